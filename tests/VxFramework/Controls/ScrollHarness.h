@@ -162,7 +162,7 @@ public:
 
     static void Param(const Vx::RCPtr<Vx::LControlDescriptor>& descriptor, const char* key, const char* value)
     {
-        ControlHarness::Param(descriptor, key, value);
+        ControlBaseHarness::Param(descriptor, key, value);
     }
 
     // The root-window harness's replay format.
