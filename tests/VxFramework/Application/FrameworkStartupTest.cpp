@@ -56,7 +56,7 @@ public:
 Vx::RCPtr<Vx::LControlDescriptor> Describe(const Vx::RCPtr<Vx::LControlDescriptor>& parent, const char* name)
 {
     const Vx::RCPtr<Vx::LControlDescriptor> descriptor(
-        new Vx::LControlDescriptor(ControlHarness::kControlClass, name, parent.Get()));
+        new Vx::LControlDescriptor(ControlBaseHarness::kControlClass, name, parent.Get()));
     descriptor->SetLayout(Vx::RCPtr<Vx::LLayoutDescriptor>(new Vx::LLayoutDescriptor()));
     const Vx::RCPtr<Vx::LSkinDescriptor> skin(new Vx::LSkinDescriptor(name));
     skin->lookList = new Vx::LookList();
@@ -71,7 +71,7 @@ Vx::RCPtr<Vx::LControlDescriptor> Describe(const Vx::RCPtr<Vx::LControlDescripto
 Vx::RCPtr<Vx::LControlFactory> MakeFactory(int skins)
 {
     const auto factory = Vx::MakeRCPtr<Vx::LControlFactory>("App");
-    factory->RegisterControlType(ControlHarness::kControlClass, &Vx::CreateControl<TestControl>);
+    factory->RegisterControlType(ControlBaseHarness::kControlClass, &Vx::CreateControl<TestControl>);
     for (int k = 0; k < skins; ++k)
     {
         const std::string name = "skin" + std::to_string(k);
