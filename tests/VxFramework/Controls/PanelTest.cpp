@@ -139,7 +139,8 @@ TEST(PanelFallback, AnUnregisteredClassBecomesAPanelThatKeepsItsChildrenAndRoute
         // The framework's own start-up registers the stock types and the
         // fallback.
         ASSERT_EQ(app->LFrameworkApp::RunApplicationStartup(), Vx::VXR_OK);
-        for (const char* type : Vx::LPanel::kTypeNames)
+        for (const char* type : {"Framework.Panel", "Framework.ScrollChannel", "Framework.ComboSlider.DropDownPanel",
+                                 "Framework.CenteredSliderBounds"})
         {
             Vx::ControlCreator creator = nullptr;
             EXPECT_EQ(factory->FindCreator(type, creator), Vx::VXR_OK) << type;
