@@ -134,7 +134,8 @@ TEST(PanelFallback, AnUnregisteredClassBecomesAPanelThatKeepsItsChildrenAndRoute
     ASSERT_EQ(AssertionsIn(loaded), 0) << loaded;
     // The framework's own start-up registers the stock types and the
     // fallback.
-    for (const char* type : Vx::LPanel::kTypeNames)
+    for (const char* type : {"Framework.Panel", "Framework.ScrollChannel", "Framework.ComboSlider.DropDownPanel",
+                             "Framework.CenteredSliderBounds"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(type, creator), Vx::VXR_OK) << type;
