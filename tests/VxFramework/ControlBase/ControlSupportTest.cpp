@@ -31,7 +31,7 @@ using Vx::RCPtr;
 using Vx::RectT;
 using VxTest::AssertionsIn;
 using VxTest::CaptureStderr;
-using VxTest::ControlHarness;
+using VxTest::ControlBaseHarness;
 using VxTest::TestControl;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -171,11 +171,11 @@ TEST(CreateParamReader, TextIsHandedOnAsItStands)
 
 TEST(CreateParamReader, TheControlBaseStillTrimsItsOwnFlags)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const auto trimmed = harness.Describe("trimmed");
-    ControlHarness::Param(trimmed, "NOT_FOCUSABLE", " TRUE ");
+    ControlBaseHarness::Param(trimmed, "NOT_FOCUSABLE", " TRUE ");
     const auto plain = harness.Describe("plain");
-    ControlHarness::Param(plain, "NOT_FOCUSABLE", "1");
+    ControlBaseHarness::Param(plain, "NOT_FOCUSABLE", "1");
     EXPECT_TRUE(harness.CreateTop("trimmed")->IsNotFocusable(false));
     EXPECT_FALSE(harness.CreateTop("plain")->IsNotFocusable(false));
 }
@@ -184,7 +184,7 @@ TEST(CreateParamReader, TheControlBaseStillTrimsItsOwnFlags)
 
 // Polls the timer every tick for the time given and returns when it fired,
 // in seconds from the first poll's start.
-std::vector<double> Drive(ControlHarness& harness, Vx::AutoRepeatTimer& timer, std::uint32_t tickMs,
+std::vector<double> Drive(ControlBaseHarness& harness, Vx::AutoRepeatTimer& timer, std::uint32_t tickMs,
                           std::uint32_t totalMs)
 {
     std::vector<double> fired;
@@ -213,7 +213,7 @@ TEST(AutoRepeatTimer, FirstRepeatAfterTheDelayThenEveryIntervalAtTickResolution)
     {
         for (const std::uint32_t tickMs : {1u, 10u, 30u})
         {
-            ControlHarness harness;
+            ControlBaseHarness harness;
             Vx::AutoRepeatTimer timer(c.schedule);
             EXPECT_FALSE(timer.Poll()) << "not running";
             ASSERT_TRUE(timer.Start());
@@ -238,7 +238,7 @@ TEST(AutoRepeatTimer, FirstRepeatAfterTheDelayThenEveryIntervalAtTickResolution)
 
 TEST(AutoRepeatTimer, TimeAwayDoesNotCountOnceResumedAndStopEndsTheRun)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     Vx::AutoRepeatTimer timer(Vx::kButtonRepeat);
     ASSERT_TRUE(timer.Start());
     EXPECT_TRUE(Drive(harness, timer, 10, 200).empty());
@@ -267,7 +267,7 @@ TEST(AutoRepeatTimer, TimeAwayDoesNotCountOnceResumedAndStopEndsTheRun)
 
 TEST(AutoRepeatTimer, ASecondStartWhileRunningIsAnAssertionAndChangesNothing)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     Vx::AutoRepeatTimer timer(Vx::kScrollBarRepeat);
     ASSERT_TRUE(timer.Start());
     harness.Advance(300);
@@ -339,7 +339,7 @@ void Send(const RCPtr<LControl>& from, const char* id, const RCPtr<Vx::LRefCount
 
 TEST(ControlParts, ARequiredPartThatIsMissingOrOfAnotherClassIsAnAssertionAndNull)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<TestControl> owner = TestControl::Create(nullptr, "owner");
     const RCPtr<TestControl> thumb = TestControl::Create(RCPtr<LControl>(owner), "thumb");
 
@@ -373,7 +373,7 @@ TEST(ControlParts, ARequiredPartThatIsMissingOrOfAnotherClassIsAnAssertionAndNul
 
 TEST(ControlParts, AHandlerHearsItsPartUntilUnregisteredAndAFailedRegistrationIsAnAssertion)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<PartOwner> owner(new PartOwner(nullptr, "owner"));
     const RCPtr<TestControl> part = TestControl::Create(RCPtr<LControl>(owner), "button");
     const RCPtr<TestControl> stranger = TestControl::Create(nullptr, "stranger");
