@@ -1,8 +1,11 @@
 #include "VxFramework/Application/FrameworkApp.h"
 
 #include "VxFramework/Application/OSWindowJuce.h"
+#include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/ObjectBase/Mutex.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
@@ -25,12 +28,16 @@ constexpr int kUserSettings = 1;
 // control class joins the table, at its place among the framework's type
 // names, with the class; until then a skin naming it gets the factory's
 // fallback.
-constexpr std::array<LFrameworkApp::ControlTypeRegistration, 5> kStockControlTypes{{
-    {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
+constexpr std::array<LFrameworkApp::ControlTypeRegistration, 9> kStockControlTypes{{
+    {"Framework.Button", &CreateControl<LButton>, __LINE__},
+    {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
+    {"Framework.Label", &CreateControl<LLabel>, __LINE__},
+    {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
+    {"Framework.ToolTip", &CreateControl<LToolTip>, __LINE__},
+    {"Framework.StatusBar", &CreateControl<LStatusBar>, __LINE__},
     {"Framework.CenteredSliderBounds", &CreateControl<LPanel>, __LINE__},
-    {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
 }};
 
 // What the root-window accessors hand out when there is no such window.
