@@ -49,6 +49,12 @@ double Extent(const RectT<double>& rect, int axis)
     return axis == 0 ? rect.width : rect.height;
 }
 
+// The part as a button; null when missing or of another class.
+RCPtr<LButton> AsButton(const RCPtr<LControl>& part)
+{
+    return RCPtr<LButton>(dynamic_cast<LButton*>(part.Get()));
+}
+
 // Registers the handler, or asserts: a missing registration only switches
 // that behaviour off.
 template <class T>
@@ -110,9 +116,6 @@ VxRESULT LScrollbar::Initialize()
         return VXR_E_FAIL;
     m_barHandler = new LNotificationHandler<LScrollbar>(this);
 
-    // The thumb and the step buttons are buttons in the skin; the scroll bar
-    // needs of them only what every control sends (conditions, moves) and
-    // the step buttons' auto-repeat notification, so any control serves.
     m_channel = FindChild("channel");
     if (m_channel.IsNull())
         VX_ASSERT_FALSE();
@@ -120,24 +123,31 @@ VxRESULT LScrollbar::Initialize()
     {
         RegisterOrAssert(m_barHandler, &LScrollbar::OnChannelLeftDrag, m_channel, kLeftDragId);
         RegisterOrAssert(m_barHandler, &LScrollbar::OnChannelHover, m_channel, kHoverId);
-        m_thumb = m_channel->FindChild("thumb");
+        m_thumb = AsButton(m_channel->FindChild("thumb"));
         if (m_thumb.IsNull())
             VX_ASSERT_FALSE();
         else
         {
             RegisterOrAssert(m_barHandler, &LScrollbar::OnThumbMove, m_thumb, kMouseMoveId);
             RegisterOrAssert(m_barHandler, &LScrollbar::OnThumbLeftDrag, m_thumb, kLeftDragId);
+            // Pressed for the whole drag, also where the pointer leaves it.
+            m_thumb->SetHoldPressedLook(true);
         }
     }
 
-    m_dec = FindChild("dec");
-    m_inc = FindChild("inc");
-    for (const RCPtr<LControl>& step : {m_dec, m_inc})
+    m_dec = AsButton(FindChild("dec"));
+    m_inc = AsButton(FindChild("inc"));
+    for (const RCPtr<LButton>& step : {m_dec, m_inc})
     {
         if (step.IsNull())
+        {
             VX_ASSERT_FALSE();
-        else
-            RegisterOrAssert(m_barHandler, &LScrollbar::OnStepButton, step, kAutoRepeatId);
+            continue;
+        }
+        RegisterOrAssert(m_barHandler, &LScrollbar::OnStepButton, step, kAutoRepeatId);
+        // One step at the press, then repeated while held.
+        step->SetAutoRepeat(true);
+        step->SetRepeatActive(false);
     }
 
     if (!m_dec.IsNull() && !m_inc.IsNull())
@@ -161,7 +171,8 @@ VxRESULT LScrollbar::OnCreated()
         return result;
     }
     const RCPtr<LControl> self(this);
-    for (const RCPtr<LControl>& part : {self, m_dec, m_inc, m_channel, m_thumb})
+    for (const RCPtr<LControl>& part :
+         {self, RCPtr<LControl>(m_dec), RCPtr<LControl>(m_inc), m_channel, RCPtr<LControl>(m_thumb)})
     {
         if (part.IsNull())
             VX_ASSERT_FALSE();

@@ -10,7 +10,8 @@
 //   Layout gives its layout to change references and docking.
 // - DescribeBar: a "Framework.ScrollBar" with "dec", "inc", a
 //   "Framework.ScrollChannel" of two looks (normal, pressed) and its
-//   "thumb", all laid out relative to the bar, vertical or horizontal.
+//   "thumb", all laid out relative to the bar, vertical or horizontal; the
+//   step buttons and the thumb are one-look "Framework.Button"s.
 // - DescribeView: a "Framework.Panel" with a 16 x 16 "corner" at its
 //   bottom-right and the bars "vBar" and "hBar" tied to it, as skins do.
 //
@@ -93,9 +94,9 @@ public:
             size.abs = 0.0;
             layout.SetSizeSpec(across, size);
         };
-        const auto dec = Describe("dec", bar, Vx::RectT<double>{0, 0, 16, 16}, kPlain, 0xFF0000C0u);
+        const auto dec = Describe("dec", bar, Vx::RectT<double>{0, 0, 16, 16}, "Framework.Button", 0xFF0000C0u);
         fill(Layout(dec));
-        const auto inc = Describe("inc", bar, Vx::RectT<double>{0, 0, 16, 16}, kPlain, 0xFF00C000u);
+        const auto inc = Describe("inc", bar, Vx::RectT<double>{0, 0, 16, 16}, "Framework.Button", 0xFF00C000u);
         fill(Layout(inc));
         Vx::LLayoutDescriptor::PositionSpec end = Layout(inc).GetPositionSpec(along);
         end.anchor = 1.0f;
@@ -112,7 +113,7 @@ public:
         between.rel = 1.0f;
         between.abs = -16.0;
         Layout(channel).SetSizeSpec(along, between);
-        const auto thumb = Describe("thumb", channel, Vx::RectT<double>{0, 0, 16, 10}, kPlain, 0xFFE0E0E0u);
+        const auto thumb = Describe("thumb", channel, Vx::RectT<double>{0, 0, 16, 10}, "Framework.Button", 0xFFE0E0E0u);
         if (!vertical)
             thumb->GetLayout()->XSizeAbs = 10.0;
         fill(Layout(thumb));
