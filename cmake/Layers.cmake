@@ -8,8 +8,9 @@ set(VX_LAYERS "" CACHE INTERNAL "")
 
 # vx_layer(<name> PATHS <prefixes...> [DEPENDS <layers...>])
 # The layer's files are those whose path relative to the project root starts
-# with one of PATHS (a folder with a trailing slash, or a file); a file matched
-# by several layers belongs to the longest prefix.
+# with one of PATHS (a folder with a trailing slash, or a file; a header, X.h,
+# takes its source, X.cpp, with it); a file matched by several layers belongs to
+# the longest prefix.
 function(vx_layer name)
   cmake_parse_arguments(ARG "" "" "PATHS;DEPENDS" ${ARGN})
   foreach(dependency IN LISTS ARG_DEPENDS)

@@ -5,6 +5,7 @@
 #include "Panel/Engine/VB05Common/Platform/VB05BlockDevice.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Multiplexer.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
+#include "Panel/Main/ControlRegistrations.h"
 #include "Panel/Main/MidiStartup.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "VxFramework/Application/OSWindowJuce.h"
@@ -154,6 +155,7 @@ VxRESULT LApplication::RunApplicationStartup()
         return result;
     DebugTracer& tracer = DebugTracer::Get();
 
+    RegisterApplicationControlTypes(*GetControlFactory());
     mTestEngineFactory = MakeRCPtr<LTestEngineFactory>();
     RegisterTestEngineCreators(*mTestEngineFactory);
     mTestFactory = MakeRCPtr<LTestFactory>();

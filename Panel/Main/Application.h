@@ -37,9 +37,9 @@ public:
     // Root window 0's main control shuts the device down; without one, an
     // assertion.
     void OnPowerButtonPressed() override;
-    // The framework's start-up, then the registrations, the device-control
-    // engine, the hardware brought into a known state and the control
-    // surface greeted.  A failed framework start-up is returned at once;
+    // The framework's start-up, then the registrations (control types, test
+    // engines and tests), the device-control engine, the hardware brought
+    // into a known state and the control surface greeted.  A failed framework start-up is returned at once;
     // every later step is best effort.  Blocks for at least 3 s.
     VxRESULT RunApplicationStartup() override;
     bool AllowExit() override { return true; }

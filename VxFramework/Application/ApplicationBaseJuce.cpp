@@ -4,6 +4,7 @@
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/ObjectBase/Mutex.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
@@ -27,7 +28,6 @@ namespace Vx
 {
 namespace
 {
-constexpr const char* kExitRequestId = "NID_APP_EXIT_REQ";
 constexpr const char* kStartupErrorText = "The application encountered problems during startup and will now close.";
 constexpr const char* kStartupErrorCaption = "Error";
 constexpr int kAppSettings = 0;
@@ -219,7 +219,7 @@ NotificationHandlerResultCode LApplicationBaseJuce::Receive(const RCPtr<LNotific
                                                             const ConstRCPtr<LNotification>& notification)
 {
     const String id = notification.IsNull() ? String() : NotificationIdText(notification->GetId());
-    if (!(id == kExitRequestId))
+    if (!(id == Nid::kAppExitReq))
     {
         VX_ASSERT_FALSE();
         return LFrameworkApp::Receive(from, notification);
@@ -598,7 +598,7 @@ VxRESULT LApplicationBaseJuce::RunApplicationStartup()
 {
     const VxRESULT result = LFrameworkApp::RunApplicationStartup();
     if (result >= 0)
-        Register(RCPtr<LNotificationDistributor>(GetDefaultNotificationCenter()), kExitRequestId, 0);
+        Register(RCPtr<LNotificationDistributor>(GetDefaultNotificationCenter()), Nid::kAppExitReq, 0);
     return result;
 }
 

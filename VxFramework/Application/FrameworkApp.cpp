@@ -7,28 +7,38 @@
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Mutex.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
+#include "VxFramework/System/VirtualKeys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
-#include <array>
 #include <exception>
 
 namespace Vx
 {
 namespace
 {
-constexpr const char* kExitRequestId = "NID_APP_EXIT_REQ";
 constexpr const char* kSkinIndexKey = "CurrentSkinIndex";
 constexpr int kUserSettings = 1;
 
-// The framework's stock control types in registration order.  Each stock
-// control class joins the table, at its place among the framework's type
-// names, with the class; until then a skin naming it gets the factory's
-// fallback.
-constexpr std::array<LFrameworkApp::ControlTypeRegistration, 9> kStockControlTypes{{
+// The framework's stock control types, the only list of them, in the order
+// they are registered (a name registered twice keeps its first creator).
+// Each stock control class adds its rows when it is built, at their place in
+// this order:
+//   Button, OverlayButton, ListBox, listboxNoScroll, ListBoxItem,
+//   CheckedListBox, CheckedListBoxItem, ListBoxWithIcons,
+//   listbox2ColumnSortable, ScrollBar, ScrollChannel, ComboBox, ComboTextBox,
+//   CheckedComboBox, ComboBoxWithIcons, ComboSlider,
+//   ComboSlider.DropDownPanel, Slider, Knob, TabControl, Label, TextBox,
+//   NumericUpDown, Panel, ToolTip, PopupMenu, MenuItem, ComboMenu, MainMenu,
+//   FileDropper, StatusBar, SplitterH, SplitterV, LevelMeter, ProgressBar,
+//   TreeView, TreeViewItem, CenteredSlider, CenteredSliderBounds
+// (each "Framework." and the name).  Until then a skin naming a type that is
+// not here gets the factory's fallback.
+constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.Button", &CreateControl<LButton>, __LINE__},
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
@@ -38,7 +48,7 @@ constexpr std::array<LFrameworkApp::ControlTypeRegistration, 9> kStockControlTyp
     {"Framework.ToolTip", &CreateControl<LToolTip>, __LINE__},
     {"Framework.StatusBar", &CreateControl<LStatusBar>, __LINE__},
     {"Framework.CenteredSliderBounds", &CreateControl<LPanel>, __LINE__},
-}};
+};
 
 // What the root-window accessors hand out when there is no such window.
 const RCPtr<LRootWindow>& GetNullRootWindow()
@@ -184,7 +194,7 @@ NotificationHandlerResultCode LFrameworkApp::Receive(const RCPtr<LNotificationDi
     if (notification.IsNull())
         return 0;
     const String id = NotificationIdText(notification->GetId());
-    if (!(id == kExitRequestId))
+    if (!(id == Nid::kAppExitReq))
         return 0;
 
     mExitRequested.store(true);
@@ -238,7 +248,7 @@ bool LFrameworkApp::Run()
         MessageBox(failure, "Exception", kMessageBoxFlags);
         // Delivered by the idle pass below, so the application leaves in order.
         RCPtr<LNotification> exitRequest;
-        LNotification::Create(exitRequest, kExitRequestId, nullptr);
+        LNotification::Create(exitRequest, Nid::kAppExitReq, nullptr);
         GetDefaultNotificationCenter()->Post(exitRequest);
     }
     return ProcessIdle(true);
@@ -297,9 +307,9 @@ int LFrameworkApp::GetMouseButtons()
     bool left = false;
     bool middle = false;
     bool right = false;
-    GetKeyState(kVirtualKeyLeftButton, left);
-    GetKeyState(kVirtualKeyMiddleButton, middle);
-    GetKeyState(kVirtualKeyRightButton, right);
+    GetKeyState(Vk::kLeftButton, left);
+    GetKeyState(Vk::kMiddleButton, middle);
+    GetKeyState(Vk::kRightButton, right);
     return (left ? IWindowOSServices::kButtonLeft : 0) | (middle ? IWindowOSServices::kButtonMiddle : 0) |
            (right ? IWindowOSServices::kButtonRight : 0);
 }

@@ -59,11 +59,6 @@ class LFrameworkApp : public LNotificationClient, public IControlHost
 public:
     using String = StringT<char, unsigned short>;
 
-    // GetMouseButtons: the buttons as virtual keys of GetKeyState.
-    static constexpr int kVirtualKeyLeftButton = 1;
-    static constexpr int kVirtualKeyRightButton = 2;
-    static constexpr int kVirtualKeyMiddleButton = 4;
-
     // Flags of the framework's own message boxes: one button.
     static constexpr std::uint32_t kMessageBoxFlags = 16;
 

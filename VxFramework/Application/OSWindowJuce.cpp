@@ -4,10 +4,12 @@
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderContextInfo.h"
 #include "VxFramework/Renderer/Renderer.h"
+#include "VxFramework/System/VirtualKeys.h"
 #include "VxFramework/Utilities/DebugTracer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,60 +46,37 @@ namespace
 // keys that have no character.
 constexpr int kExtendedKey = 0x10000000;
 
-// Windows virtual-key numbers of the key-name table.
-constexpr int kVkBack = 0x08;
-constexpr int kVkTab = 0x09;
-constexpr int kVkReturn = 0x0D;
-constexpr int kVkEscape = 0x1B;
-constexpr int kVkSpace = 0x20;
-constexpr int kVkPageUp = 0x21;
-constexpr int kVkPageDown = 0x22;
-constexpr int kVkEnd = 0x23;
-constexpr int kVkHome = 0x24;
-constexpr int kVkLeft = 0x25;
-constexpr int kVkUp = 0x26;
-constexpr int kVkRight = 0x27;
-constexpr int kVkDown = 0x28;
-constexpr int kVkInsert = 0x2D;
-constexpr int kVkDelete = 0x2E;
-constexpr int kVkMultiply = 0x6A;
-constexpr int kVkAdd = 0x6B;
-constexpr int kVkSubtract = 0x6D;
-constexpr int kVkDecimal = 0x6E;
-constexpr int kVkDivide = 0x6F;
-constexpr int kVkF1 = 0x70;
-
 int VirtualKeyOfExtendedKey(int low)
 {
     switch (low)
     {
     case 0x50:
-        return kVkHome;
+        return Vk::kHome;
     case 0x51:
-        return kVkLeft;
+        return Vk::kLeft;
     case 0x52:
-        return kVkUp;
+        return Vk::kUp;
     case 0x53:
-        return kVkRight;
+        return Vk::kRight;
     case 0x54:
-        return kVkDown;
+        return Vk::kDown;
     case 0x55:
-        return kVkPageUp;
+        return Vk::kPageUp;
     case 0x56:
-        return kVkPageDown;
+        return Vk::kPageDown;
     case 0x57:
-        return kVkEnd;
+        return Vk::kEnd;
     case 0x63:
-        return kVkInsert;
+        return Vk::kInsert;
     case 0xFF:
-        return kVkDelete;
+        return Vk::kDelete;
     default:
         break;
     }
 
     // F1 to F24 follow each other in both numberings.
     if (low >= 0xBE && low < 0xBE + 24)
-        return kVkF1 + (low - 0xBE);
+        return Vk::kF1 + (low - 0xBE);
 
     return 0;
 }
@@ -136,29 +115,29 @@ int VirtualKeyFromJuceKeyCode(int juceKeyCode)
     switch (juceKeyCode)
     {
     case 8:
-        return kVkBack;
+        return Vk::kBack;
     case 9:
-        return kVkTab;
+        return Vk::kTab;
     case 13:
-        return kVkReturn;
+        return Vk::kReturn;
     case 27:
-        return kVkEscape;
+        return Vk::kEscape;
     case ' ':
-        return kVkSpace;
+        return Vk::kSpace;
     case '*':
-        return kVkMultiply;
+        return Vk::kMultiply;
     case '+':
-        return kVkAdd;
+        return Vk::kAdd;
     case '-':
-        return kVkSubtract;
+        return Vk::kSubtract;
     case 0xAD:
-        return kVkSubtract; // the keypad's minus
+        return Vk::kSubtract; // the keypad's minus
     case '.':
-        return kVkDecimal;
+        return Vk::kDecimal;
     case '/':
-        return kVkDivide;
+        return Vk::kDivide;
     case 0x7F:
-        return kVkDelete;
+        return Vk::kDelete;
     default:
         break;
     }
@@ -407,7 +386,7 @@ void OSWindow::closeButtonPressed()
     if (IsMainWindow())
     {
         RCPtr<LNotification> request;
-        LNotification::Create(request, "NID_APP_EXIT_REQ", nullptr);
+        LNotification::Create(request, Nid::kAppExitReq, nullptr);
         if (const RCPtr<LNotificationCenter> center = LFrameworkApp::GetApplication()->GetDefaultNotificationCenter();
             !center.IsNull())
             center->Post(request);

@@ -6,9 +6,11 @@
 #include "VxFramework/Application/WindowOSServices.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationCenter.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
 
@@ -30,8 +32,6 @@ void LMenuItemUpdater::ClearControl()
 
 namespace
 {
-constexpr const char* kIdleId = "NID_IDLE";
-
 // What a child without a layout counts as in the sibling orders.
 const LLayoutDescriptor& LayoutOf(const LControl& child)
 {
@@ -329,7 +329,7 @@ VxRESULT LControl::Unregister(const RCPtr<LNotificationDistributor>& from, const
     if (!m_handler.IsNull())
         m_handler->RemoveEntry(from, id);
     if (m_idleWindow != nullptr && from.Get() == static_cast<LNotificationDistributor*>(m_idleWindow) &&
-        id != nullptr && std::strcmp(id, kIdleId) == 0)
+        id != nullptr && std::strcmp(id, Nid::kIdle) == 0)
         m_idleWindow = nullptr;
     return LNotificationClient::Unregister(from, id);
 }
@@ -498,12 +498,9 @@ VxRESULT LControl::SwapChildren(std::int32_t a, std::int32_t b, bool keep)
 
 bool LControl::IsTrue(const RCPtr<LStringTable>& parameters, const char* key, bool& present)
 {
-    present = false;
-    Text value;
-    if (parameters.IsNull() || !parameters->Lookup(key, value))
-        return false;
-    present = true;
-    return value.Trim().ToLower() == "true";
+    bool value = false;
+    present = CreateParamReader(parameters).ReadFlag(key, value, FlagTrim::kTrimmed) != ParamRead::kMissing;
+    return value;
 }
 
 // ---- Z-order --------------------------------------------------------------------
@@ -643,7 +640,7 @@ VxRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
                 LLayoutDescriptor::SizeSpec size = m_layout->GetSizeSpec(axis);
                 size.reference = SizeReference::Self;
                 size.rel = 0.0f;
-                size.abs = axis == 0 ? client.width : client.height;
+                size.abs = client.ExtentOnAxis(axis);
                 m_layout->SetPositionSpec(axis, position);
                 m_layout->SetSizeSpec(axis, size);
             }
@@ -841,9 +838,9 @@ VxRESULT LControl::ApplyCreateParams()
         SetNotFocusable(tabStopNegative);
         return VXR_OK;
     }
-    Text value;
-    if (parameters->Lookup("INITIAL_VALUE", value))
-        SetValue(value.ToDouble());
+    double initialValue = 0.0;
+    if (CreateParamReader(parameters).ReadNumber("INITIAL_VALUE", initialValue) != ParamRead::kMissing)
+        SetValue(initialValue);
     bool present = false;
     const bool notFocusable = IsTrue(parameters, "NOT_FOCUSABLE", present);
     SetNotFocusable(present ? notFocusable : tabStopNegative);
@@ -991,7 +988,7 @@ VxRESULT LControl::RegisterIdleWith(const RCPtr<LRootWindow>& rootWindow)
     if (m_handler.IsNull())
         m_handler = new LNotificationHandler<LControl>(this);
     const VxRESULT registered =
-        m_handler->Register(&LControl::OnIdle, RCPtr<LNotificationDistributor>(rootWindow), kIdleId, 0);
+        m_handler->Register(&LControl::OnIdle, RCPtr<LNotificationDistributor>(rootWindow), Nid::kIdle, 0);
     if (Succeeded(registered))
         m_idleWindow = rootWindow.Get();
     return registered;
@@ -1004,7 +1001,7 @@ VxRESULT LControl::UnregisterIdle()
     // Held for the call: the window may be on its way out.
     const RCPtr<LNotificationDistributor> window{RCPtr<LRootWindow>(m_idleWindow)};
     m_idleWindow = nullptr;
-    return m_handler.IsNull() ? VXR_OK : m_handler->Unregister(window, kIdleId);
+    return m_handler.IsNull() ? VXR_OK : m_handler->Unregister(window, Nid::kIdle);
 }
 
 VxRESULT LControl::RequestIdle()

@@ -15,18 +15,6 @@ namespace Vx
 {
 namespace
 {
-// Empty when the two do not overlap.
-RectT<double> Intersect(const RectT<double>& a, const RectT<double>& b)
-{
-    const double left = std::max(a.x, b.x);
-    const double top = std::max(a.y, b.y);
-    const double right = std::min(a.GetRight(), b.GetRight());
-    const double bottom = std::min(a.GetBottom(), b.GetBottom());
-    if (!(right > left) || !(bottom > top))
-        return RectT<double>::Empty;
-    return RectT<double>{left, top, right - left, bottom - top};
-}
-
 bool ClipsToParent(const LControl& control)
 {
     return control.GetLayout().IsNull() || control.GetLayout()->ClipToParent;
@@ -104,7 +92,7 @@ VxRESULT LControl::InvalidateInParent(const RectT<double>& rootRectangle, bool c
             const PointT<int> client = m_rootWindow->GetClientSize();
             parentSize = PointT<double>{static_cast<double>(client.x), static_cast<double>(client.y)};
         }
-        rect = Intersect(rect, RectT<double>{-position.x, -position.y, parentSize.x, parentSize.y});
+        rect = rect.GetIntersection(RectT<double>{-position.x, -position.y, parentSize.x, parentSize.y});
         if (rect.IsEmpty())
             return VXR_NOTHING_DONE;
     }
@@ -116,7 +104,7 @@ VxRESULT LControl::InvalidateInParent(const RectT<double>& rootRectangle, bool c
     if (m_rootWindow.IsNull())
         return VXR_OK;
     // The top control's own frame sits at its position in the window.
-    const RectT<double> area = clip ? Intersect(rootRectangle, rect + m_bounds.GetOrigin()) : rootRectangle;
+    const RectT<double> area = clip ? rootRectangle.GetIntersection(rect + m_bounds.GetOrigin()) : rootRectangle;
     if (area.IsEmpty())
         return VXR_NOTHING_DONE;
     const std::int32_t left = RoundHalfAwayFromZero(area.x);
@@ -174,7 +162,7 @@ void LControl::InvalidateSurface(const RectT<double>& contentRectangle, bool als
         m_surfaceDirty.UnionRect(rect);
     if (!alsoOnScreen)
         return;
-    const RectT<double> shown = Intersect(ContentRectToLocal(contentRectangle), GetLookBounds(-1));
+    const RectT<double> shown = ContentRectToLocal(contentRectangle).GetIntersection(GetLookBounds(-1));
     if (!shown.IsEmpty())
         InvalidateRect(shown, true);
 }

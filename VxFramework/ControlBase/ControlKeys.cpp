@@ -3,7 +3,9 @@
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/System/VirtualKeys.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,15 +19,13 @@ namespace Vx
 
 namespace
 {
-constexpr int kVirtualKeyTab = 9;
-constexpr const char* kSiblingKeyId = "NID_SIBLING_KEY";
 constexpr const char* kHotKeyPrefix = "LHK";
 
 // Tab with any modifiers, as a virtual key.
 bool IsTab(const KeyCode& key)
 {
     return (key.code & KeyCode::kNoKey) == 0 && (key.code & KeyCode::kVirtualKeyFlag) != 0 &&
-           key.GetVirtualKey() == kVirtualKeyTab;
+           key.GetVirtualKey() == Vk::kTab;
 }
 
 // The control the key came from last; null when none passed it on yet.
@@ -56,7 +56,7 @@ VxRESULT LControl::OnKey(const RCPtr<LKeyParam>& key)
     // keys reach it by.
     const RCPtr<LSiblingKeyParam> own = LSiblingKeyParam::Create(key->key, self);
     RCPtr<LNotification> notification;
-    LNotification::Create(notification, kSiblingKeyId, own);
+    LNotification::Create(notification, Nid::kSiblingKey, own);
     if (!notification.IsNull())
         Receive(nullptr, notification);
     if (own->unhandled == 0)
@@ -120,7 +120,7 @@ VxRESULT LControl::DispatchSiblingKey(const RCPtr<LKeyParam>& key)
         VX_ASSERT_FALSE();
         return VXR_E_INVALIDARG;
     }
-    const RCPtr<LNotificationClientPool> pool = FindClientPool(InternNotificationId(kSiblingKeyId));
+    const RCPtr<LNotificationClientPool> pool = FindClientPool(InternNotificationId(Nid::kSiblingKey));
     if (pool.IsNull() || pool->GetClientCount() == 0)
         return VXR_NOTHING_DONE;
     const RCPtr<LControl> self(this);
@@ -134,7 +134,7 @@ VxRESULT LControl::DispatchSiblingKey(const RCPtr<LKeyParam>& key)
     const RCPtr<LControl> source = SourceOf(*key);
     const RCPtr<LSiblingKeyParam> parameter = LSiblingKeyParam::Create(key->key, source);
     RCPtr<LNotification> notification;
-    LNotification::Create(notification, kSiblingKeyId, parameter);
+    LNotification::Create(notification, Nid::kSiblingKey, parameter);
     if (notification.IsNull())
         return VXR_NOTHING_DONE;
     for (std::uint32_t i = order.GetCount(); i-- > 0;)
@@ -234,8 +234,8 @@ void LControl::LoadHotKeys()
     m_hotKeys.LoadFromCreateParams(m_createParams, kHotKeyPrefix);
     if (m_hotKeys.IsEmpty() || m_handler.IsNull())
         return;
-    m_handler->RegisterLocal(&LControl::OnSiblingKey, kSiblingKeyId);
-    if (!m_parent.IsNull() && Failed(m_handler->Register(&LControl::OnSiblingKey, m_parent, kSiblingKeyId, 0)))
+    m_handler->RegisterLocal(&LControl::OnSiblingKey, Nid::kSiblingKey);
+    if (!m_parent.IsNull() && Failed(m_handler->Register(&LControl::OnSiblingKey, m_parent, Nid::kSiblingKey, 0)))
         VX_ASSERT_FALSE();
 }
 
@@ -304,7 +304,7 @@ VxRESULT LControl::OnTabKey(const RCPtr<LKeyParam>& key)
     if ((key->key.code & KeyCode::kCtrl) != 0)
     {
         // Ctrl+Tab leaves this container as a plain Tab (Shift kept).
-        return passUp(LKeyParam::Create(KeyCode(kVirtualKeyTab, backward ? kModifierShift : 0u), 0));
+        return passUp(LKeyParam::Create(KeyCode(Vk::kTab, backward ? kModifierShift : 0u), 0));
     }
 
     RCPtr<LControl> from = SourceOf(*key);

@@ -6,6 +6,7 @@
 
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/RootWindow.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 
@@ -25,32 +26,6 @@ constexpr double kTinyExtent = 1.0 / 4503599627370496.0; // 2^-52
 double Round(double value)
 {
     return RoundHalfAwayFromZero<double>(value);
-}
-
-double& On(PointT<double>& point, int axis)
-{
-    return axis == 0 ? point.x : point.y;
-}
-
-double On(const PointT<double>& point, int axis)
-{
-    return axis == 0 ? point.x : point.y;
-}
-
-double PositionOn(const RectT<double>& rect, int axis)
-{
-    return axis == 0 ? rect.x : rect.y;
-}
-
-double ExtentOn(const RectT<double>& rect, int axis)
-{
-    return axis == 0 ? rect.width : rect.height;
-}
-
-void SetOn(RectT<double>& rect, int axis, double position, double extent)
-{
-    (axis == 0 ? rect.x : rect.y) = position;
-    (axis == 0 ? rect.width : rect.height) = extent;
 }
 
 bool IsChildren(const LimitSpec& spec)
@@ -132,7 +107,7 @@ RectT<double> LControl::GetLimitRectangle(const LimitSpec& spec, int axis, const
     const auto placed = [&](const RCPtr<LControl>& child, bool docking) {
         RectT<double> rect = child->GetClippedBoundsInParent() + position;
         if (docking && child->IsDocked(axis))
-            SetOn(rect, axis, PositionOn(rect, axis) - On(m_scrollOffset, axis), ExtentOn(rect, axis));
+            rect.SetOnAxis(axis, rect.PositionOnAxis(axis) - m_scrollOffset.OnAxis(axis), rect.ExtentOnAxis(axis));
         return rect;
     };
 
@@ -156,14 +131,14 @@ RectT<double> LControl::GetLimitRectangle(const LimitSpec& spec, int axis, const
         if (!maximumPass && !child->GetLayout().IsNull() && !child->GetLayout()->ClipToParent)
             continue;
         const RectT<double> other = placed(child, true);
-        const double nearEdge = std::min(PositionOn(rect, axis), PositionOn(other, axis));
-        const double farEdge =
-            std::max(PositionOn(rect, axis) + ExtentOn(rect, axis), PositionOn(other, axis) + ExtentOn(other, axis));
-        SetOn(rect, axis, nearEdge, farEdge - nearEdge);
+        const double nearEdge = std::min(rect.PositionOnAxis(axis), other.PositionOnAxis(axis));
+        const double farEdge = std::max(rect.PositionOnAxis(axis) + rect.ExtentOnAxis(axis),
+                                        other.PositionOnAxis(axis) + other.ExtentOnAxis(axis));
+        rect.SetOnAxis(axis, nearEdge, farEdge - nearEdge);
     }
     // The union keeps only its extent; it is placed at the control's anchor.
-    const double extent = ExtentOn(rect, axis);
-    SetOn(rect, axis, On(position, axis) - anchor * extent, extent);
+    const double extent = rect.ExtentOnAxis(axis);
+    rect.SetOnAxis(axis, position.OnAxis(axis) - anchor * extent, extent);
     return rect;
 }
 
@@ -178,7 +153,7 @@ double LControl::GetChildrenMargin(const LimitSpec& spec, int axis) const
         return 0.0;
     }
     const RectT<std::int32_t>& client = look->GetClientRect();
-    const double margin = axis == 0 ? m_bounds.width - client.width : m_bounds.height - client.height;
+    const double margin = m_bounds.ExtentOnAxis(axis) - client.ExtentOnAxis(axis);
     return Round(margin);
 }
 
@@ -194,8 +169,8 @@ VxRESULT LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& si
     {
         const LimitSpec spec = m_layout->GetMinimumSpec(axis);
         const float anchor = axis == 0 ? m_layout->XPlacementAnchor : m_layout->YPlacementAnchor;
-        double& pos = On(position, axis);
-        double& extent = On(size, axis);
+        double& pos = position.OnAxis(axis);
+        double& extent = size.OnAxis(axis);
 
         if (spec.reference == LimitReference::Self)
         {
@@ -215,10 +190,10 @@ VxRESULT LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& si
         if (m_children.GetCount() == 0)
             continue;
         const RectT<double> reference = GetLimitRectangle(spec, axis, position, false);
-        const double referenceExtent = ExtentOn(reference, axis);
+        const double referenceExtent = reference.ExtentOnAxis(axis);
         if (!(referenceExtent > 0.0))
             continue;
-        const double q = PositionOn(reference, axis) + referenceExtent * spec.rel + spec.abs;
+        const double q = reference.PositionOnAxis(axis) + referenceExtent * spec.rel + spec.abs;
         if (q < pos)
         {
             // The near edge moves out to q: only an anchor that lets the
@@ -269,8 +244,8 @@ VxRESULT LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& si
     {
         const LimitSpec spec = m_layout->GetMaximumSpec(axis);
         const float anchor = axis == 0 ? m_layout->XPlacementAnchor : m_layout->YPlacementAnchor;
-        double& pos = On(position, axis);
-        double& extent = On(size, axis);
+        double& pos = position.OnAxis(axis);
+        double& extent = size.OnAxis(axis);
 
         if (spec.reference == LimitReference::Self)
         {
@@ -289,7 +264,7 @@ VxRESULT LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& si
         const RectT<double> reference = GetLimitRectangle(spec, axis, position, true);
         if (reference.width <= kTinyExtent || reference.height <= kTinyExtent)
             continue;
-        const double q = PositionOn(reference, axis) + ExtentOn(reference, axis) * spec.rel + spec.abs;
+        const double q = reference.PositionOnAxis(axis) + reference.ExtentOnAxis(axis) * spec.rel + spec.abs;
         if (pos < q && q < pos + extent)
         {
             // Whichever edge lies on q's side of the anchor's point moves to
@@ -724,7 +699,7 @@ PointT<double> LControl::GetAutoSize()
         automatic.rel = 0.0f;
         automatic.abs = 0.0;
         SetAxisPlacement(axis, position, automatic);
-        (axis == 0 ? result.x : result.y) = axis == 0 ? m_bounds.width : m_bounds.height;
+        result.OnAxis(axis) = m_bounds.ExtentOnAxis(axis);
         SetAxisPlacement(axis, position, size);
     }
     return result;
@@ -742,7 +717,7 @@ PointT<double> LControl::GetMinimumSize()
     {
         const LimitSpec spec = m_layout->GetMinimumSpec(axis);
         if (spec.reference == LimitReference::Self)
-            (axis == 0 ? result.x : result.y) = spec.abs;
+            result.OnAxis(axis) = spec.abs;
         else
             VX_ASSERT_FALSE();
     }
@@ -793,7 +768,7 @@ PointT<double> LControl::SetScrollOffset(const PointT<double>& offset)
         }
         Invalidate();
         OnScrollOffsetChanged(old, rounded);
-        Send("NID_SCROLL_OFFSET_CHANGE", nullptr);
+        Send(Nid::kScrollOffsetChange, nullptr);
 
         // Content moved under a resting pointer: the hover may change hands.
         const RCPtr<LRootWindow> rootWindow = FindRootWindow();
@@ -819,7 +794,7 @@ PointT<double> LControl::SetScrollOffsetAxis(int axis, double value)
     if (!IsAxis(axis))
         return m_scrollOffset;
     PointT<double> offset = m_scrollOffset;
-    (axis == 0 ? offset.x : offset.y) = value;
+    offset.OnAxis(axis) = value;
     return SetScrollOffset(offset);
 }
 
@@ -847,7 +822,7 @@ VxRESULT LControl::StartGrow(int axis)
     }
     if (m_growing[axis] != 0)
         return VXR_NOTHING_DONE;
-    (axis == 0 ? m_layout->XSizeAbs : m_layout->YSizeAbs) = std::trunc(axis == 0 ? m_bounds.width : m_bounds.height);
+    (axis == 0 ? m_layout->XSizeAbs : m_layout->YSizeAbs) = std::trunc(m_bounds.ExtentOnAxis(axis));
     if (m_shrinking[axis] != 0)
         StopSizeAnimation(axis, false);
     m_growing[axis] = 1;
@@ -874,7 +849,7 @@ VxRESULT LControl::StartShrink(int axis)
     }
     if (m_shrinking[axis] != 0)
         return VXR_NOTHING_DONE;
-    (axis == 0 ? m_layout->XSizeAbs : m_layout->YSizeAbs) = std::trunc(axis == 0 ? m_bounds.width : m_bounds.height);
+    (axis == 0 ? m_layout->XSizeAbs : m_layout->YSizeAbs) = std::trunc(m_bounds.ExtentOnAxis(axis));
     if (m_growing[axis] != 0)
         StopSizeAnimation(axis, true);
     m_shrinking[axis] = 1;
@@ -948,7 +923,7 @@ void LControl::StepMoveAnimation()
     for (int axis = 0; axis < 2; ++axis)
     {
         double& position = axis == 0 ? m_layout->XPositionAbs : m_layout->YPositionAbs;
-        const double remaining = (axis == 0 ? m_moveTarget.x : m_moveTarget.y) - position;
+        const double remaining = m_moveTarget.OnAxis(axis) - position;
         position += std::copysign(std::min(elapsed, std::fabs(remaining)), remaining);
     }
     if (RecalcLayout() != VXR_OK)

@@ -14,18 +14,6 @@ namespace Vx
 {
 namespace
 {
-// Empty when the two do not overlap.
-RectT<double> Intersect(const RectT<double>& a, const RectT<double>& b)
-{
-    const double left = std::max(a.x, b.x);
-    const double top = std::max(a.y, b.y);
-    const double right = std::min(a.GetRight(), b.GetRight());
-    const double bottom = std::min(a.GetBottom(), b.GetBottom());
-    if (!(right > left) || !(bottom > top))
-        return RectT<double>::Empty;
-    return RectT<double>{left, top, right - left, bottom - top};
-}
-
 bool ClipsToParent(const LControl& control)
 {
     return control.GetLayout().IsNull() || control.GetLayout()->ClipToParent;
@@ -126,7 +114,7 @@ VxRESULT LControl::Paint(const RCPtr<LRenderer>& renderer, const RgnLight& dirty
     // The second pass paints the whole control; the clip there is the
     // control's bounds, so intersecting changes nothing but keeps the push
     // from meeting an empty intersection.
-    const RectT<double> area = Intersect(m_bounds, renderer->GetClipRect());
+    const RectT<double> area = m_bounds.GetIntersection(renderer->GetClipRect());
     if (area.IsEmpty())
     {
         CollectNonClippingDescendants(nonClipping);
@@ -174,7 +162,7 @@ VxRESULT LControl::Paint(const RCPtr<LRenderer>& renderer, const RgnLight& dirty
                 for (const RgnLight::Node* node = dirty.GetFirstNode(); node != nullptr; node = node->next)
                 {
                     const RectT<double> local = static_cast<RectT<double>>(node->ToRectT()) - origin;
-                    if (Intersect(local, renderer->GetClipRect()).IsEmpty())
+                    if (local.GetIntersection(renderer->GetClipRect()).IsEmpty())
                         continue;
                     const ScopedRenderClip rectangle(renderer, whole, local, nullptr, true);
                     (this->*hook)(renderer);
@@ -230,7 +218,7 @@ void LControl::PaintChildren(const RCPtr<LRenderer>& renderer, const RgnLight& d
         next = PaintChildrenIntoSurface(renderer, nonClipping, surfaceDirt);
 
     const RectT<double> client = GetLookBounds(lookIndex);
-    const bool canPaint = !Intersect(client, renderer->GetClipRect()).IsEmpty();
+    const bool canPaint = !client.GetIntersection(renderer->GetClipRect()).IsEmpty();
     if (!canPaint)
     {
         for (int group = throughSurface ? 1 : 0; group < 3; ++group)
@@ -250,8 +238,9 @@ void LControl::PaintChildren(const RCPtr<LRenderer>& renderer, const RgnLight& d
         const RectT<double> clip = renderer->GetClipRect();
         for (const RgnLight::Node* node = dirty.GetFirstNode(); node != nullptr; node = node->next)
         {
-            const RectT<double> part =
-                Intersect(Intersect(static_cast<RectT<double>>(node->ToRectT()) - origin, clip), m_surfaceContent);
+            const RectT<double> part = (static_cast<RectT<double>>(node->ToRectT()) - origin)
+                                           .GetIntersection(clip)
+                                           .GetIntersection(m_surfaceContent);
             if (part.IsEmpty())
                 continue;
             const RectT<std::int32_t> target = part.Round();

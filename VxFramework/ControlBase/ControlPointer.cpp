@@ -3,7 +3,9 @@
 #include "VxFramework/ControlBase/ContextMenuPopup.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/RootWindow.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 
@@ -36,22 +38,6 @@ std::uint32_t Now()
 {
     IControlHost* const host = GetControlHost();
     return host == nullptr ? 0 : host->GetTickCount();
-}
-
-double ElapsedSeconds()
-{
-    IControlHost* const host = GetControlHost();
-    return host == nullptr ? 0.0 : host->GetElapsedSeconds();
-}
-
-double Axis(const PointT<double>& point, int axis)
-{
-    return axis == 0 ? point.x : point.y;
-}
-
-double& Axis(PointT<double>& point, int axis)
-{
-    return axis == 0 ? point.x : point.y;
 }
 
 // The depth of the coordinate inside the margin of the far edge (positive)
@@ -131,7 +117,7 @@ VxRESULT LControl::OnPointerDown(const RCPtr<LMouseButtonParam>& param)
         OnLeftButtonDown(param);
         break;
     }
-    Send("NID_MOUSE_DOWN", param);
+    Send(Nid::kMouseDown, param);
     if (m_capture != 0)
         return VXR_OK;
     BeginCapture(param->button, param->point);
@@ -240,7 +226,7 @@ VxRESULT LControl::OnPointerMove(const RCPtr<LPointWithModifiersParam>& param)
         }
     }
     OnPointerMoved(param);
-    Send("NID_MOUSE_MOVE", param);
+    Send(Nid::kMouseMove, param);
     if (m_leftDragging != 0 && m_dragMode != 0)
         OnDragMove(param);
     m_previousMoveTimeMs = m_lastMoveTimeMs;
@@ -297,7 +283,7 @@ VxRESULT LControl::OnPointerUp(const RCPtr<LMouseButtonParam>& param)
             }
         }
     }
-    Send("NID_MOUSE_UP", param);
+    Send(Nid::kMouseUp, param);
     if (m_capture != 0 && param->heldButtons == 0)
         OnCaptureLost();
     if (click && IsEnabled(true))
@@ -337,7 +323,7 @@ VxRESULT LControl::OnLeftClick(const RCPtr<LMouseButtonParam>& param)
     }
     const RCPtr<LControl> self(this);
     LeftClicked(param);
-    Send("NID_LEFT_CLICK", param);
+    Send(Nid::kLeftClick, param);
     return VXR_OK;
 }
 
@@ -350,7 +336,7 @@ VxRESULT LControl::OnMiddleClick(const RCPtr<LMouseButtonParam>& param)
     }
     const RCPtr<LControl> self(this);
     MiddleClicked(param);
-    Send("NID_MIDDLE_CLICK", param);
+    Send(Nid::kMiddleClick, param);
     return VXR_OK;
 }
 
@@ -363,7 +349,7 @@ VxRESULT LControl::OnRightClick(const RCPtr<LMouseButtonParam>& param)
     }
     const RCPtr<LControl> self(this);
     RightClicked(param);
-    Send("NID_RIGHT_CLICK", param);
+    Send(Nid::kRightClick, param);
     const RCPtr<LMenuDescriptor> menu = GetContextMenu();
     if (!menu.IsNull())
         ShowContextMenu(menu);
@@ -431,7 +417,7 @@ VxRESULT LControl::OnDragStart()
             if (Failed(GetAxisPlacement(axis, position, size)))
                 continue;
             position.docked = true;
-            position.abs = Axis(m_bounds.GetOrigin(), axis) - Axis(parentScroll, axis);
+            position.abs = m_bounds.PositionOnAxis(axis) - parentScroll.OnAxis(axis);
             SetAxisPlacement(axis, position, size);
         }
     }
@@ -495,22 +481,22 @@ VxRESULT LControl::OnDragMove(const RCPtr<LPointWithModifiersParam>& param)
             {
                 if (!scrolls[axis])
                     continue;
-                const double start = axis == 0 ? a.x : a.y;
-                const double extent = axis == 0 ? a.width : a.height;
-                const double cStart = axis == 0 ? c.x : c.y;
-                const double cExtent = axis == 0 ? c.width : c.height;
+                const double start = a.PositionOnAxis(axis);
+                const double extent = a.ExtentOnAxis(axis);
+                const double cStart = c.PositionOnAxis(axis);
+                const double cExtent = c.ExtentOnAxis(axis);
                 // Where the constraint reaches beyond the bounds, the margin
                 // shrinks by as much.
                 const double nearMargin = std::max(0.0, kAutoScrollMargin - std::max(0.0, start - cStart));
                 const double farMargin =
                     std::max(0.0, kAutoScrollMargin - std::max(0.0, (cStart + cExtent) - (start + extent)));
-                overshoot[axis] = EdgeOvershoot(Axis(inParent, axis), start, extent, nearMargin, farMargin);
+                overshoot[axis] = EdgeOvershoot(inParent.OnAxis(axis), start, extent, nearMargin, farMargin);
             }
         }
         for (int axis = 0; axis < 2; ++axis)
         {
-            double& value = Axis(d, axis);
-            const double clamped = std::min(std::max(value, Axis(low, axis)), Axis(high, axis));
+            double& value = d.OnAxis(axis);
+            const double clamped = std::min(std::max(value, low.OnAxis(axis)), high.OnAxis(axis));
             if (clamped != value)
             {
                 value = clamped;
@@ -531,9 +517,9 @@ VxRESULT LControl::OnDragMove(const RCPtr<LPointWithModifiersParam>& param)
             LLayoutDescriptor::SizeSpec size;
             if (Failed(GetAxisPlacement(axis, position, size)))
                 continue;
-            position.abs = m_dragStartPlacement[axis] + Axis(d, axis);
+            position.abs = m_dragStartPlacement[axis] + d.OnAxis(axis);
             if (IsDocked(axis))
-                position.abs -= Axis(parentScroll, axis) - Axis(m_dragStartParentScroll, axis);
+                position.abs -= parentScroll.OnAxis(axis) - m_dragStartParentScroll.OnAxis(axis);
             SetAxisPlacement(axis, position, size);
         }
     }
@@ -550,11 +536,11 @@ VxRESULT LControl::OnDragMove(const RCPtr<LPointWithModifiersParam>& param)
             if (Failed(GetAxisPlacement(axis, position, size)))
                 continue;
             if ((axes & kFarEdge[axis]) != 0)
-                size.abs = m_dragStartPlacement[2 + axis] + Axis(d, axis);
+                size.abs = m_dragStartPlacement[2 + axis] + d.OnAxis(axis);
             if ((axes & kNearEdge[axis]) != 0)
             {
-                position.abs = m_dragStartPlacement[axis] + Axis(d, axis);
-                size.abs = m_dragStartPlacement[2 + axis] - Axis(d, axis);
+                position.abs = m_dragStartPlacement[axis] + d.OnAxis(axis);
+                size.abs = m_dragStartPlacement[2 + axis] - d.OnAxis(axis);
             }
             if (size.abs <= 0.0)
                 VX_ASSERT_FALSE();
@@ -569,17 +555,18 @@ VxRESULT LControl::OnDragMove(const RCPtr<LPointWithModifiersParam>& param)
             const RectT<double> bounds = GetScrollBounds();
             for (int axis = 0; axis < 2; ++axis)
             {
-                const double delta = Axis(m_dragOffset, axis) - Axis(d, axis);
+                const double delta = m_dragOffset.OnAxis(axis) - d.OnAxis(axis);
                 double velocity = delta / seconds;
-                const double old = Axis(m_flingVelocity, axis);
+                const double old = m_flingVelocity.OnAxis(axis);
                 if (old != 0.0 && seconds < 0.2)
                     velocity = 0.5 * velocity + 0.5 * old;
-                Axis(m_flingVelocity, axis) = velocity;
+                m_flingVelocity.OnAxis(axis) = velocity;
                 if ((axes & (axis == 0 ? 0x1u : 0x2u)) != 0 && delta != 0.0)
                 {
-                    const double start = axis == 0 ? bounds.x : bounds.y;
-                    const double extent = axis == 0 ? bounds.width : bounds.height;
-                    const double offset = std::min(std::max(Axis(m_scrollOffset, axis) + delta, start), start + extent);
+                    const double start = bounds.PositionOnAxis(axis);
+                    const double extent = bounds.ExtentOnAxis(axis);
+                    const double offset =
+                        std::min(std::max(m_scrollOffset.OnAxis(axis) + delta, start), start + extent);
                     SetScrollOffsetAxis(axis, offset);
                 }
             }
@@ -633,9 +620,9 @@ VxRESULT LControl::OnDragMove(const RCPtr<LPointWithModifiersParam>& param)
             static constexpr std::uint32_t kNearFlag[2] = {0x8, 0x10};
             for (int axis = 0; axis < 2; ++axis)
             {
-                const double start = axis == 0 ? visible.x : visible.y;
-                const double extent = axis == 0 ? visible.width : visible.height;
-                const double coordinate = Axis(inContent, axis);
+                const double start = visible.PositionOnAxis(axis);
+                const double extent = visible.ExtentOnAxis(axis);
+                const double coordinate = inContent.OnAxis(axis);
                 if ((flags & kFarFlag[axis]) != 0 && coordinate > start + extent - kAutoScrollMargin)
                     overshoot[axis] = coordinate - (start + extent - kAutoScrollMargin);
                 else if ((flags & kNearFlag[axis]) != 0 && coordinate < start + kAutoScrollMargin)
@@ -658,8 +645,8 @@ VxRESULT LControl::OnDragMove(const RCPtr<LPointWithModifiersParam>& param)
                     scroller->StopInertialScroll(axis);
                     continue;
                 }
-                const double start = axis == 0 ? bounds.x : bounds.y;
-                const double extent = axis == 0 ? bounds.width : bounds.height;
+                const double start = bounds.PositionOnAxis(axis);
+                const double extent = bounds.ExtentOnAxis(axis);
                 const double speed = (std::fabs(o) + 1.0) * kAutoScrollSpeed;
                 scroller->StartInertialScroll(axis, self, o > 0.0 ? speed : -speed, start + extent, start);
             }
@@ -689,7 +676,7 @@ VxRESULT LControl::OnDragEnd()
             if (Failed(GetAxisPlacement(axis, position, size)))
                 continue;
             position.docked = false;
-            position.abs += Axis(parentScroll, axis);
+            position.abs += parentScroll.OnAxis(axis);
             SetAxisPlacement(axis, position, size);
         }
         const RCPtr<LControl> target = m_dropTarget;
@@ -824,7 +811,7 @@ void LControl::StepInertialScrolls()
         state.lastTick = now;
         if (step != 0)
         {
-            const double offset = std::min(std::max(Axis(m_scrollOffset, axis) + step, state.minimum), state.maximum);
+            const double offset = std::min(std::max(m_scrollOffset.OnAxis(axis) + step, state.minimum), state.maximum);
             SetScrollOffsetAxis(axis, offset);
             const RCPtr<LControl> feedback = state.feedback;
             const RCPtr<LRootWindow> rootWindow = FindRootWindow();

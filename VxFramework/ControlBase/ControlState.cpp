@@ -6,6 +6,7 @@
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
 #include <algorithm>
@@ -78,20 +79,20 @@ void LControl::UpdateConditions()
         OnDragEnd();
 
     OnActivate(m_conditionsParam);
-    Send("NID_CONDITION_CHANGE", m_conditionsParam);
+    Send(Nid::kConditionChange, m_conditionsParam);
 
     // One notification per kind of change, in this order; hover alone has
     // none of its own.
     static constexpr std::pair<std::uint32_t, const char*> kKinds[] = {
-        {kHasFocus, "NID_HAS_FOCUS_CONDITION_CHANGE"},
-        {kContainsFocus, "NID_CONTAINS_FOCUS_CONDITION_CHANGE"},
-        {kHoverOrHighlight, "NID_HOVER_CONDITION_CHANGE"},
-        {kCapture, "NID_CAPTURE_CONDITION_CHANGE"},
-        {kLeftPressed | kLeftDragging, "NID_LEFT_DRAG_CONDITION_CHANGE"},
-        {kMiddlePressed | kMiddleDragging, "NID_MIDDLE_DRAG_CONDITION_CHANGE"},
-        {kRightPressed | kRightDragging, "NID_RIGHT_DRAG_CONDITION_CHANGE"},
-        {kEnabled, "NID_ENABLED_CONDITION_CHANGE"},
-        {kVisible, "NID_VISIBLITY_CONDITION_CHANGE"},
+        {kHasFocus, Nid::kHasFocusConditionChange},
+        {kContainsFocus, Nid::kContainsFocusConditionChange},
+        {kHoverOrHighlight, Nid::kHoverConditionChange},
+        {kCapture, Nid::kCaptureConditionChange},
+        {kLeftPressed | kLeftDragging, Nid::kLeftDragConditionChange},
+        {kMiddlePressed | kMiddleDragging, Nid::kMiddleDragConditionChange},
+        {kRightPressed | kRightDragging, Nid::kRightDragConditionChange},
+        {kEnabled, Nid::kEnabledConditionChange},
+        {kVisible, Nid::kVisibilityConditionChange},
     };
     for (const auto& [bits, id] : kKinds)
     {
@@ -945,7 +946,7 @@ double LControl::SetValue(double normalized)
         const RCPtr<LControl> self(this);
         m_value = normalized;
         OnValueChanged();
-        Send("NID_VALUE_CHANGE", RCPtr<LValueParam>(new LValueParam(m_value, NormalizedToValue(m_value))));
+        Send(Nid::kValueChange, RCPtr<LValueParam>(new LValueParam(m_value, NormalizedToValue(m_value))));
     }
     return m_value;
 }

@@ -262,11 +262,6 @@ double Round(double value)
     return RoundHalfAwayFromZero<double>(value);
 }
 
-double OnAxis(const PointT<double>& point, int axis)
-{
-    return axis == 0 ? point.x : point.y;
-}
-
 // What the rectangle of one control is measured against.
 struct ReferenceFrame
 {
@@ -286,7 +281,7 @@ void FindSibling(const ReferenceFrame& frame, const Text& name, int axis, double
 {
     if (frame.control.IsNull())
     {
-        position = OnAxis(frame.freeOrigin, axis);
+        position = frame.freeOrigin.OnAxis(axis);
         extent = 0.0;
         return;
     }
@@ -299,10 +294,10 @@ void FindSibling(const ReferenceFrame& frame, const Text& name, int axis, double
         return;
     }
     const RectT<double>& bounds = sibling->GetBounds();
-    position = axis == 0 ? bounds.x : bounds.y;
-    extent = axis == 0 ? bounds.width : bounds.height;
+    position = bounds.PositionOnAxis(axis);
+    extent = bounds.ExtentOnAxis(axis);
     if (sibling->IsDocked(axis))
-        position -= OnAxis(frame.scroll, axis);
+        position -= frame.scroll.OnAxis(axis);
 }
 
 // The left (top) edge and the size of one axis, before rounding.
@@ -321,9 +316,9 @@ void CalcAxis(const LLayoutDescriptor& layout, const ReferenceFrame& frame, int 
         positionReference = PositionReference::NamedControl;
     }
     if (positionReference == PositionReference::Parent)
-        p = Round(position.rel * OnAxis(frame.outerExtent, axis)) + position.abs + OnAxis(frame.outerOrigin, axis);
+        p = Round(position.rel * frame.outerExtent.OnAxis(axis)) + position.abs + frame.outerOrigin.OnAxis(axis);
     else if (positionReference == PositionReference::Client)
-        p = Round(position.rel * OnAxis(frame.clientExtent, axis)) + position.abs;
+        p = Round(position.rel * frame.clientExtent.OnAxis(axis)) + position.abs;
     else
     {
         double siblingPosition = 0.0;
@@ -354,11 +349,11 @@ void CalcAxis(const LLayoutDescriptor& layout, const ReferenceFrame& frame, int 
         }
         if (sizeReference == SizeReference::Parent)
         {
-            origin = OnAxis(frame.outerOrigin, axis);
-            extent = OnAxis(frame.outerExtent, axis);
+            origin = frame.outerOrigin.OnAxis(axis);
+            extent = frame.outerExtent.OnAxis(axis);
         }
         else if (sizeReference == SizeReference::Client)
-            extent = OnAxis(frame.clientExtent, axis);
+            extent = frame.clientExtent.OnAxis(axis);
         else
             FindSibling(frame, sizeSpec.controlName, axis, origin, extent);
         const double q = Round(sizeSpec.rel * extent) + origin + sizeSpec.abs;
@@ -377,7 +372,7 @@ void CalcAxis(const LLayoutDescriptor& layout, const ReferenceFrame& frame, int 
     left = p - anchor * size;
 
     if (position.docked)
-        left += OnAxis(frame.scroll, axis);
+        left += frame.scroll.OnAxis(axis);
 }
 } // namespace
 

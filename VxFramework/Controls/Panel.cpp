@@ -2,20 +2,17 @@
 
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/System/KeyUtils.h"
+#include "VxFramework/System/VirtualKeys.h"
 #include "VxFramework/Utilities/DebugTracer.h"
 
 namespace Vx
 {
-namespace
-{
-constexpr const char* kSiblingKeyId = "NID_SIBLING_KEY";
-constexpr int kVirtualKeyTab = 9;
-} // namespace
-
 LPanel::LPanel(const RCPtr<LControl>& parent, const Text& name) : LScrollView(parent, name) {}
 
 LPanel::~LPanel()
@@ -36,8 +33,8 @@ VxRESULT LPanel::Initialize()
     m_panelHandler = new LNotificationHandler<LPanel>(this);
     try
     {
-        m_panelHandler->RegisterOrThrow(&LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(m_parent), kSiblingKeyId,
-                                        0);
+        m_panelHandler->RegisterOrThrow(&LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(m_parent),
+                                        Nid::kSiblingKey, 0);
     }
     catch (const std::exception& exception)
     {
@@ -80,8 +77,7 @@ VxRESULT LPanel::OnTabKey(const RCPtr<LKeyParam>& key)
     {
         // Ctrl+Tab leaves this panel and goes on in the parent as a plain Tab
         // (Shift kept), as it leaves any container.
-        up =
-            LKeyParam::Create(KeyCode(kVirtualKeyTab, (key->key.code & KeyCode::kShift) != 0 ? kModifierShift : 0u), 0);
+        up = LKeyParam::Create(KeyCode(Vk::kTab, (key->key.code & KeyCode::kShift) != 0 ? kModifierShift : 0u), 0);
     }
     else
     {
@@ -154,9 +150,8 @@ VxRESULT LPanel::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
 NotificationHandlerResultCode LPanel::OnSiblingKey(const RCPtr<LNotificationDistributor>& /*from*/,
                                                    const ConstRCPtr<LNotification>& notification)
 {
-    LSiblingKeyParam* const sibling =
-        notification.IsNull() ? nullptr : dynamic_cast<LSiblingKeyParam*>(notification->GetParam().Get());
-    if (sibling == nullptr)
+    const RCPtr<LSiblingKeyParam> sibling = NotificationParam<LSiblingKeyParam>(notification);
+    if (sibling.IsNull())
         return 1;
     const RCPtr<LKeyParam> key = LKeyParam::Create(sibling->key, 1);
     sibling->unhandled = DispatchSiblingKey(key);

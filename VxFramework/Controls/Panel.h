@@ -11,16 +11,13 @@ namespace Vx
 // children and then out to the enclosing panel (only a top panel wraps);
 // keys no child used go to its sibling-key clients and up the tree to the
 // hot keys; a key its parent offers its sibling-key clients goes on to this
-// panel's own.  Created for "Framework.Panel" and a few other type names,
-// and for every class nobody registered; the base of every view.
+// panel's own.  Created for "Framework.Panel" and a few other type names
+// (the framework's list of stock control types), and for every class nobody
+// registered; the base of every view.  It has no parts and no looks of its
+// own.
 class LPanel : public LScrollView
 {
 public:
-    // Type names that create a plain panel.
-    static constexpr const char* kTypeNames[] = {"Framework.Panel", "Framework.ScrollChannel",
-                                                 "Framework.ComboSlider.DropDownPanel",
-                                                 "Framework.CenteredSliderBounds"};
-
     LPanel(const RCPtr<LControl>& parent, const Text& name);
     ~LPanel() override;
 

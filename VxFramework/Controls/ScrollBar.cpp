@@ -1,11 +1,12 @@
 #include "VxFramework/Controls/ScrollBar.h"
 
-#include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/System/KeyUtils.h"
+#include "VxFramework/System/VirtualKeys.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 
 #include <algorithm>
@@ -13,59 +14,6 @@
 
 namespace Vx
 {
-namespace
-{
-constexpr const char* kLeftDragId = "NID_LEFT_DRAG_CONDITION_CHANGE";
-constexpr const char* kHoverId = "NID_HOVER_CONDITION_CHANGE";
-constexpr const char* kMouseMoveId = "NID_MOUSE_MOVE";
-constexpr const char* kAutoRepeatId = "NID_BUTTON_AUTOREPEAT";
-constexpr const char* kSiblingKeyId = "NID_SIBLING_KEY";
-
-// The notification's parameter as T; null for another kind.
-template <class T>
-RCPtr<T> ParamOf(const ConstRCPtr<LNotification>& notification)
-{
-    return RCPtr<T>(notification.IsNull() ? nullptr : dynamic_cast<T*>(notification->GetParam().Get()));
-}
-
-double Now()
-{
-    IControlHost* const host = GetControlHost();
-    return host == nullptr ? 0.0 : host->GetElapsedSeconds();
-}
-
-double Along(const PointT<double>& point, int axis)
-{
-    return axis == 0 ? point.x : point.y;
-}
-
-double Along(const RectT<double>& rect, int axis)
-{
-    return axis == 0 ? rect.x : rect.y;
-}
-
-double Extent(const RectT<double>& rect, int axis)
-{
-    return axis == 0 ? rect.width : rect.height;
-}
-
-// The part as a button; null when missing or of another class.
-RCPtr<LButton> AsButton(const RCPtr<LControl>& part)
-{
-    return RCPtr<LButton>(dynamic_cast<LButton*>(part.Get()));
-}
-
-// Registers the handler, or asserts: a missing registration only switches
-// that behaviour off.
-template <class T>
-void RegisterOrAssert(const RCPtr<LNotificationHandler<T>>& table, typename LNotificationHandler<T>::Handler handler,
-                      const RCPtr<LControl>& from, const char* id)
-{
-    if (table->Register(handler, RCPtr<LNotificationDistributor>(from), id, 0) < 0)
-        VX_ASSERT_FALSE();
-}
-} // namespace
-
 LScrollbar::LScrollbar(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name)
 {
     LControl::SetValueRange(0, 0.0, 100.0);
@@ -116,35 +64,28 @@ VxRESULT LScrollbar::Initialize()
         return VXR_E_FAIL;
     m_barHandler = new LNotificationHandler<LScrollbar>(this);
 
-    m_channel = FindChild("channel");
-    if (m_channel.IsNull())
-        VX_ASSERT_FALSE();
-    else
+    m_channel = FindRequiredPart(*this, kChannelPart);
+    if (!m_channel.IsNull())
     {
-        RegisterOrAssert(m_barHandler, &LScrollbar::OnChannelLeftDrag, m_channel, kLeftDragId);
-        RegisterOrAssert(m_barHandler, &LScrollbar::OnChannelHover, m_channel, kHoverId);
-        m_thumb = AsButton(m_channel->FindChild("thumb"));
-        if (m_thumb.IsNull())
-            VX_ASSERT_FALSE();
-        else
+        RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnChannelLeftDrag, m_channel, Nid::kLeftDragConditionChange);
+        RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnChannelHover, m_channel, Nid::kHoverConditionChange);
+        m_thumb = FindRequiredPart<LButton>(*m_channel, kThumbPart);
+        if (!m_thumb.IsNull())
         {
-            RegisterOrAssert(m_barHandler, &LScrollbar::OnThumbMove, m_thumb, kMouseMoveId);
-            RegisterOrAssert(m_barHandler, &LScrollbar::OnThumbLeftDrag, m_thumb, kLeftDragId);
+            RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnThumbMove, m_thumb, Nid::kMouseMove);
+            RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnThumbLeftDrag, m_thumb, Nid::kLeftDragConditionChange);
             // Pressed for the whole drag, also where the pointer leaves it.
             m_thumb->SetHoldPressedLook(true);
         }
     }
 
-    m_dec = AsButton(FindChild("dec"));
-    m_inc = AsButton(FindChild("inc"));
+    m_dec = FindRequiredPart<LButton>(*this, kDecreasePart);
+    m_inc = FindRequiredPart<LButton>(*this, kIncreasePart);
     for (const RCPtr<LButton>& step : {m_dec, m_inc})
     {
         if (step.IsNull())
-        {
-            VX_ASSERT_FALSE();
             continue;
-        }
-        RegisterOrAssert(m_barHandler, &LScrollbar::OnStepButton, step, kAutoRepeatId);
+        RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnStepButton, step, Nid::kButtonAutoRepeat);
         // One step at the press, then repeated while held.
         step->SetAutoRepeat(true);
         step->SetRepeatActive(false);
@@ -180,7 +121,7 @@ VxRESULT LScrollbar::OnCreated()
             part->SetNotFocusable(true);
     }
     if (!m_thumb.IsNull())
-        m_minThumbLength = Extent(m_thumb->GetBounds(), 1 - Axis());
+        m_minThumbLength = m_thumb->GetBounds().ExtentOnAxis(1 - Axis());
     OnBoundsChanged();
     return VXR_OK;
 }
@@ -193,8 +134,8 @@ VxRESULT LScrollbar::OnBoundsChanged()
     const int axis = Axis();
     const RectT<double> look = m_channel->GetLookBounds(-1);
     m_channelStart = 0.0;
-    m_channelOrigin = Along(m_channel->GetBounds(), axis) + Along(look, axis);
-    m_channelLength = Extent(look, axis);
+    m_channelOrigin = m_channel->GetBounds().PositionOnAxis(axis) + look.PositionOnAxis(axis);
+    m_channelLength = look.ExtentOnAxis(axis);
     UpdateThumbLength();
     return result;
 }
@@ -233,7 +174,7 @@ void LScrollbar::UpdateThumbPosition()
     const int axis = Axis();
     const double travel = m_channelLength - m_channelStart - m_thumbLength;
     const double position = RoundHalfAwayFromZero<double>(m_channelStart + travel * m_value);
-    if (position == Along(m_thumb->GetBounds(), axis))
+    if (position == m_thumb->GetBounds().PositionOnAxis(axis))
         return;
     LLayoutDescriptor::PositionSpec spec;
     LLayoutDescriptor::SizeSpec size;
@@ -287,10 +228,9 @@ VxRESULT LScrollbar::SetKeyMask(std::int32_t mask)
     const std::int32_t bits = mask & 0xFF;
     if (bits != 0 && m_keyMask == 0 && !m_parent.IsNull() && !m_barHandler.IsNull())
     {
-        RegisterOrAssert(m_barHandler, &LScrollbar::OnSiblingKey, m_parent, kSiblingKeyId);
+        RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnSiblingKey, m_parent, Nid::kSiblingKey);
         // The keys the bar is handed itself come without a distributor.
-        if (m_barHandler->RegisterLocal(&LScrollbar::OnSiblingKey, kSiblingKeyId) < 0)
-            VX_ASSERT_FALSE();
+        RegisterLocalHandlerOrAssert(m_barHandler, &LScrollbar::OnSiblingKey, Nid::kSiblingKey);
     }
     m_keyMask = bits;
     return valid ? VXR_OK : VXR_E_INVALIDARG;
@@ -301,7 +241,7 @@ VxRESULT LScrollbar::SetKeyMask(std::int32_t mask)
 NotificationHandlerResultCode LScrollbar::OnThumbLeftDrag(const RCPtr<LNotificationDistributor>& /*from*/,
                                                           const ConstRCPtr<LNotification>& notification)
 {
-    const RCPtr<LConditionsParam> conditions = ParamOf<LConditionsParam>(notification);
+    const RCPtr<LConditionsParam> conditions = NotificationParam<LConditionsParam>(notification);
     if (conditions.IsNull() || m_thumb.IsNull())
         return 1;
     const bool was = (conditions->previous & kLeftDragging) != 0;
@@ -311,8 +251,8 @@ NotificationHandlerResultCode LScrollbar::OnThumbLeftDrag(const RCPtr<LNotificat
         // The press point is in the channel's content, where the thumb lies.
         const RectT<double>& thumb = m_thumb->GetBounds();
         m_dragging = true;
-        m_grabOffsetX = RoundHalfAwayFromZero(conditions->point.x - thumb.x);
-        m_grabOffsetY = RoundHalfAwayFromZero(conditions->point.y - thumb.y);
+        m_grabOffset = PointT<std::int32_t>{RoundHalfAwayFromZero(conditions->point.x - thumb.x),
+                                            RoundHalfAwayFromZero(conditions->point.y - thumb.y)};
         m_pendingValue = -1.0;
     }
     else if (was && !is)
@@ -331,18 +271,18 @@ NotificationHandlerResultCode LScrollbar::OnThumbMove(const RCPtr<LNotificationD
 {
     if (!m_dragging || m_thumb.IsNull() || m_channel.IsNull())
         return 1;
-    const RCPtr<LPointWithModifiersParam> move = ParamOf<LPointWithModifiersParam>(notification);
+    const RCPtr<LPointWithModifiersParam> move = NotificationParam<LPointWithModifiersParam>(notification);
     if (move.IsNull())
         return 1;
     const int axis = Axis();
     const PointT<double> inBar = ConvertPointFromControl(
         m_thumb, PointT<double>{static_cast<double>(move->point.x), static_cast<double>(move->point.y)});
-    const double grab = axis == 0 ? m_grabOffsetX : m_grabOffsetY;
+    const double grab = m_grabOffset.OnAxis(axis);
     const double travelEnd = m_channelLength - m_thumbLength;
-    double position =
-        Along(inBar, axis) - RoundHalfAwayFromZero<double>(m_channelOrigin) - Along(GetLookBounds(-1), axis) - grab;
+    double position = inBar.OnAxis(axis) - RoundHalfAwayFromZero<double>(m_channelOrigin) -
+                      GetLookBounds(-1).PositionOnAxis(axis) - grab;
     position = std::max(m_channelStart, std::min(position, travelEnd));
-    if (position == Along(m_thumb->GetBounds(), axis))
+    if (position == m_thumb->GetBounds().PositionOnAxis(axis))
         return 1;
     LLayoutDescriptor::PositionSpec spec;
     LLayoutDescriptor::SizeSpec size;
@@ -364,7 +304,7 @@ std::int32_t LScrollbar::ClassifyChannelPoint(double along) const
 {
     if (m_thumb.IsNull())
         return 0;
-    const double thumbStart = Along(m_thumb->GetBounds(), Axis());
+    const double thumbStart = m_thumb->GetBounds().PositionOnAxis(Axis());
     const double thumbEnd = thumbStart + m_thumbLength;
     if (m_channelStart <= along && along <= thumbStart)
         return 1;
@@ -395,37 +335,36 @@ void LScrollbar::ShowPressedLook(const PointT<double>* at)
     if (m_pressRegion != 0 && (at != nullptr || PointerInChannel(pointer)))
     {
         const RectT<double> whole{0.0, 0.0, m_channel->GetBounds().width, m_channel->GetBounds().height};
-        onPressedSide =
-            whole.Contains(pointer) && ClassifyChannelPoint(Along(pointer, axis) - Along(look, axis)) == m_pressRegion;
+        onPressedSide = whole.Contains(pointer) &&
+                        ClassifyChannelPoint(pointer.OnAxis(axis) - look.PositionOnAxis(axis)) == m_pressRegion;
     }
-    if (!onPressedSide || !m_channel->HasLook(1) || !m_channel->HasLook(0))
+    if (!onPressedSide || !m_channel->HasLook(kChannelPressedLook) || !m_channel->HasLook(kChannelNormalLook))
     {
         m_channel->ClearLookRegions();
-        if (m_channel->HasLook(0))
-            m_channel->SetLook(0);
+        if (m_channel->HasLook(kChannelNormalLook))
+            m_channel->SetLook(kChannelNormalLook);
         return;
     }
-    // Look 1 between the thumb and the channel's end on the pressed side,
-    // look 0 on the rest.
-    const double thumbStart = Along(m_thumb->GetBounds(), axis) + Along(look, axis);
+    // The pressed look between the thumb and the channel's end on the
+    // pressed side, the normal look on the rest.
+    const double thumbStart = m_thumb->GetBounds().PositionOnAxis(axis) + look.PositionOnAxis(axis);
     const double thumbEnd = thumbStart + m_thumbLength;
-    const double from = m_pressRegion == 1 ? Along(look, axis) : thumbEnd;
-    const double to = m_pressRegion == 1 ? thumbStart : Along(look, axis) + Extent(look, axis);
+    const double from = m_pressRegion == 1 ? look.PositionOnAxis(axis) : thumbEnd;
+    const double to = m_pressRegion == 1 ? thumbStart : look.PositionOnAxis(axis) + look.ExtentOnAxis(axis);
     RectT<double> pressed = look;
-    (axis == 0 ? pressed.x : pressed.y) = from;
-    (axis == 0 ? pressed.width : pressed.height) = std::max(0.0, to - from);
+    pressed.SetOnAxis(axis, from, std::max(0.0, to - from));
     RgnLight region;
     region.AddRect(pressed.Round());
-    m_channel->SetLookWeight(0, false, 1.0f);
-    m_channel->SetLookWeight(1, false, 1.0f);
-    m_channel->SetLookRegion(1, region);
-    m_channel->SetLookRegionExcluding(0, 1);
+    m_channel->SetLookWeight(kChannelNormalLook, false, 1.0f);
+    m_channel->SetLookWeight(kChannelPressedLook, false, 1.0f);
+    m_channel->SetLookRegion(kChannelPressedLook, region);
+    m_channel->SetLookRegionExcluding(kChannelNormalLook, kChannelPressedLook);
 }
 
 NotificationHandlerResultCode LScrollbar::OnChannelLeftDrag(const RCPtr<LNotificationDistributor>& /*from*/,
                                                             const ConstRCPtr<LNotification>& notification)
 {
-    const RCPtr<LConditionsParam> conditions = ParamOf<LConditionsParam>(notification);
+    const RCPtr<LConditionsParam> conditions = NotificationParam<LConditionsParam>(notification);
     if (conditions.IsNull() || m_channel.IsNull())
         return 1;
     const std::uint32_t previous = conditions->previous;
@@ -437,13 +376,12 @@ NotificationHandlerResultCode LScrollbar::OnChannelLeftDrag(const RCPtr<LNotific
         // the pointer the window reports may not have reached it yet.
         const PointT<double> press{conditions->point.x - m_channel->GetBounds().x,
                                    conditions->point.y - m_channel->GetBounds().y};
-        m_pressRegion = ClassifyChannelPoint(Along(press, axis) - Along(m_channel->GetLookBounds(-1), axis));
+        m_pressRegion = ClassifyChannelPoint(press.OnAxis(axis) - m_channel->GetLookBounds(-1).PositionOnAxis(axis));
         if (m_pressRegion == 0)
             return 1;
         PageStep(m_pressRegion == 2);
         ShowPressedLook(&press);
-        m_lastRepeatTime = Now();
-        m_repeatRemaining = m_repeatDelay;
+        m_channelRepeat.Start();
         RequestIdle();
         return 1;
     }
@@ -454,6 +392,7 @@ NotificationHandlerResultCode LScrollbar::OnChannelLeftDrag(const RCPtr<LNotific
     if (m_pressRegion != 0 && (captureLost || released))
     {
         m_pressRegion = 0;
+        m_channelRepeat.Stop();
         ShowPressedLook();
         ReleaseIdle();
     }
@@ -463,13 +402,13 @@ NotificationHandlerResultCode LScrollbar::OnChannelLeftDrag(const RCPtr<LNotific
 NotificationHandlerResultCode LScrollbar::OnChannelHover(const RCPtr<LNotificationDistributor>& /*from*/,
                                                          const ConstRCPtr<LNotification>& notification)
 {
-    const RCPtr<LConditionsParam> conditions = ParamOf<LConditionsParam>(notification);
+    const RCPtr<LConditionsParam> conditions = NotificationParam<LConditionsParam>(notification);
     if (conditions.IsNull())
         return 1;
     if ((conditions->previous & kHoverOrHighlight) == 0 && (conditions->current & kHoverOrHighlight) != 0)
     {
         // Time spent off the channel does not count towards the repeat.
-        m_lastRepeatTime = Now();
+        m_channelRepeat.Resume();
         if (m_pressRegion != 0)
             ShowPressedLook();
     }
@@ -486,15 +425,11 @@ VxRESULT LScrollbar::ProcessIdle()
         return result;
     const int axis = Axis();
     const RectT<double> whole{0.0, 0.0, m_channel->GetBounds().width, m_channel->GetBounds().height};
-    const double along = Along(pointer, axis) - Along(m_channel->GetLookBounds(-1), axis);
+    const double along = pointer.OnAxis(axis) - m_channel->GetLookBounds(-1).PositionOnAxis(axis);
     if (!whole.Contains(pointer) || ClassifyChannelPoint(along) != m_pressRegion)
         return result;
-    const double now = Now();
-    m_repeatRemaining -= now - m_lastRepeatTime;
-    m_lastRepeatTime = now;
-    if (m_repeatRemaining <= 0.0)
+    if (m_channelRepeat.Poll())
     {
-        m_repeatRemaining = m_repeatInterval;
         PageStep(m_pressRegion == 2);
         ShowPressedLook();
     }
@@ -512,9 +447,9 @@ NotificationHandlerResultCode LScrollbar::OnStepButton(const RCPtr<LNotification
         VX_ASSERT_FALSE();
         return 1;
     }
-    if (sender->GetName() == "dec")
+    if (sender->GetName() == kDecreasePart)
         LineStep(false);
-    else if (sender->GetName() == "inc")
+    else if (sender->GetName() == kIncreasePart)
         LineStep(true);
     return 1;
 }
@@ -522,7 +457,7 @@ NotificationHandlerResultCode LScrollbar::OnStepButton(const RCPtr<LNotification
 NotificationHandlerResultCode LScrollbar::OnSiblingKey(const RCPtr<LNotificationDistributor>& /*from*/,
                                                        const ConstRCPtr<LNotification>& notification)
 {
-    const RCPtr<LSiblingKeyParam> sibling = ParamOf<LSiblingKeyParam>(notification);
+    const RCPtr<LSiblingKeyParam> sibling = NotificationParam<LSiblingKeyParam>(notification);
     if (sibling.IsNull() || !IsVisible(true))
         return 0;
     struct Binding
@@ -533,8 +468,9 @@ NotificationHandlerResultCode LScrollbar::OnSiblingKey(const RCPtr<LNotification
         int action;      // 0 line back, 1 line forward, 2 page back, 3 page forward, 4 start, 5 end
     };
     static constexpr Binding kBindings[] = {
-        {38, kKeyUp, 1, 0},     {40, kKeyDown, 1, 1},     {37, kKeyLeft, 0, 0},  {39, kKeyRight, 0, 1},
-        {33, kKeyPageUp, 1, 2}, {34, kKeyPageDown, 1, 3}, {36, kKeyHome, -1, 4}, {35, kKeyEnd, -1, 5},
+        {Vk::kUp, kKeyUp, 1, 0},       {Vk::kDown, kKeyDown, 1, 1},     {Vk::kLeft, kKeyLeft, 0, 0},
+        {Vk::kRight, kKeyRight, 0, 1}, {Vk::kPageUp, kKeyPageUp, 1, 2}, {Vk::kPageDown, kKeyPageDown, 1, 3},
+        {Vk::kHome, kKeyHome, -1, 4},  {Vk::kEnd, kKeyEnd, -1, 5},
     };
     for (const Binding& binding : kBindings)
     {

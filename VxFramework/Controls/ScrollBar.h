@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VxFramework/ControlBase/Control.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 #include "VxFramework/ObjectBase/Result.h"
@@ -17,6 +18,15 @@ namespace Vx
 class LScrollbar : public LControl
 {
 public:
+    // Parts: "thumb" is the channel's child.
+    static constexpr const char* kChannelPart = "channel";
+    static constexpr const char* kThumbPart = "thumb";
+    static constexpr const char* kDecreasePart = "dec";
+    static constexpr const char* kIncreasePart = "inc";
+    // The channel's looks: normal, and the pressed side while a press pages.
+    static constexpr std::int32_t kChannelNormalLook = 0;
+    static constexpr std::int32_t kChannelPressedLook = 1;
+
     // Key mask bits.
     static constexpr std::uint32_t kKeyUp = 0x01;
     static constexpr std::uint32_t kKeyDown = 0x02;
@@ -72,6 +82,7 @@ public:
 private:
     // Stores without the drag's hold and positions the thumb.
     double SetValueNow(double normalized);
+    // The axis the thumb travels: 0 horizontal, 1 vertical.
     int Axis() const noexcept { return m_orientation == 1 ? 1 : 0; }
     void UpdateThumbLength();
     void UpdateThumbPosition();
@@ -112,13 +123,11 @@ private:
     double m_channelLength = 0.0;
     double m_channelOrigin = 0.0;
     bool m_dragging = false;
-    std::int32_t m_grabOffsetX = 0;
-    std::int32_t m_grabOffsetY = 0;
+    // The pointer from the thumb's origin when the drag began.
+    PointT<std::int32_t> m_grabOffset{0, 0};
     std::int32_t m_pressRegion = 0;
-    double m_repeatInterval = 0.2;
-    double m_repeatDelay = 0.4;
-    double m_lastRepeatTime = 0.0;
-    double m_repeatRemaining = 0.0;
+    // Runs while a channel press pages.
+    AutoRepeatTimer m_channelRepeat{kScrollBarRepeat};
     double m_pendingValue = -1.0;
     std::int32_t m_keyMask = 0;
 };

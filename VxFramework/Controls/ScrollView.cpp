@@ -1,8 +1,10 @@
 #include "VxFramework/Controls/ScrollView.h"
 
 #include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/System/KeyUtils.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
@@ -14,30 +16,8 @@ namespace Vx
 {
 namespace
 {
-constexpr const char* kValueChangeId = "NID_VALUE_CHANGE";
 constexpr double kExtentTolerance = 2.220446049250313e-15;
 constexpr double kUnbounded = 4503599627370496.0;
-
-double& On(PointT<double>& point, int axis)
-{
-    return axis == 0 ? point.x : point.y;
-}
-
-double On(const PointT<double>& point, int axis)
-{
-    return axis == 0 ? point.x : point.y;
-}
-
-double SizeOn(const RectT<double>& rect, int axis)
-{
-    return axis == 0 ? rect.width : rect.height;
-}
-
-bool IsTrueParam(const RCPtr<LStringTable>& parameters, const char* key)
-{
-    StringT<char, unsigned short> value;
-    return !parameters.IsNull() && parameters->Lookup(key, value) && value.Trim().ToLower() == "true";
-}
 } // namespace
 
 LScrollView::LScrollView(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name) {}
@@ -59,10 +39,16 @@ VxRESULT LScrollView::Initialize()
         return result;
     }
     m_viewHandler = new LNotificationHandler<LScrollView>(this);
-    m_corner = FindChild("corner");
-    m_hBar = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChild("hBar").Get()));
-    m_vBar = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChild("vBar").Get()));
+    FindParts();
     return BindParts();
+}
+
+void LScrollView::FindParts()
+{
+    // Every part is optional: most panels have no bars.
+    m_corner = FindPart(*this, kCornerPart);
+    m_hBar = FindPart<LScrollbar>(*this, kHorizontalBarPart);
+    m_vBar = FindPart<LScrollbar>(*this, kVerticalBarPart);
 }
 
 VxRESULT LScrollView::BindParts()
@@ -81,16 +67,15 @@ VxRESULT LScrollView::BindParts()
     }
     for (int axis = 0; axis < 2; ++axis)
     {
-        const RCPtr<LScrollbar>& bar = axis == 0 ? m_hBar : m_vBar;
+        const RCPtr<LScrollbar>& bar = BarOn(axis);
         if (bar.IsNull())
             continue;
         // A skin applied again keeps the one subscription.
-        if (!IsCreated() && m_viewHandler->Register(&LScrollView::OnScrollBarValueChange,
-                                                    RCPtr<LNotificationDistributor>(bar), kValueChangeId, 0) < 0)
-            VX_ASSERT_FALSE();
-        double& thickness = axis == 0 ? m_horizontalBarThickness : m_verticalBarThickness;
+        if (!IsCreated())
+            RegisterHandlerOrAssert(m_viewHandler, &LScrollView::OnScrollBarValueChange, bar, Nid::kValueChange);
+        double& thickness = BarThicknessOn(axis);
         if (thickness == 0.0)
-            thickness = axis == 0 ? bar->GetBounds().height : bar->GetBounds().width;
+            thickness = bar->GetBounds().ExtentOnAxis(1 - axis);
     }
     UpdateLayout();
     return VXR_OK;
@@ -103,11 +88,11 @@ VxRESULT LScrollView::SetClientExtent(const PointT<double>& extent)
     PointT<double> checked = extent;
     for (int axis = 0; axis < 2; ++axis)
     {
-        if (!(On(checked, axis) >= 0.0) || std::isinf(On(checked, axis)))
+        if (!(checked.OnAxis(axis) >= 0.0) || std::isinf(checked.OnAxis(axis)))
         {
             // Content of a negative or endless size would wreck every range.
             VX_ASSERT_FALSE();
-            On(checked, axis) = 0.0;
+            checked.OnAxis(axis) = 0.0;
         }
     }
     if (std::fabs(checked.x - m_clientExtent.x) < kExtentTolerance &&
@@ -117,7 +102,7 @@ VxRESULT LScrollView::SetClientExtent(const PointT<double>& extent)
     m_clientExtent = checked;
     OnClientExtentChanged();
     RCPtr<LNotification> notification;
-    LNotification::Create(notification, "NID_CLIENT_EXTENT_CHANGE", nullptr);
+    LNotification::Create(notification, Nid::kClientExtentChange, nullptr);
     if (!notification.IsNull())
         Notify(notification);
     return VXR_OK;
@@ -265,13 +250,13 @@ VxRESULT LScrollView::UpdateLayout()
 
 void LScrollView::SetScrollBarVisible(int axis, bool show)
 {
-    const RCPtr<LScrollbar>& bar = axis == 0 ? m_hBar : m_vBar;
+    const RCPtr<LScrollbar>& bar = BarOn(axis);
     if (bar.IsNull() || bar->IsVisible(false) == show)
         return;
     const RCPtr<LControl> target = m_corner.IsNull() ? RCPtr<LControl>(bar) : m_corner;
     // The cross axis: the horizontal bar's height, the vertical bar's width.
-    const int cross = axis == 0 ? 1 : 0;
-    const double thickness = axis == 0 ? m_horizontalBarThickness : m_verticalBarThickness;
+    const int cross = 1 - axis;
+    const double thickness = BarThicknessOn(axis);
     LLayoutDescriptor::PositionSpec position;
     LLayoutDescriptor::SizeSpec size;
     if (target->GetAxisPlacement(cross, position, size) < 0)
@@ -295,7 +280,7 @@ void LScrollView::UpdateScrollBarRanges()
 
 void LScrollView::UpdateBarRange(int axis)
 {
-    const RCPtr<LScrollbar> bar = axis == 0 ? m_hBar : m_vBar;
+    const RCPtr<LScrollbar> bar = BarOn(axis);
     if (bar.IsNull() || bar->GetParent().IsNull())
         return;
     const RectT<double> viewport = GetDragBounds(nullptr);
@@ -322,8 +307,8 @@ void LScrollView::UpdateBarRange(int axis)
         return;
     }
 
-    const double size = SizeOn(viewport, axis);
-    const double extent = On(m_clientExtent, axis);
+    const double size = viewport.ExtentOnAxis(axis);
+    const double extent = m_clientExtent.OnAxis(axis);
     const double range = extent - size;
     float thumb = 1.0f;
     float page = 1.0f;
@@ -336,8 +321,8 @@ void LScrollView::UpdateBarRange(int axis)
     bar->SetThumbSize(thumb);
     bar->SetPageStep(page);
     bar->SetLineStep(static_cast<double>(page / 10.0f));
-    const double offset = std::max(0.0, RoundHalfAwayFromZero<double>(On(GetScrollRange(), axis) * bar->GetValue()));
-    if (offset != On(m_scrollOffset, axis))
+    const double offset = std::max(0.0, RoundHalfAwayFromZero<double>(GetScrollRange().OnAxis(axis) * bar->GetValue()));
+    if (offset != m_scrollOffset.OnAxis(axis))
         SetScrollOffsetAxis(axis, offset);
 }
 
@@ -349,7 +334,7 @@ NotificationHandlerResultCode LScrollView::OnScrollBarValueChange(const RCPtr<LN
                                                                                           : -1;
     if (axis < 0)
         return 1;
-    const RCPtr<LScrollbar>& bar = axis == 0 ? m_hBar : m_vBar;
+    const RCPtr<LScrollbar>& bar = BarOn(axis);
     const double value = bar->NormalizedToValue(bar->GetValue());
     const double offset =
         axis == 1 && m_verticalItemMode != 0 ? std::trunc(value) * m_itemHeight : RoundHalfAwayFromZero<double>(value);
@@ -361,14 +346,14 @@ VxRESULT LScrollView::OnScrollOffsetChanged(const PointT<double>& oldOffset, con
 {
     for (int axis = 0; axis < 2; ++axis)
     {
-        const RCPtr<LScrollbar> bar = axis == 0 ? m_hBar : m_vBar;
+        const RCPtr<LScrollbar> bar = BarOn(axis);
         if (bar.IsNull() || m_viewHandler.IsNull())
             continue;
         // The bar's change must not come back as a scroll.
         const LNotificationHandler<LScrollView>::SuspendRegistration suspended(
-            m_viewHandler, RCPtr<LNotificationDistributor>(bar), kValueChangeId);
-        const double range = On(GetScrollRange(), axis);
-        const double offset = On(newOffset, axis);
+            m_viewHandler, RCPtr<LNotificationDistributor>(bar), Nid::kValueChange);
+        const double range = GetScrollRange().OnAxis(axis);
+        const double offset = newOffset.OnAxis(axis);
         if (range > 0.0)
             bar->SetValue(offset / range);
         else
@@ -435,9 +420,9 @@ PointT<double> LScrollView::GetMinimumSize()
     {
         const LLayoutDescriptor::LimitSpec maximum = m_layout->GetMaximumSpec(axis);
         if (maximum.reference == LimitReference::NamedControl && maximum.controlName != "Self")
-            On(minimum, axis) = On(GetChildrenExtent(), axis);
+            minimum.OnAxis(axis) = GetChildrenExtent().OnAxis(axis);
         else
-            On(minimum, axis) = maximum.abs;
+            minimum.OnAxis(axis) = maximum.abs;
     }
     return minimum;
 }
@@ -511,9 +496,7 @@ VxRESULT LScrollView::ApplyDescriptor(const RCPtr<LControlDescriptor>& descripto
     const std::int32_t mode = m_autoExtentMode;
     m_autoExtentMode = 0;
     const VxRESULT result = LControl::ApplyDescriptor(descriptor);
-    m_corner = FindChild("corner");
-    m_hBar = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChild("hBar").Get()));
-    m_vBar = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChild("vBar").Get()));
+    FindParts();
     if (!m_viewHandler.IsNull())
         BindParts();
     m_autoExtentMode = mode;
@@ -530,8 +513,9 @@ VxRESULT LScrollView::ApplyCreateParams()
         m_descriptor.IsNull() ? RCPtr<LStringTable>() : m_descriptor->GetCreateParams();
     if (parameters.IsNull())
         return result;
-    m_autoExtentMode = (IsTrueParam(parameters, "AUTO_CLIENT_EXTENT_X") ? 1 : 0) +
-                       (IsTrueParam(parameters, "AUTO_CLIENT_EXTENT_Y") ? 2 : 0);
+    const CreateParamReader reader(parameters);
+    m_autoExtentMode = (reader.IsTrue(kAutoClientExtentXParam, FlagTrim::kTrimmed) ? 1 : 0) +
+                       (reader.IsTrue(kAutoClientExtentYParam, FlagTrim::kTrimmed) ? 2 : 0);
     m_autoExtentExtraX = 0;
     m_autoExtentExtraY = 0;
     UpdateClientExtent();

@@ -18,6 +18,15 @@ namespace Vx
 class LScrollView : public LControl
 {
 public:
+    // Parts, each optional.
+    static constexpr const char* kHorizontalBarPart = "hBar";
+    static constexpr const char* kVerticalBarPart = "vBar";
+    static constexpr const char* kCornerPart = "corner";
+    // Create parameters: "true" (any case, blanks around it ignored) takes
+    // the extent on that axis from the children.
+    static constexpr const char* kAutoClientExtentXParam = "AUTO_CLIENT_EXTENT_X";
+    static constexpr const char* kAutoClientExtentYParam = "AUTO_CLIENT_EXTENT_Y";
+
     LScrollView(const RCPtr<LControl>& parent, const Text& name);
     ~LScrollView() override;
 
@@ -80,7 +89,11 @@ protected:
     std::int32_t m_itemHeight = 0;
 
 private:
+    void FindParts();
     VxRESULT BindParts();
+    // Axis 0 the horizontal bar, 1 the vertical one.
+    const RCPtr<LScrollbar>& BarOn(int axis) const noexcept { return axis == 0 ? m_hBar : m_vBar; }
+    double& BarThicknessOn(int axis) noexcept { return axis == 0 ? m_horizontalBarThickness : m_verticalBarThickness; }
     // A child moved or changed size: the layout for the bars and the
     // corner, the extent for the content (not while the view itself lays
     // out, scrolls or changes size).

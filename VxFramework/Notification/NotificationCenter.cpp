@@ -1,5 +1,6 @@
 #include "VxFramework/Notification/NotificationCenter.h"
 
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
 #include <utility>
 
@@ -78,7 +79,7 @@ bool LNotificationQueue::IsOwnObject(const RCPtr<LNotificationDistributor>& dist
 
 LNotificationQueue::LNotificationQueue() : mRing(&GetNotificationQueueLock())
 {
-    LNotification::Create(mIdleNotification, "NID_IDLE", nullptr);
+    LNotification::Create(mIdleNotification, Nid::kIdle, nullptr);
     // From a raw pointer: a temporary smart pointer released here would take
     // the count back to 0 and free the queue under construction.
     mPostingReceiver = new LPostingReceiver(this);

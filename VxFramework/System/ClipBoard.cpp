@@ -1,4 +1,5 @@
 #include "VxFramework/System/ClipBoard.h"
+#include "VxFramework/Notification/NotificationIds.h"
 
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlHost.h"
@@ -30,10 +31,10 @@ VxRESULT LClipboard::Initialize()
     {
         IControlHost* const host = GetControlHost();
         const RCPtr<LNotificationDistributor> center(host != nullptr ? host->GetDefaultNotificationCenter() : nullptr);
-        VX_THROW_IF_FAILED(mHandler->Register(&LClipboard::OnCut, center, "NID_EDIT_CUT_REQ", 0));
-        VX_THROW_IF_FAILED(mHandler->Register(&LClipboard::OnCopy, center, "NID_EDIT_COPY_REQ", 0));
-        VX_THROW_IF_FAILED(mHandler->Register(&LClipboard::OnPaste, center, "NID_EDIT_PASTE_REQ", 0));
-        VX_THROW_IF_FAILED(mHandler->Register(&LClipboard::OnDelete, center, "NID_EDIT_DELETE_REQ", 0));
+        VX_THROW_IF_FAILED(mHandler->Register(&LClipboard::OnCut, center, Nid::kEditCutReq, 0));
+        VX_THROW_IF_FAILED(mHandler->Register(&LClipboard::OnCopy, center, Nid::kEditCopyReq, 0));
+        VX_THROW_IF_FAILED(mHandler->Register(&LClipboard::OnPaste, center, Nid::kEditPasteReq, 0));
+        VX_THROW_IF_FAILED(mHandler->Register(&LClipboard::OnDelete, center, Nid::kEditDeleteReq, 0));
     }
     catch (const std::exception&)
     {

@@ -9,6 +9,7 @@ vx_add_test(controlbase SOURCES
   VxFramework/ControlBase/ControlParamsTest.cpp
   VxFramework/ControlBase/ControlPointerTest.cpp
   VxFramework/ControlBase/ControlStateTest.cpp
+  VxFramework/ControlBase/ControlSupportTest.cpp
   VxFramework/ControlBase/ControlTreeTest.cpp
   VxFramework/ControlBase/LayoutTest.cpp
   VxFramework/ControlBase/RootWindowTest.cpp

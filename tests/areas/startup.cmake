@@ -1,7 +1,9 @@
+# The application object's start-up, and its skin in the view harness.
 vx_add_test(startup
   SOURCES
     Panel/Main/ApplicationTest.cpp
-  LIBS Panel DeviceSim DeviceSimAlsa VxTestDBusSupport)
+    Panel/Main/MainSkinTest.cpp
+  LIBS Panel DeviceSim DeviceSimAlsa VxTestDBusSupport VxViewHarness)
 if(TARGET test_startup)
   target_compile_definitions(test_startup PRIVATE VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # The simulated device-control library binds its framework calls to the executable's.

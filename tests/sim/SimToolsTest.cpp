@@ -70,4 +70,24 @@ TEST(SimTools, TheBootLoadersToolsKeepTheirVariables)
     EXPECT_FALSE(tools.GetBootVariable("serial#").has_value());
     EXPECT_EQ(Shell("fw_setenv ../escape x 2>/dev/null").second, 1 << 8);
 }
+
+// Options as the real tools read them: anywhere among the words until "--".
+TEST(SimTools, TheBootLoadersToolsTakeOptionsUntilTheirEnd)
+{
+    VxTest::ScopedSimTools tools;
+    const std::string script = tools.GetScratchDirectory() + "/script";
+    EXPECT_EQ(Shell("printf '# set\\nethaddr 00:11:22:33:44:55\\nserial#   KS52 2\\n' > " + script).second, 0);
+    EXPECT_EQ(Shell("fw_setenv serial# -s" + script).second, 0);
+    EXPECT_EQ(tools.GetBootVariable("ethaddr"), "00:11:22:33:44:55");
+    EXPECT_EQ(tools.GetBootVariable("serial#"), "KS52 2");
+    EXPECT_EQ(Shell("fw_setenv serial# --help").second, 0);
+    EXPECT_EQ(Shell("fw_setenv serial# -x 2>/dev/null").second, 1 << 8);
+    EXPECT_EQ(tools.GetBootVariable("serial#"), "KS52 2");
+
+    EXPECT_EQ(Shell("fw_setenv -- serial# -s" + script).second, 0);
+    EXPECT_EQ(tools.GetBootVariable("serial#"), "-s" + script);
+    EXPECT_EQ(Shell("fw_setenv -- serial# --help 'a\tb'").second, 0);
+    EXPECT_EQ(tools.GetBootVariable("serial#"), "--help a\tb");
+    EXPECT_EQ(Shell("fw_printenv -n serial#"), std::make_pair(std::string("--help a\tb\n"), 0));
+}
 } // namespace

@@ -35,8 +35,31 @@ bool ParseCount(const std::string& digits, std::int32_t& value)
     return true;
 }
 
-// Connman names services with letters, digits and underscores; anything else
-// is not a service id and never reaches the shell.
+// A host the ping tool can only take as a host: not empty, and not beginning
+// with "-", which it would read as an option.
+bool IsPingHost(const String& host)
+{
+    return !host.IsEmpty() && host.GetCString()[0] != '-';
+}
+
+bool RefuseHost(const String& command)
+{
+    DebugTracer::Get().Trace(1, "Not a host, nothing run: %s", command.GetCString());
+    return false;
+}
+
+// The last whitespace-separated field of a line; empty for none.
+String LastField(const String& line)
+{
+    const std::string text(line.GetCString());
+    const std::size_t end = text.find_last_not_of(" \t\r");
+    if (end == std::string::npos)
+        return String();
+    const std::size_t before = text.find_last_of(" \t\r", end);
+    const std::size_t start = before == std::string::npos ? 0 : before + 1;
+    return String(text.substr(start, end + 1 - start).c_str());
+}
+
 // A host as the ping tool takes it, quoted only when it is not a plain name
 // or address, so that the command line reads as usual.
 String HostArgument(const String& host)
@@ -51,6 +74,8 @@ String HostArgument(const String& host)
     return host.IsEmpty() ? QuoteShellArgument(host) : host;
 }
 
+// Connman names services with letters, digits and underscores; anything else
+// is not a service id and never reaches the shell.
 bool IsServiceId(const String& service)
 {
     if (service.IsEmpty())
@@ -66,8 +91,14 @@ bool IsServiceId(const String& service)
 } // namespace
 
 LPingCommand::LPingCommand(const String& host)
-    : LGenericExternalCommand(String::Format("ping -I eth0 -c 4 %s", HostArgument(host).GetCString()), String("\n"))
+    : LGenericExternalCommand(String::Format("ping -I eth0 -c 4 %s", HostArgument(host).GetCString()), String("\n")),
+      mHostAccepted(IsPingHost(host))
 {
+}
+
+bool LPingCommand::Execute()
+{
+    return mHostAccepted ? LGenericExternalCommand::Execute() : RefuseHost(GetCommand());
 }
 
 bool LPingCommand::Succeeded()
@@ -94,10 +125,15 @@ LIntensivePingCommand::LIntensivePingCommand(const String& host, std::int32_t pa
     : LGenericExternalCommand(String::Format("ping -I eth0 -c %d -s %d -w %d -A -q %s", packetCount, packetSize,
                                              deadlineSeconds, HostArgument(host).GetCString()),
                               String("\n")),
-      mPacketCount(packetCount), mPacketSize(packetSize),
+      mHostAccepted(IsPingHost(host)), mPacketCount(packetCount), mPacketSize(packetSize),
       mStatistics(R"((\d+) packets transmitted, (\d+) packets received, (\d+)% packet loss)",
                   std::regex::ECMAScript | std::regex::icase)
 {
+}
+
+bool LIntensivePingCommand::Execute()
+{
+    return mHostAccepted ? LGenericExternalCommand::Execute() : RefuseHost(GetCommand());
 }
 
 bool LIntensivePingCommand::Succeeded()
@@ -117,7 +153,9 @@ void LIntensivePingCommand::OnTokenizingFinish() {}
 
 void LIntensivePingCommand::OnToken(const String& line)
 {
-    if (mSuccess)
+    // The pattern's matcher recurses once per character: a line of any
+    // length could exhaust the stack.
+    if (mSuccess || line.GetLength() > kMaxStatisticsLineLength)
         return;
     const std::string text(line.GetCString());
     std::smatch match;
@@ -165,10 +203,9 @@ void LEthernetTestImpl::SwitchServices()
     const auto forEachService = [&](const char* prefix, bool connect) {
         for (std::uint32_t i = 0; i < lines.GetCount(); ++i)
         {
-            const std::int32_t at = lines[i].Find(prefix);
-            if (at < 0)
+            const String service = LastField(lines[i]);
+            if (std::strncmp(service.GetCString(), prefix, std::strlen(prefix)) != 0)
                 continue;
-            const String service = lines[i].Mid(at);
             Log(String::Format(connect ? "Connecting service \"%s\"" : "Disconnecting service \"%s\"",
                                service.GetCString()));
             if (!IsServiceId(service))
@@ -240,7 +277,7 @@ std::int32_t LEthernetTestImpl::PingDefaultGateway()
     std::uint32_t gateway = 0;
     try
     {
-        if (!GetDefaultGateway(gateway))
+        if (!GetDefaultGateway(GetInterfaceName(NETWORK_INTERFACE_ETHERNET), gateway))
         {
             Log(String("Failed to find default gateway"));
             return kResultInconclusive;

@@ -16,29 +16,40 @@
 
 namespace Vx::VB05
 {
-// Four pings over eth0; succeeded once a reply line was seen.
+// Four pings over eth0; succeeded once a reply line was seen.  No host name
+// or address begins with "-": such a host (or none) is refused by Execute,
+// which then runs nothing, so that it never reaches the tool as an option.
 class LPingCommand : public LGenericExternalCommand
 {
 public:
     explicit LPingCommand(const String& host);
 
+    bool Execute() override;
     bool Succeeded() override;
     void OnTokenizingStart() override;
     void OnTokenizingFinish() override;
     void OnToken(const String& line) override;
 
 private:
+    const bool mHostAccepted;
     bool mReplySeen = false;
 };
 
 // Adaptive pings over eth0, judged by the tool's statistics line: succeeded
-// when it was seen and reported no loss.  Each run starts afresh.
+// when it was seen and reported no loss.  Each run starts afresh.  A host is
+// refused as LPingCommand's is.
 class LIntensivePingCommand : public LGenericExternalCommand
 {
 public:
+    // The longest line taken for a statistics line; the longest one with
+    // counts this test can judge has 84 characters.  Longer lines are
+    // ignored before any pattern matching, whatever they hold.
+    static constexpr std::int32_t kMaxStatisticsLineLength = 128;
+
     LIntensivePingCommand(const String& host, std::int32_t packetCount, std::int32_t packetSize,
                           std::int32_t deadlineSeconds);
 
+    bool Execute() override;
     bool Succeeded() override;
     void OnTokenizingStart() override;
     void OnTokenizingFinish() override;
@@ -51,6 +62,7 @@ public:
     std::int32_t GetPacketLoss() const { return mLoss; }
 
 private:
+    const bool mHostAccepted;
     const std::int32_t mPacketCount;
     const std::int32_t mPacketSize;
     const std::regex mStatistics;
@@ -79,10 +91,12 @@ private:
     friend class ExternalCommandExecuter<LEthernetTestImpl>;
 
     // Connman's services: Wi-Fi ones disconnected, Ethernet ones connected.
+    // A service is known by its id, the last field of its listing line; the
+    // network's name before it may hold anything.
     void SwitchServices();
     void ReportAddresses();
-    // Inconclusive without a default route; Failed for a routing table that
-    // cannot be read.
+    // The default route of the wired interface itself; Inconclusive without
+    // one; Failed for a routing table that cannot be read.
     std::int32_t PingDefaultGateway();
     std::int32_t PingGateway(const String& gateway);
 

@@ -4,6 +4,7 @@
 #include "VxFramework/MidiAndAudio/Midi/MidiMessage.h"
 #include "VxFramework/MidiAndAudio/Midi/MidiNotificationData.h"
 #include "VxFramework/Notification/NotificationDistributor.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Mutex.h"
 #include "VxFramework/Utilities/Storage/Buffer.h"
 #include "VxFramework/Utilities/Storage/VxArray.h"
@@ -14,7 +15,7 @@ namespace Vx
 {
 // Sent by the MIDI service for every captured message; its parameter is the
 // LMidiCaptureNotificationData.
-inline constexpr const char* kNidMidiDataCaptured = "NID_MIDI_DATA_CAPTURED";
+inline constexpr const char* kNidMidiDataCaptured = Nid::kMidiDataCaptured;
 
 // The MIDI service: opens MIDI ports by name and shares each among its users,
 // sends to output ports, and delivers every captured message to the clients

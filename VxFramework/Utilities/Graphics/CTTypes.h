@@ -100,6 +100,10 @@ struct PointT
         y -= other.y;
         return *this;
     }
+    // Axis 0 is x (the width of a size), any other y (the height).
+    T& OnAxis(int axis) noexcept { return axis == 0 ? x : y; }
+    const T& OnAxis(int axis) const noexcept { return axis == 0 ? x : y; }
+
     PointT operator+(const PointT& other) const noexcept { return PointT{T(x + other.x), T(y + other.y)}; }
     PointT operator-(const PointT& other) const noexcept { return PointT{T(x - other.x), T(y - other.y)}; }
     PointT operator-() const noexcept { return PointT{T(-x), T(-y)}; }
@@ -140,6 +144,30 @@ struct RectT
     PointT<T> GetOrigin() const noexcept { return PointT<T>{x, y}; }
     PointT<T> GetSize() const noexcept { return PointT<T>{width, height}; }
     bool IsEmpty() const noexcept { return !(width > T(0)) || !(height > T(0)); }
+
+    // Axis 0 is x and width, any other y and height.
+    T& PositionOnAxis(int axis) noexcept { return axis == 0 ? x : y; }
+    const T& PositionOnAxis(int axis) const noexcept { return axis == 0 ? x : y; }
+    T& ExtentOnAxis(int axis) noexcept { return axis == 0 ? width : height; }
+    const T& ExtentOnAxis(int axis) const noexcept { return axis == 0 ? width : height; }
+    void SetOnAxis(int axis, T position, T extent) noexcept
+    {
+        PositionOnAxis(axis) = position;
+        ExtentOnAxis(axis) = extent;
+    }
+
+    // The common area; Empty (at the origin, not where the two meet) when
+    // they do not overlap: apart, touching at an edge, or one without area.
+    RectT GetIntersection(const RectT& other) const noexcept
+    {
+        const T left = std::max(x, other.x);
+        const T top = std::max(y, other.y);
+        const T right = std::min(GetRight(), other.GetRight());
+        const T bottom = std::min(GetBottom(), other.GetBottom());
+        if (!(right > left) || !(bottom > top))
+            return Empty;
+        return RectT{left, top, T(right - left), T(bottom - top)};
+    }
 
     bool Contains(const PointT<T>& point) const noexcept
     {

@@ -1,6 +1,7 @@
 #include "DeviceControlClient/Inc/ParamContainers.h"
 
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/Variants.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,8 @@ using Vx::ParamRanges;
 using Vx::ParamValue;
 using Vx::ParamValues;
 using Vx::Variant;
-
-Variant MakeArray(std::initializer_list<Variant> elements)
-{
-    Variant array;
-    array.SetArray(elements.begin(), static_cast<std::uint32_t>(elements.size()));
-    return array;
-}
-
-Variant Text(const char* text)
-{
-    Variant value;
-    value.SetString(text);
-    return value;
-}
+using VxTest::MakeArray;
+using VxTest::Text;
 
 // A list Variant of the given type holding exactly these entries.
 template <class List>

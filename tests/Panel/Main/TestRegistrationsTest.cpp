@@ -122,7 +122,7 @@ TEST_F(RegistrationsTest, TheMidiLoopbackEngineCannotStart)
     ASSERT_FALSE(engine.IsNull());
     EXPECT_EQ(engine->Start(), Vx::VXR_E_FAIL);
     const std::string err = capture.Finish();
-    EXPECT_EQ(CountAssertions(err, "TestFactory.cpp"), 2) << err;
+    EXPECT_EQ(AssertionsIn(err, "TestFactory.cpp"), 2) << err;
     EXPECT_EQ(ApplicationCenter()->GetPendingCount(), 0u);
 }
 

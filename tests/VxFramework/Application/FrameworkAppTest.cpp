@@ -1,8 +1,10 @@
 #include "VxFramework/Application/FrameworkApp.h"
 
-#include "tests/VxFramework/Application/ApplicationDoubles.h"
 #include "sim/SimulatedDevice.h"
+#include "tests/VxFramework/Application/ApplicationDoubles.h"
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/NotificationRecorders.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,38 +20,6 @@ using namespace VxTest;
 
 namespace
 {
-int CountAssertions(const std::string& err, const std::string& file)
-{
-    const std::string marker = "JUCE Assertion failure in " + file + ":";
-    int count = 0;
-    for (std::size_t at = err.find(marker); at != std::string::npos; at = err.find(marker, at + 1))
-        ++count;
-    return count;
-}
-
-// Counts the notifications of one id it receives and may act on each.
-class CountingClient : public Vx::LNotificationClient
-{
-public:
-    CountingClient(Log* log, std::string name) : mLog(log), mName(std::move(name)) {}
-
-    Vx::NotificationHandlerResultCode Receive(const Vx::RCPtr<Vx::LNotificationDistributor>&,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        ++mReceived;
-        if (mLog != nullptr)
-            mLog->push_back(mName + ":" + notification->GetId());
-        if (mAction)
-            mAction();
-        return 1;
-    }
-
-    Log* mLog;
-    std::string mName;
-    int mReceived = 0;
-    std::function<void()> mAction;
-};
-
 class ApplicationTest : public ::testing::Test
 {
 protected:
@@ -138,7 +108,7 @@ TEST_F(ApplicationTest, RootWindowListKeepsIdentityAndOrder)
     // A null window would be called on by every idle pass: refused.
     CaptureStderr capture;
     EXPECT_EQ(mApp->AddRootWindow(nullptr), static_cast<int>(Vx::VXR_E_INVALIDARG));
-    EXPECT_EQ(CountAssertions(capture.Finish(), "FrameworkApp.cpp"), 1);
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "FrameworkApp.cpp"), 1);
     EXPECT_EQ(mApp->GetRootWindows().GetCount(), 0u);
     EXPECT_FALSE(mApp->ProcessIdle(true));
 }
@@ -181,18 +151,18 @@ TEST_F(ApplicationTest, ExitRequestPostedFromAWorkerClosesTheWindowsAtTheNextTic
     // Windows 2 and 1 are asked by the framework, window 0 by the application
     // base, which closes it at once; the walk over the windows closes the rest.
     EXPECT_EQ(mLog, (Log{"request:w2", "request:w1", "request:w0", "close:w0", "quit", "close:w2", "close:w1"}));
-    EXPECT_EQ(CountAssertions(err, "FrameworkApp.cpp"), 2) << err;
+    EXPECT_EQ(AssertionsIn(err, "FrameworkApp.cpp"), 2) << err;
     EXPECT_TRUE(mApp->IsExitRequested());
     EXPECT_EQ(mApp->GetRootWindows().GetCount(), 0u);
     EXPECT_EQ(mApp->mQuitRequests, 1);
     EXPECT_EQ(timer.mInterval, 10);
 
     // From now on the timer does no processing.
-    const auto client = Vx::MakeRCPtr<CountingClient>(nullptr, "late");
+    const auto client = Vx::MakeRCPtr<RecordingClient>("late", nullptr);
     client->Register(Vx::RCPtr<Vx::LNotificationDistributor>(center), "NID_LATE", 0);
     center->PostNotification("NID_LATE", nullptr);
     timer.timerCallback();
-    EXPECT_EQ(client->mReceived, 0);
+    EXPECT_EQ(client->mReceived.load(), 0);
     EXPECT_EQ(timer.mInterval, 10);
     EXPECT_TRUE(mApp->IsExitRequested());
 }
@@ -231,29 +201,29 @@ TEST_F(ApplicationTest, IdleIntervalFallsTo1msWhileWorkIsPending)
     const Vx::RCPtr<Vx::LNotificationDistributor> window(mWindows[0]);
 
     // Each delivery posts more work until three deliveries are done.
-    const auto centreWork = Vx::MakeRCPtr<CountingClient>(nullptr, "centre");
-    centreWork->mAction = [&] {
+    const auto centreWork = Vx::MakeRCPtr<RecordingClient>("centre", nullptr);
+    centreWork->mAction = [&](auto&&...) {
         if (centreWork->mReceived < 3)
             engine->PostNotification("NID_WORK", nullptr);
     };
     centreWork->Register(engineDistributor, "NID_WORK", 0);
-    const auto windowWork = Vx::MakeRCPtr<CountingClient>(nullptr, "window");
-    windowWork->mAction = [&] {
+    const auto windowWork = Vx::MakeRCPtr<RecordingClient>("window", nullptr);
+    windowWork->mAction = [&](auto&&...) {
         if (windowWork->mReceived < 2)
             mWindows[0]->PostNotification("NID_WINDOW_WORK", nullptr);
     };
     windowWork->Register(window, "NID_WINDOW_WORK", 0);
     // Idle notifications go out only on ticks that follow a 10 ms wait.
-    const auto centreIdle = Vx::MakeRCPtr<CountingClient>(nullptr, "centre-idle");
+    const auto centreIdle = Vx::MakeRCPtr<RecordingClient>("centre-idle", nullptr);
     centreIdle->Register(engineDistributor, "NID_IDLE", 0);
-    const auto windowIdle = Vx::MakeRCPtr<CountingClient>(nullptr, "window-idle");
+    const auto windowIdle = Vx::MakeRCPtr<RecordingClient>("window-idle", nullptr);
     windowIdle->Register(window, "NID_IDLE", 0);
 
     IdleTimer timer;
     timer.Start();
     timer.timerCallback();
     EXPECT_EQ(timer.mInterval, 10); // nothing to do
-    EXPECT_EQ(centreIdle->mReceived, 1);
+    EXPECT_EQ(centreIdle->mReceived.load(), 1);
 
     std::thread worker([&] {
         engine->PostNotification("NID_WORK", nullptr);
@@ -276,10 +246,10 @@ TEST_F(ApplicationTest, IdleIntervalFallsTo1msWhileWorkIsPending)
     {
         timer.timerCallback();
         EXPECT_EQ(timer.mInterval, ticks[i].interval) << "tick " << i;
-        EXPECT_EQ(centreWork->mReceived, ticks[i].centreWork) << "tick " << i;
-        EXPECT_EQ(windowWork->mReceived, ticks[i].windowWork) << "tick " << i;
-        EXPECT_EQ(centreIdle->mReceived, ticks[i].centreIdle) << "tick " << i;
-        EXPECT_EQ(windowIdle->mReceived, ticks[i].windowIdle) << "tick " << i;
+        EXPECT_EQ(centreWork->mReceived.load(), ticks[i].centreWork) << "tick " << i;
+        EXPECT_EQ(windowWork->mReceived.load(), ticks[i].windowWork) << "tick " << i;
+        EXPECT_EQ(centreIdle->mReceived.load(), ticks[i].centreIdle) << "tick " << i;
+        EXPECT_EQ(windowIdle->mReceived.load(), ticks[i].windowIdle) << "tick " << i;
     }
 }
 
@@ -290,8 +260,8 @@ TEST_F(ApplicationTest, IdlePassSurvivesWindowsClosingDuringIt)
     AddWindow("w2");
     // Window 2's delivery closes windows 1 and 2 at once, as a dialog ending
     // with its owner might.
-    const auto closer = Vx::MakeRCPtr<CountingClient>(nullptr, "closer");
-    closer->mAction = [&] {
+    const auto closer = Vx::MakeRCPtr<RecordingClient>("closer", nullptr);
+    closer->mAction = [&](auto&&...) {
         OSWindow(2).Close(0);
         OSWindow(1).Close(0);
     };
@@ -307,7 +277,7 @@ TEST_F(ApplicationTest, IdlePassSurvivesWindowsClosingDuringIt)
 TEST_F(ApplicationTest, RunDrawsTheMainWindowOnceBeforeTheFirstIdlePass)
 {
     AddWindow("w0");
-    const auto idle = Vx::MakeRCPtr<CountingClient>(&mLog, "client");
+    const auto idle = Vx::MakeRCPtr<RecordingClient>("client", &mLog);
     idle->Register(Vx::RCPtr<Vx::LNotificationDistributor>(mWindows[0]), "NID_IDLE", 0);
     mApp->mDispatchLoop = [] {};
 
@@ -390,7 +360,7 @@ TEST_P(ApplicationRunTest, ExceptionEscapingTheDispatchLoopIsShownAndEndsInAnOrd
     EXPECT_EQ(mLog, (Log{"invalidate:w0 0,0,800,480", "repaint:w0", "before-run", "loop",
                          "message:Exception:" + shown + ":16", "request:w1", "request:w0", "close:w0", "quit",
                          "close:w1"}));
-    EXPECT_EQ(CountAssertions(err, "FrameworkApp.cpp"), 1) << err;
+    EXPECT_EQ(AssertionsIn(err, "FrameworkApp.cpp"), 1) << err;
     EXPECT_TRUE(mApp->IsExitRequested());
     EXPECT_EQ(mApp->GetRootWindows().GetCount(), 0u);
 }
@@ -482,7 +452,7 @@ TEST_F(ApplicationTest, StatusTextNeedsTheMainWindowAndAStatusBar)
         bar->mLog.clear();
         CaptureStderr capture;
         const Vx::VxRESULT result = c.restore ? mApp->RestoreStatusText(c.mode) : mApp->SetStatusText("Loading", c.mode);
-        EXPECT_EQ(CountAssertions(capture.Finish(), "FrameworkApp.cpp"), c.assertions) << c.call;
+        EXPECT_EQ(AssertionsIn(capture.Finish(), "FrameworkApp.cpp"), c.assertions) << c.call;
         EXPECT_EQ(result, Vx::VXR_OK);
         EXPECT_EQ(bar->mLog, (Log{c.call}));
     }
@@ -503,7 +473,7 @@ TEST_F(ApplicationTest, MeasurementRendererIsTheMainWindows)
     {
         CaptureStderr capture;
         EXPECT_TRUE(mApp->GetMeasurementRenderer().IsNull());
-        EXPECT_EQ(CountAssertions(capture.Finish(), "FrameworkApp.h"), 1);
+        EXPECT_EQ(AssertionsIn(capture.Finish(), "FrameworkApp.h"), 1);
     }
     AddWindow("w0");
     AddWindow("w1");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -56,7 +57,7 @@ public:
 Vx::RCPtr<Vx::LControlDescriptor> Describe(const Vx::RCPtr<Vx::LControlDescriptor>& parent, const char* name)
 {
     const Vx::RCPtr<Vx::LControlDescriptor> descriptor(
-        new Vx::LControlDescriptor(ControlHarness::kControlClass, name, parent.Get()));
+        new Vx::LControlDescriptor(ControlBaseHarness::kControlClass, name, parent.Get()));
     descriptor->SetLayout(Vx::RCPtr<Vx::LLayoutDescriptor>(new Vx::LLayoutDescriptor()));
     const Vx::RCPtr<Vx::LSkinDescriptor> skin(new Vx::LSkinDescriptor(name));
     skin->lookList = new Vx::LookList();
@@ -71,7 +72,7 @@ Vx::RCPtr<Vx::LControlDescriptor> Describe(const Vx::RCPtr<Vx::LControlDescripto
 Vx::RCPtr<Vx::LControlFactory> MakeFactory(int skins)
 {
     const auto factory = Vx::MakeRCPtr<Vx::LControlFactory>("App");
-    factory->RegisterControlType(ControlHarness::kControlClass, &Vx::CreateControl<TestControl>);
+    factory->RegisterControlType(ControlBaseHarness::kControlClass, &Vx::CreateControl<TestControl>);
     for (int k = 0; k < skins; ++k)
     {
         const std::string name = "skin" + std::to_string(k);
@@ -248,6 +249,78 @@ TEST_F(StartupTest, AFailureOnTheWayIsShownAndEndsTheStartUp)
         EXPECT_NE(log[0].find("FrameworkApp.cpp"), std::string::npos) << log[0];
         EXPECT_EQ(log[0].substr(log[0].size() - 3), ":16");
         EXPECT_TRUE(app->GetSkinFont().IsNull());
+    }
+}
+
+TEST(FrameworkStartup, TheStockControlTypesAreRegisteredOnceEachInTheFrameworksOrder)
+{
+    // The order the framework registers its stock types in; the table holds
+    // those whose classes exist, in this order.
+    const std::vector<std::string> order = {
+        "Framework.Button",
+        "Framework.OverlayButton",
+        "Framework.ListBox",
+        "Framework.listboxNoScroll",
+        "Framework.ListBoxItem",
+        "Framework.CheckedListBox",
+        "Framework.CheckedListBoxItem",
+        "Framework.ListBoxWithIcons",
+        "Framework.listbox2ColumnSortable",
+        "Framework.ScrollBar",
+        "Framework.ScrollChannel",
+        "Framework.ComboBox",
+        "Framework.ComboTextBox",
+        "Framework.CheckedComboBox",
+        "Framework.ComboBoxWithIcons",
+        "Framework.ComboSlider",
+        "Framework.ComboSlider.DropDownPanel",
+        "Framework.Slider",
+        "Framework.Knob",
+        "Framework.TabControl",
+        "Framework.Label",
+        "Framework.TextBox",
+        "Framework.NumericUpDown",
+        "Framework.Panel",
+        "Framework.ToolTip",
+        "Framework.PopupMenu",
+        "Framework.MenuItem",
+        "Framework.ComboMenu",
+        "Framework.MainMenu",
+        "Framework.FileDropper",
+        "Framework.StatusBar",
+        "Framework.SplitterH",
+        "Framework.SplitterV",
+        "Framework.LevelMeter",
+        "Framework.ProgressBar",
+        "Framework.TreeView",
+        "Framework.TreeViewItem",
+        "Framework.CenteredSlider",
+        "Framework.CenteredSliderBounds",
+    };
+    const auto types = Vx::LFrameworkApp::GetStockControlTypes();
+    ASSERT_FALSE(types.empty());
+    std::size_t next = 0;
+    for (const Vx::LFrameworkApp::ControlTypeRegistration& type : types)
+    {
+        EXPECT_NE(type.creator, nullptr) << type.name;
+        const auto at = std::find(order.begin() + static_cast<std::ptrdiff_t>(next), order.end(), type.name);
+        ASSERT_NE(at, order.end()) << type.name << ": unknown, listed twice or out of order";
+        next = static_cast<std::size_t>(at - order.begin()) + 1;
+    }
+
+    const auto factory = Vx::MakeRCPtr<Vx::LControlFactory>("App");
+    Vx::LFrameworkApp::RegisterControlTypes(*factory, types);
+    // The application registers after the framework: a stock name it repeats
+    // keeps the framework's creator.
+    const Vx::LFrameworkApp::ControlTypeRegistration again[] = {
+        {types[0].name, &Vx::CreateControl<TestControl>, 2001},
+    };
+    Vx::LFrameworkApp::RegisterControlTypes(*factory, again);
+    for (const Vx::LFrameworkApp::ControlTypeRegistration& type : types)
+    {
+        Vx::ControlCreator creator = nullptr;
+        EXPECT_EQ(factory->FindCreator(type.name, creator), Vx::VXR_OK) << type.name;
+        EXPECT_EQ(creator, type.creator) << type.name;
     }
 }
 

@@ -10,17 +10,16 @@
 //   elapsed seconds), a display area, a pointer position and key states that
 //   the test sets.  The controls read them through the control host the
 //   application installs, as they read the real application's.
-// - ControlHarness: one such application with its control factory and a main
-//   root window (an 800 x 480 OS window at the screen's origin) whose text is
-//   measured by FixedWidthRenderer (10 pixels a byte, lines 20 high), so that
-//   layouts come out the same everywhere; a skin root to which the test adds
-//   descriptors built in code (Describe, Param, LookDescriptor), and
+// - ControlBaseHarness: one such application with its control factory and a
+//   main root window (an 800 x 480 OS window at the screen's origin) whose
+//   text is measured by FixedWidthRenderer (10 pixels a byte, lines 20 high),
+//   so that layouts come out the same everywhere; a skin root to which the
+//   test adds descriptors built in code (Describe, Param, LookDescriptor), and
 //   CreateTop, Idle and Advance to drive it.
 // - MakeLook and Offsets: looks for controls laid out by hand, in a colour.
-// - Recorder: a client that records the notifications it is sent;
-//   AssertionsIn counts the assertion lines of captured standard error.
 //
-// Later tests of controls extend these rather than writing their own.
+// The stock controls' tests run on tests/support/ControlHarness.h, which
+// builds on these.
 
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
@@ -30,6 +29,8 @@
 #include "VxFramework/Renderer/Renderer.h"
 #include "tests/VxFramework/Application/ApplicationDoubles.h"
 #include "tests/VxFramework/Utilities/Graphics/MeasurementDoubles.h"
+#include "tests/support/Assertions.h"
+#include "tests/support/NotificationRecorders.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -234,7 +235,11 @@ inline Vx::RCPtr<Vx::LControlDescriptor> DescribeAt(const Vx::RCPtr<Vx::LControl
 class HarnessApplication : public TestApplication
 {
 public:
-    HarnessApplication(Log* log, const Vx::RCPtr<Vx::LControlFactory>& factory) : TestApplication(log, factory) {}
+    HarnessApplication(Log* log, const Vx::RCPtr<Vx::LControlFactory>& factory,
+                       const Vx::RCPtr<Vx::LStringTable>& frameworkStrings = nullptr)
+        : TestApplication(log, factory, frameworkStrings)
+    {
+    }
 
     std::uint32_t GetTickCount() override { return mTickCount; }
     double GetElapsedSeconds() override { return mElapsedSeconds; }
@@ -266,12 +271,12 @@ public:
     // Key states: TestApplication::mPressedKeys.
 };
 
-class ControlHarness
+class ControlBaseHarness
 {
 public:
     static constexpr const char* kControlClass = "Test.Control";
 
-    ControlHarness()
+    ControlBaseHarness()
     {
         factory = Vx::MakeRCPtr<Vx::LControlFactory>("Harness");
         factory->RegisterControlType(kControlClass, &Vx::CreateControl<TestControl>);
@@ -283,7 +288,7 @@ public:
         app->AddRootWindow(window);
     }
 
-    ~ControlHarness()
+    ~ControlBaseHarness()
     {
         // The window and its controls hold each other.
         window->ClearControls();
@@ -297,8 +302,8 @@ public:
         skin = nullptr;
     }
 
-    ControlHarness(const ControlHarness&) = delete;
-    ControlHarness& operator=(const ControlHarness&) = delete;
+    ControlBaseHarness(const ControlBaseHarness&) = delete;
+    ControlBaseHarness& operator=(const ControlBaseHarness&) = delete;
 
     // A descriptor of the class under the parent (the skin root when null),
     // with a default layout (16 x 40 at the client origin) and a skin with
@@ -357,40 +362,6 @@ public:
 private:
     Vx::RCPtrArray<Vx::LControl> mTops;
 };
-
-// Records the ids of the notifications it is sent, in order.
-class Recorder : public Vx::LNotificationClient
-{
-public:
-    Vx::NotificationHandlerResultCode Receive(const Vx::RCPtr<Vx::LNotificationDistributor>& /*from*/,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        mIds.push_back(notification->GetId());
-        return 1;
-    }
-
-    void Listen(const Vx::RCPtr<Vx::LNotificationDistributor>& distributor, std::initializer_list<const char*> ids)
-    {
-        for (const char* id : ids)
-            Register(distributor, id, 0);
-    }
-
-    std::vector<std::string> mIds;
-};
-
-// How often the text holds the pattern.
-inline int CountOf(const std::string& text, const std::string& pattern)
-{
-    int count = 0;
-    for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + pattern.size()))
-        ++count;
-    return count;
-}
-
-inline int AssertionsIn(const std::string& text)
-{
-    return CountOf(text, "JUCE Assertion failure in ");
-}
 
 inline TestControl& AsTest(const Vx::RCPtr<Vx::LControl>& control)
 {

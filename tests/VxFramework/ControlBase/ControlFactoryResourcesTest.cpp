@@ -8,6 +8,7 @@
 
 #include "VxFramework/ObjectBase/Exception.h"
 #include "tests/VxFramework/ControlBase/ControlDoubles.h"
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ResourceDump.h"
 
@@ -28,15 +29,6 @@ using Vx::RCPtr;
 using Text = Vx::StringT<char, unsigned short>;
 
 constexpr Vx::VxRESULT kFail = static_cast<Vx::VxRESULT>(0x80000008u);
-
-int CountAssertions(const std::string& log)
-{
-    int count = 0;
-    for (std::size_t at = log.find("JUCE Assertion failure in "); at != std::string::npos;
-         at = log.find("JUCE Assertion failure in ", at + 1))
-        ++count;
-    return count;
-}
 
 RCPtr<LControlFactory> NewFactory()
 {
@@ -119,7 +111,7 @@ TEST_F(ResourceDirectory, UnreadableFilesCountAsEmptyStringsAndFailTheSkins)
     VxTest::CaptureStderr capture;
     EXPECT_EQ(kFail, factory->LoadResources(Path("missing").c_str(), 9));
     // Each unreadable string file asserts, and so does each finding no text.
-    EXPECT_EQ(4, CountAssertions(capture.Finish()));
+    EXPECT_EQ(4, VxTest::AssertionsIn(capture.Finish()));
     EXPECT_TRUE(factory->GetResources().stringTables.empty());
     EXPECT_EQ(9, factory->GetSelectedLocale());
     EXPECT_EQ(0u, factory->GetSkinRoots().GetCount());
@@ -271,7 +263,7 @@ TEST(ControlFactoryResources, TheProjectsOwnResourcesLoadCleanly)
     VxTest::CaptureStderr capture;
     EXPECT_EQ(0, factory->LoadResources((ExecutableDirectory() + "/Resources").c_str(), 9));
     const std::string log = capture.Finish();
-    EXPECT_EQ(0, CountAssertions(log)) << log;
+    EXPECT_EQ(0, VxTest::AssertionsIn(log)) << log;
     EXPECT_STREQ("TestApp", factory->GetApplicationName().GetCString());
     EXPECT_EQ(9, factory->GetSelectedLocale());
     Text text;
@@ -303,6 +295,6 @@ TEST(ControlFactoryResources, TheProjectsOwnResourcesLoadCleanly)
     const RCPtr<VxTest::TestControl> control = VxTest::TestControl::Create(nullptr, "mainControl");
     EXPECT_EQ(0, factory->ReapplyDescriptor(control));
     EXPECT_EQ(main.Get(), control->GetDescriptor().Get());
-    EXPECT_EQ(0, CountAssertions(capture.Finish()));
+    EXPECT_EQ(0, VxTest::AssertionsIn(capture.Finish()));
 }
 } // namespace

@@ -16,7 +16,7 @@ using Vx::LControl;
 using Vx::LControlDescriptor;
 using Vx::RCPtr;
 using VxTest::AssertionsIn;
-using VxTest::ControlHarness;
+using VxTest::ControlBaseHarness;
 using VxTest::CountOf;
 using VxTest::TestControl;
 
@@ -42,7 +42,7 @@ TEST(ControlFactory, ARegisteredNameKeepsItsFirstCreator)
 
 TEST(ControlFactory, AnUnregisteredClassIsTracedOncePerDescriptorAndStillHasItsChildren)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     // A class name from the skin file is text from outside: it must never
     // act as a format.
     const RCPtr<LControlDescriptor> page = harness.Describe("page", nullptr, "Odd.%s%n%d");
@@ -69,7 +69,7 @@ TEST(ControlFactory, AnUnregisteredClassIsTracedOncePerDescriptorAndStillHasItsC
 
 TEST(ControlFactory, TopLevelControlsAreFoundByNameAndAlwaysVisible)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     harness.Describe("main")->GetLayout()->XSizeAbs = 10;
     const RCPtr<LControlDescriptor> later = harness.Describe("main");
     later->GetLayout()->XSizeAbs = 20;
@@ -91,12 +91,12 @@ TEST(ControlFactory, TopLevelControlsAreFoundByNameAndAlwaysVisible)
 
 TEST(ControlFactory, ControlsTakeTheirCreateParametersFromTheStringTables)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     harness.factory->RegisterControlType("TestApp.Dialog", &Vx::CreateControl<TestControl>);
     const RCPtr<LControlDescriptor> dialog = harness.Describe("dialog", nullptr, "TestApp.Dialog");
     const RCPtr<LControlDescriptor> ok = harness.Describe("okButton", dialog);
-    ControlHarness::Param(ok, "INITIAL_VALUE", "0.25");
-    ControlHarness::Param(ok, "NOT_FOCUSABLE", " True");
+    ControlBaseHarness::Param(ok, "INITIAL_VALUE", "0.25");
+    ControlBaseHarness::Param(ok, "NOT_FOCUSABLE", " True");
     harness.factory->SetString("TestApp.Dialog|okButton", "LABEL", "OK");
     harness.factory->SetString("Harness|dialog", "TOOLTIP", "A dialog");
 
@@ -173,7 +173,7 @@ private:
 
 TEST(ControlFactory, TheCreationStepsAllRunInOrderBeforeTheControlCountsAsCreated)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     harness.factory->RegisterControlType("Test.Steps", &Vx::CreateControl<StepControl>);
     harness.Describe("steps", nullptr, "Test.Steps");
     const RCPtr<StepControl> control(dynamic_cast<StepControl*>(harness.CreateTop("steps").Get()));
@@ -195,8 +195,9 @@ TEST(ControlFactory, TheCreationStepsAllRunInOrderBeforeTheControlCountsAsCreate
 
 TEST(ControlFactory, DescriptorsThatCannotBeAppliedAreRefused)
 {
-    ControlHarness harness;
-    const RCPtr<LControlDescriptor> noSkin(new LControlDescriptor(ControlHarness::kControlClass, "noSkin", nullptr));
+    ControlBaseHarness harness;
+    const RCPtr<LControlDescriptor> noSkin(
+        new LControlDescriptor(ControlBaseHarness::kControlClass, "noSkin", nullptr));
     noSkin->SetLayout(RCPtr<Vx::LLayoutDescriptor>(new Vx::LLayoutDescriptor()));
     const RCPtr<LControlDescriptor> noLooks = harness.Describe("noLooks");
     noLooks->GetSkin()->lookList = nullptr;

@@ -29,10 +29,10 @@ using Vx::LLayoutDescriptor;
 using Vx::RCPtr;
 using Vx::RectT;
 using VxTest::AssertionsIn;
-using VxTest::ControlHarness;
+using VxTest::ControlBaseHarness;
 
 // A top-level page that fills the harness's 800 x 480 window.
-RCPtr<LControlDescriptor> DescribePage(ControlHarness& harness, const char* name = "page")
+RCPtr<LControlDescriptor> DescribePage(ControlBaseHarness& harness, const char* name = "page")
 {
     const RCPtr<LControlDescriptor> page = harness.Describe(name);
     LLayoutDescriptor& layout = *page->GetLayout();
@@ -47,8 +47,8 @@ RCPtr<LControlDescriptor> DescribePage(ControlHarness& harness, const char* name
 
 // A child placed at (x, y) with the size, measured from the parent's client
 // area.
-RCPtr<LControlDescriptor> DescribeAt(ControlHarness& harness, const char* name, const RCPtr<LControlDescriptor>& parent,
-                                     const RectT<double>& rect)
+RCPtr<LControlDescriptor> DescribeAt(ControlBaseHarness& harness, const char* name,
+                                     const RCPtr<LControlDescriptor>& parent, const RectT<double>& rect)
 {
     const RCPtr<LControlDescriptor> child = harness.Describe(name, parent);
     LLayoutDescriptor& layout = *child->GetLayout();
@@ -61,7 +61,7 @@ RCPtr<LControlDescriptor> DescribeAt(ControlHarness& harness, const char* name, 
 
 // A child whose every layout run logs one assertion (it is placed against a
 // sibling that does not exist), so that its layout runs can be counted.
-void DescribeCounted(ControlHarness& harness, const char* name, const RCPtr<LControlDescriptor>& parent)
+void DescribeCounted(ControlBaseHarness& harness, const char* name, const RCPtr<LControlDescriptor>& parent)
 {
     LLayoutDescriptor& layout = *harness.Describe(name, parent)->GetLayout();
     layout.YPositionReference = Vx::PositionReference::NamedControl;
@@ -75,7 +75,7 @@ Vx::LLayoutDescriptor::SizeSpec SelfSize(double abs)
 
 TEST(ControlGeometry, ABoundsChangeRipplesToLaterSiblingsUntilOneChanges)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<LControlDescriptor> page = DescribePage(harness);
     DescribeAt(harness, "a", page, {0, 0, 100, 40});
     LLayoutDescriptor& b = *DescribeAt(harness, "b", page, {0, 0, 30, 40})->GetLayout();
@@ -110,7 +110,7 @@ TEST(ControlGeometry, ABoundsChangeRipplesToLaterSiblingsUntilOneChanges)
 
 TEST(ControlGeometry, ASizeChangeLaysTheChildrenOutOnceAMoveDoesNot)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<LControlDescriptor> page = DescribePage(harness);
     const RCPtr<LControlDescriptor> box = DescribeAt(harness, "box", page, {10, 10, 200, 100});
     DescribeCounted(harness, "inner", box);
@@ -135,7 +135,7 @@ TEST(ControlGeometry, ASizeChangeLaysTheChildrenOutOnceAMoveDoesNot)
 
 TEST(ControlGeometry, ScrollingRoundsOnceAndLeavesDockedChildrenInPlace)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<LControlDescriptor> page = DescribePage(harness);
     const RCPtr<LControlDescriptor> box = DescribeAt(harness, "box", page, {10, 20, 200, 100});
     DescribeAt(harness, "free", box, {5, 5, 20, 20});
@@ -176,7 +176,7 @@ TEST(ControlGeometry, ScrollingRoundsOnceAndLeavesDockedChildrenInPlace)
 
 TEST(ControlGeometry, ChildrenBoundsLeaveDockedChildrenOut)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<LControlDescriptor> page = DescribePage(harness);
     DescribeAt(harness, "a", page, {10, 20, 30, 40});
     LLayoutDescriptor& docked = *DescribeAt(harness, "docked", page, {300, 300, 10, 10})->GetLayout();
@@ -197,13 +197,13 @@ TEST(ControlGeometry, ChildrenBoundsLeaveDockedChildrenOut)
 
 TEST(ControlGeometry, AutomaticSizeFitsTheText)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<LControlDescriptor> page = DescribePage(harness);
     Vx::LLookDescriptor::TextArea text;
     text.rightRel = 1.0f;
     text.bottomRel = 1.0f;
     const RCPtr<LControlDescriptor> label = harness.Describe(
-        "label", page, ControlHarness::kControlClass, {VxTest::LookDescriptor(VxTest::Offsets(0, 0, 0, 0), &text)});
+        "label", page, ControlBaseHarness::kControlClass, {VxTest::LookDescriptor(VxTest::Offsets(0, 0, 0, 0), &text)});
     label->GetLayout()->XSizeAbs = 100;
     label->GetLayout()->TextOverflowXType = Vx::TextOverflowType::Expand;
     label->GetLayout()->TextOverflowYType = Vx::TextOverflowType::Expand;
@@ -231,7 +231,7 @@ TEST(ControlGeometry, AutomaticSizeFitsTheText)
 
 TEST(ControlGeometry, AnimationsMoveOnePixelPerMillisecondOfTheClock)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<LControlDescriptor> page = DescribePage(harness);
     LLayoutDescriptor& layout = *DescribeAt(harness, "panel", page, {0, 0, 20, 40})->GetLayout();
     layout.XMaxSizeAbs = 100;
@@ -305,7 +305,7 @@ TEST(ControlGeometry, AFocusedControlThatCanNoLongerHoldTheFocusPassesItUp)
     for (const FocusCase& c : kFocusCases)
     {
         SCOPED_TRACE(c.what);
-        ControlHarness harness;
+        ControlBaseHarness harness;
         const RCPtr<LControlDescriptor> page = DescribePage(harness);
         DescribeAt(harness, "field", page, {10, 10, 50, 20});
         const RCPtr<LControl> top = harness.CreateTop("page");
@@ -326,7 +326,7 @@ TEST(ControlGeometry, AFocusedTopControlWithNobodyToPassItToDropsTheFocus)
     for (const FocusCase& c : kFocusCases)
     {
         SCOPED_TRACE(c.what);
-        ControlHarness harness;
+        ControlBaseHarness harness;
         DescribePage(harness, "solo");
         const RCPtr<LControl> top = harness.CreateTop("solo");
         ASSERT_EQ(top->SetFocus(true), Vx::VXR_OK);
@@ -346,7 +346,7 @@ TEST(ControlGeometry, AFocusedTopControlWithNobodyToPassItToDropsTheFocus)
 
 TEST(ControlGeometry, ATopControlIsPlacedAgainstTheScreenAndThePointer)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     LLayoutDescriptor& layout = *harness.Describe("popup")->GetLayout();
     layout.XPositionReference = Vx::PositionReference::Parent;
     layout.XPositionAbs = 5;
@@ -363,7 +363,7 @@ TEST(ControlGeometry, ATopControlIsPlacedAgainstTheScreenAndThePointer)
 
 TEST(ControlGeometry, ATopControlNeedsItsWindowToBeLaidOut)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     DescribePage(harness);
     const RCPtr<LControl> top = harness.CreateTop("page");
     ASSERT_EQ(top->GetBounds(), (RectT<double>{0, 0, 800, 480}));

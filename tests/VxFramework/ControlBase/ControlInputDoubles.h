@@ -277,7 +277,7 @@ public:
             DescribeAt(parent.IsNull() ? skin : parent, className, name, rect);
         descriptor->GetLayout()->TabStop = tabStop;
         for (const auto& [key, value] : params)
-            ControlHarness::Param(descriptor, key, value);
+            ControlBaseHarness::Param(descriptor, key, value);
         return descriptor;
     }
 

@@ -32,7 +32,7 @@ using Vx::LLayoutDescriptor;
 using Vx::RCPtr;
 using Vx::RgnLight;
 using VxTest::AssertionsIn;
-using VxTest::ControlHarness;
+using VxTest::ControlBaseHarness;
 using VxTest::TestControl;
 using IntRect = Vx::RectT<std::int32_t>;
 using Rect = Vx::RectT<double>;
@@ -84,7 +84,7 @@ protected:
     // A page filling the window, white.
     RCPtr<LControlDescriptor> Page()
     {
-        const RCPtr<LControlDescriptor> page = harness.Describe("page", nullptr, ControlHarness::kControlClass,
+        const RCPtr<LControlDescriptor> page = harness.Describe("page", nullptr, ControlBaseHarness::kControlClass,
                                                                 {VxTest::LookDescriptor(Offsets(0), nullptr, kWhite)});
         LLayoutDescriptor& layout = *page->GetLayout();
         layout.XSizeReference = Vx::SizeReference::Client;
@@ -101,7 +101,7 @@ protected:
     RCPtr<LControlDescriptor> Box(const char* name, const RCPtr<LControlDescriptor>& parent, const Rect& rect,
                                   std::uint32_t argb, std::int32_t inset = 0)
     {
-        const RCPtr<LControlDescriptor> box = harness.Describe(name, parent, ControlHarness::kControlClass,
+        const RCPtr<LControlDescriptor> box = harness.Describe(name, parent, ControlBaseHarness::kControlClass,
                                                                {VxTest::LookDescriptor(Offsets(inset), nullptr, argb)});
         LLayoutDescriptor& layout = *box->GetLayout();
         layout.XPositionAbs = rect.x;
@@ -194,7 +194,7 @@ protected:
 
     juce::Image Picture() const { return screen->GetFrontImage()->createCopy(); }
 
-    ControlHarness harness;
+    ControlBaseHarness harness;
     RCPtr<Vx::LJUCERenderer> renderer;
     RCPtr<Vx::LJUCERenderContextInfo> screen;
     Vx::RCPtrArray<LControl> handedBack;

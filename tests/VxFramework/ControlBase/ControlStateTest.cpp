@@ -22,7 +22,7 @@ using Vx::LControl;
 using Vx::LControlDescriptor;
 using Vx::RCPtr;
 using VxTest::AssertionsIn;
-using VxTest::ControlHarness;
+using VxTest::ControlBaseHarness;
 using VxTest::TestControl;
 using Ids = std::vector<std::string>;
 
@@ -167,7 +167,7 @@ TEST(ControlState, DisablingOrHidingAParentNotifiesEveryDescendantOnce)
 
 TEST(ControlState, FocusMovingBetweenSiblingsNotifiesOnlyThem)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<LControlDescriptor> page = harness.Describe("page");
     harness.Describe("a", page);
     harness.Describe("b", page);
@@ -191,9 +191,9 @@ TEST(ControlState, FocusMovingBetweenSiblingsNotifiesOnlyThem)
 
 TEST(ControlState, AFocusRequestOfAControlThatCannotHoldItGoesToItsParent)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<LControlDescriptor> page = harness.Describe("page");
-    ControlHarness::Param(harness.Describe("caption", page), "NOT_FOCUSABLE", "true");
+    ControlBaseHarness::Param(harness.Describe("caption", page), "NOT_FOCUSABLE", "true");
     harness.Describe("field", page);
     const RCPtr<LControl> top = harness.CreateTop("page");
     const RCPtr<LControl> caption = top->FindChild("caption");
@@ -206,7 +206,7 @@ TEST(ControlState, AFocusRequestOfAControlThatCannotHoldItGoesToItsParent)
 
 TEST(ControlState, TheCursorShowsWhileHoveredAndTheCaptureKeepsIt)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     harness.Describe("page");
     const RCPtr<LControl> top = harness.CreateTop("page");
     TestControl& control = VxTest::AsTest(top);
@@ -305,7 +305,7 @@ TEST(ControlState, LinearAndLogarithmicRangesConvertBothWays)
 
 TEST(ControlState, ABoundValueFollowsTheNotificationsOfItsSource)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     harness.Describe("page");
     const RCPtr<LControl> top = harness.CreateTop("page");
     const RCPtr<Vx::LNotificationDistributor> source(new Vx::LNotificationDistributor());
@@ -350,7 +350,7 @@ RCPtr<TestControl> WithLooks(std::initializer_list<std::pair<bool, float>> looks
 
 TEST(ControlState, LooksAreChosenByIndexAndByWeight)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<TestControl> control = WithLooks({{true, 1.0f}, {true, 0.0f}, {true, 0.0f}});
     control->SetRootWindow(harness.window);
     (void)harness.TakeLog();
@@ -405,7 +405,7 @@ TEST(ControlState, TransparencyComesFromTheWeightedLooks)
 
 TEST(ControlState, LookPicturesAndRegionsRepaintOnlyWhatShows)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<TestControl> control = WithLooks({{true, 1.0f}, {true, 0.0f}});
     control->SetRootWindow(harness.window);
     (void)harness.TakeLog();
@@ -451,16 +451,16 @@ TEST(ControlState, LookPicturesAndRegionsRepaintOnlyWhatShows)
 
 TEST(ControlState, TextIsClippedWhenTheTextAreaCannotHoldItsFirstLine)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     Vx::LLookDescriptor::TextArea area;
     area.rightRel = 1.0f;
     area.leftAbs = 10;
     area.rightAbs = -10;
     area.bottomRel = 1.0f;
     const RCPtr<LControlDescriptor> page = harness.Describe("page");
-    harness.Describe("label", page, ControlHarness::kControlClass,
+    harness.Describe("label", page, ControlBaseHarness::kControlClass,
                      {VxTest::LookDescriptor(VxTest::Offsets(0, 0, 0, 0), &area)});
-    harness.Describe("plain", page, ControlHarness::kControlClass,
+    harness.Describe("plain", page, ControlBaseHarness::kControlClass,
                      {VxTest::LookDescriptor(VxTest::Offsets(0, 0, 0, 0))});
     const RCPtr<LControl> top = harness.CreateTop("page");
     TestControl& label = VxTest::AsTest(top->FindChild("label"));
@@ -493,7 +493,7 @@ TEST(ControlState, TextIsClippedWhenTheTextAreaCannotHoldItsFirstLine)
 
 TEST(ControlState, RelativeFontsFollowTheParentsFont)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const RCPtr<LControlDescriptor> page = harness.Describe("page");
     page->GetSkin()->fontName = "Serif";
     page->GetSkin()->fontSize = 12.0f;

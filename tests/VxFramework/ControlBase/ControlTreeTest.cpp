@@ -16,7 +16,7 @@ namespace
 using Vx::LControl;
 using Vx::RCPtr;
 using VxTest::AssertionsIn;
-using VxTest::ControlHarness;
+using VxTest::ControlBaseHarness;
 using VxTest::TestControl;
 using Order = LControl::ChildControlList::Order;
 
@@ -192,7 +192,7 @@ TEST(ControlTree, ZOrderRenumbersAtTheLimits)
 // A page with two plain children, created in the harness's window.
 struct Page
 {
-    explicit Page(ControlHarness& harness)
+    explicit Page(ControlBaseHarness& harness)
     {
         page = harness.Describe("page");
         Vx::LLayoutDescriptor& layout = *page->GetLayout();
@@ -213,7 +213,7 @@ struct Page
 
 TEST(ControlTree, DeferredRemovalHidesAtOnceAndDetachesAtTheIdlePass)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const Page descriptors(harness);
     const RCPtr<LControl> page = harness.CreateTop("page");
     const RCPtr<LControl> a = page->FindChild("a");
@@ -248,7 +248,7 @@ TEST(ControlTree, DeferredRemovalHidesAtOnceAndDetachesAtTheIdlePass)
 
 TEST(ControlTree, IdleRequestsMadeBeforeTheRootWindowRegisterWhenItArrives)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const Page descriptors(harness);
     const RCPtr<LControl> page = harness.factory->CreateTopLevelControl("page", nullptr);
     ASSERT_FALSE(page.IsNull());
@@ -298,7 +298,7 @@ TEST(ControlTree, IdleRequestsMadeBeforeTheRootWindowRegisterWhenItArrives)
 
 TEST(ControlTree, ReapplyingADescriptorKeepsStateAndReattachesChildrenByName)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const Page first(harness);
     Vx::LLookDescriptor::TextArea text;
     text.rightRel = 1.0f;
@@ -321,7 +321,7 @@ TEST(ControlTree, ReapplyingADescriptorKeepsStateAndReattachesChildrenByName)
     harness.factory->AddSkinRoot(root2);
     const RCPtr<Vx::LLookDescriptor> look = VxTest::LookDescriptor(VxTest::Offsets(0, 0, 0, 0), &text);
     const RCPtr<Vx::LControlDescriptor> page2 =
-        harness.Describe("page", root2, ControlHarness::kControlClass, {look, look});
+        harness.Describe("page", root2, ControlBaseHarness::kControlClass, {look, look});
     harness.Describe("b", page2)->GetLayout()->YPositionAbs = 50;
     harness.Describe("d", page2);
     harness.factory->SetCurrentSkinIndex(1);
@@ -343,10 +343,10 @@ TEST(ControlTree, ReapplyingADescriptorKeepsStateAndReattachesChildrenByName)
 
 TEST(ControlTree, DeferredChildrenAreMadeWhenShownAndDroppedWhenHidden)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const Page descriptors(harness);
     for (const char* value : {"true", " TRUE ", "True\n", "false"})
-        ControlHarness::Param(harness.Describe(value, descriptors.page), "DEFER_CREATE", value);
+        ControlBaseHarness::Param(harness.Describe(value, descriptors.page), "DEFER_CREATE", value);
     const RCPtr<LControl> page = harness.CreateTop("page");
     EXPECT_EQ(NamesIn(*page, Order::kInsertionOrder), (std::vector<std::string>{"a", "b", "false"}));
 
@@ -371,7 +371,7 @@ TEST(ControlTree, DeferredChildrenAreMadeWhenShownAndDroppedWhenHidden)
 
 TEST(ControlTree, BadArgumentsAreRefusedAndLoseNothing)
 {
-    ControlHarness harness;
+    ControlBaseHarness harness;
     const Page descriptors(harness);
     const RCPtr<LControl> page = harness.CreateTop("page");
     const RCPtr<LControl> a = page->FindChild("a");
@@ -387,7 +387,8 @@ TEST(ControlTree, BadArgumentsAreRefusedAndLoseNothing)
 
     // A descriptor that cannot be applied leaves the control as it was.
     const Vx::RectT<double> bounds = a->GetBounds();
-    const RCPtr<Vx::LControlDescriptor> bare(new Vx::LControlDescriptor(ControlHarness::kControlClass, "a", nullptr));
+    const RCPtr<Vx::LControlDescriptor> bare(
+        new Vx::LControlDescriptor(ControlBaseHarness::kControlClass, "a", nullptr));
     EXPECT_EQ(a->ApplyDescriptor(bare), Vx::VXR_E_FAIL);
     EXPECT_EQ(a->ApplyDescriptor(nullptr), Vx::VXR_E_INVALIDARG);
     EXPECT_EQ(a->GetDescriptor(), descriptors.a);

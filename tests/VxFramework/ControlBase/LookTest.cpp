@@ -169,7 +169,7 @@ TEST(Look, ClientBitmapsAndTextForegroundPartsAreSetByTheControl)
 
     VxTest::CaptureStderr capture;
     EXPECT_EQ(look->SetTextForegroundPart(nullptr), Vx::VXR_E_INVALIDARG);
-    EXPECT_EQ(VxTest::CountAssertions(capture.Finish(), kLookSource), 1);
+    EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), kLookSource), 1);
     const RCPtr<LVisualPart> white = VxTest::ColourPart(VxTest::Solid(0xFFFFFFFFu), {1, 1})->GetVisualPart();
     EXPECT_EQ(look->SetTextForegroundPart(white), Vx::VXR_OK);
     EXPECT_EQ(look->GetTextForegroundPart().Get(), white.Get());
@@ -312,7 +312,7 @@ TEST_F(LookDrawing, AClientBitmapIsDrawnOverOrInsteadOfTheClientPart)
     look->SetClientBitmap(VxTest::PatternBitmap(20, 10), LVisualPart::kStretch, false);
     VxTest::CaptureStderr capture;
     look->SetClientBitmap(VxTest::PatternBitmap(4, 4), LVisualPart::kCenter, false);
-    EXPECT_EQ(VxTest::CountAssertions(capture.Finish(), "VxFramework/ControlBase/VisualPart.cpp"), 1)
+    EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "VxFramework/ControlBase/VisualPart.cpp"), 1)
         << "a bitmap of another size than the client rectangle";
     const juce::Image over = DrawAt({0, 0}, {20, 10}, [&] { look->DrawClientPart(renderer, everything); });
     EXPECT_EQ(VxTest::PixelAt(over, 0, 0), VxTest::kRed);
@@ -441,7 +441,7 @@ TEST_F(TextDrawing, AForegroundPartWithoutColorizerDrawsNothing)
         RCPtr<LVisualPart>(new LVisualPart("bare", nullptr, LVisualPart::kStretch, 1.0f, nullptr, {2, 2}, nullptr)));
     VxTest::CaptureStderr capture;
     EXPECT_EQ(InkBounds(DrawText(Region({IntRect{0, 0, 30, 40}, IntRect{30, 0, 30, 40}}))).height, 0);
-    EXPECT_EQ(VxTest::CountAssertions(capture.Finish(), kLookSource), 2) << "one per dirty rectangle";
+    EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), kLookSource), 2) << "one per dirty rectangle";
 }
 
 TEST_F(LookDrawing, TheFixtureSkinsLookMatchesItsPicture)

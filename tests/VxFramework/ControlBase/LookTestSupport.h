@@ -12,6 +12,7 @@
 #include "VxFramework/Renderer/Renderer.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 #include "VxFramework/Utilities/Graphics/Font.h"
+#include "tests/support/Assertions.h"
 
 #include <cstdint>
 #include <string>
@@ -21,17 +22,6 @@ namespace VxTest
 using Vx::RCPtr;
 using Text = Vx::StringT<char, unsigned short>;
 using IntSize = Vx::PointT<std::int32_t>;
-
-// The number of assertion lines of the log that name the file (the log
-// gives its name without the folders).
-inline int CountAssertions(const std::string& log, const std::string& file)
-{
-    int count = 0;
-    const std::string needle = "JUCE Assertion failure in " + file.substr(file.rfind('/') + 1) + ":";
-    for (std::size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
-        ++count;
-    return count;
-}
 
 inline RCPtr<Vx::LColorizer> Solid(std::uint32_t argb)
 {

@@ -7,6 +7,7 @@
 // VX_UPDATE_GOLDEN=1 and review the difference.
 
 #include "VxFramework/ControlBase/ControlFactory.h"
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ResourceDump.h"
 
@@ -43,11 +44,7 @@ std::string Load(const std::string& directory, std::int32_t lcid)
         head = std::string("exception ") + e.what() + "\n";
     }
     const std::string log = capture.Finish();
-    int assertions = 0;
-    for (std::size_t at = log.find("JUCE Assertion failure in "); at != std::string::npos;
-         at = log.find("JUCE Assertion failure in ", at + 1))
-        ++assertions;
-    return head + "assertions " + std::to_string(assertions) + "\n" +
+    return head + "assertions " + std::to_string(VxTest::AssertionsIn(log)) + "\n" +
            VxTest::DumpResources(factory->GetResources(), directory);
 }
 

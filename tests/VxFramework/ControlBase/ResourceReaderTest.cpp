@@ -4,6 +4,7 @@
 
 #include "VxFramework/ControlBase/ResourceReader.h"
 
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
 
@@ -29,15 +30,6 @@ using Text = Vx::StringT<char, unsigned short>;
 namespace Syntax = Vx::ResourceSyntax;
 
 constexpr Vx::VxRESULT kFail = static_cast<Vx::VxRESULT>(0x80000008u);
-
-int CountAssertions(const std::string& log)
-{
-    int count = 0;
-    for (std::size_t at = log.find("JUCE Assertion failure in "); at != std::string::npos;
-         at = log.find("JUCE Assertion failure in ", at + 1))
-        ++count;
-    return count;
-}
 
 TEST(ResourceSyntax, NumbersAreFourHexDigitsOrADecimal)
 {
@@ -206,12 +198,12 @@ TEST(ResourceReader, SkipsTheRootsStartButNotItsEnd)
     // look list is open.
     EXPECT_EQ(0, reader.ReadSkins(std::string_view("<Looks Name=\"ignored\"><Look Name=\"x\"/></Looks>")));
     EXPECT_TRUE(reader.GetModel().looks.empty());
-    EXPECT_EQ(0, CountAssertions(capture.Finish()));
+    EXPECT_EQ(0, VxTest::AssertionsIn(capture.Finish()));
     // A root CreateParamList still ends like one: with no control to take the
     // parameters, an assertion.
     VxTest::CaptureStderr again;
     EXPECT_EQ(0, reader.ReadSkins(std::string_view("<CreateParamList/>")));
-    EXPECT_EQ(1, CountAssertions(again.Finish()));
+    EXPECT_EQ(1, VxTest::AssertionsIn(again.Finish()));
 }
 
 TEST(ResourceReader, RefusesDocumentTypesWithAnInternalSubset)
@@ -239,7 +231,7 @@ TEST(ResourceReader, AHandlerThatThrowsFailsTheParse)
         std::string::npos,
         log.find("Runtime Error : Bad Subcontrol Element :  : VxFramework/ControlBase/ResourceReader.cpp : Line "))
         << log;
-    EXPECT_EQ(1, CountAssertions(log)) << log; // the missing Class only
+    EXPECT_EQ(1, VxTest::AssertionsIn(log)) << log; // the missing Class only
     ASSERT_EQ(1u, reader.GetModel().skinRoots.GetCount());
     EXPECT_EQ(0u, reader.GetModel().skinRoots[0]->GetChildren().GetCount());
 }

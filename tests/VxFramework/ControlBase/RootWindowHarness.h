@@ -425,7 +425,7 @@ public:
 
     static void Param(const Vx::RCPtr<Vx::LControlDescriptor>& descriptor, const char* key, const char* value)
     {
-        ControlHarness::Param(descriptor, key, value);
+        ControlBaseHarness::Param(descriptor, key, value);
     }
 
     // The skin's control of the name as the window's top control.

@@ -5,6 +5,7 @@
 #include "VxFramework/ControlBase/ControlFactory.h"
 
 #include "tests/VxFramework/ControlBase/RootWindowHarness.h"
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,6 @@ std::string ExecutableDirectory()
     path[length] = '\0';
     const std::string text = path;
     return text.substr(0, text.rfind('/'));
-}
-
-int CountAssertions(const std::string& log)
-{
-    int count = 0;
-    for (std::size_t at = log.find("JUCE Assertion failure in "); at != std::string::npos;
-         at = log.find("JUCE Assertion failure in ", at + 1))
-        ++count;
-    return count;
 }
 
 // Calls visit for the descriptor and every descriptor below it.
@@ -114,7 +106,7 @@ TEST(SampleSkin, TheMainControlAndEveryControlBelowItAreCreatedAndPainted)
         context->SetTargetGraphics(nullptr);
     }
     const std::string trace = capture.Finish();
-    EXPECT_EQ(0, CountAssertions(trace)) << trace;
+    EXPECT_EQ(0, VxTest::AssertionsIn(trace)) << trace;
 
     // The device view fills the window: its frame on the edge, and inside the
     // panel's one-pixel gradient, half way from 0xFF262C33 to 0xFF1A1F24.

@@ -89,7 +89,7 @@ TEST(VisualPart, BuildingMakesEveryPartABitmapOrASolidColour)
     {
         VxTest::CaptureStderr capture;
         const LVisualPart part("p", picture, LVisualPart::kTile, 1.0f, nullptr, IntSize{9, 9}, nullptr);
-        EXPECT_EQ(VxTest::CountAssertions(capture.Finish(), kPartSource), 1);
+        EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), kPartSource), 1);
         EXPECT_EQ(part.GetSize(), (IntSize{6, 4}));
         EXPECT_EQ(part.GetBitmap().Get(), picture.Get());
     }
@@ -183,7 +183,7 @@ TEST(VisualPart, ColourPartsThatAreNotSolidCannotBeSampled)
     const RecolouredPart unknown(VxTest::Gradient(7, 0xFF000000u, 0xFF000000u), {4, 4});
     VxTest::CaptureStderr capture;
     VxTest::ExpectExceptionText(SourceText(unknown, {0, 0}), "Runtime Error", "", kPartSource);
-    EXPECT_EQ(VxTest::CountAssertions(capture.Finish(), kPartSource), 1);
+    EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), kPartSource), 1);
 }
 
 TEST_F(VisualPartDrawing, AGradientColourPartIsDrawnInItsFirstColour)
@@ -191,7 +191,7 @@ TEST_F(VisualPartDrawing, AGradientColourPartIsDrawnInItsFirstColour)
     const RecolouredPart part(VxTest::Gradient(Vx::LColorizer::kLinearGradient, VxTest::kGreen, VxTest::kBlue), {4, 4});
     VxTest::CaptureStderr capture;
     EXPECT_TRUE(VxTest::OnlyAreaIs(Draw(part, {6, 6}), IntRect{0, 0, 6, 6}, VxTest::kGreen));
-    EXPECT_EQ(VxTest::CountAssertions(capture.Finish(), kPartSource), 1);
+    EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), kPartSource), 1);
 }
 
 // Gradient parts are bitmaps: drawn at their own size pixel for pixel, and
@@ -363,7 +363,7 @@ TEST(VisualPart, DescriptorsBuildPartsFromTheirFiles)
                                       VxTest::Solid(0xFF000000u), 1.0f, asMask ? missing : Vx::BitmapSource()));
         VxTest::CaptureStderr capture;
         EXPECT_TRUE(broken->GetVisualPart().IsNull());
-        EXPECT_EQ(VxTest::CountAssertions(capture.Finish(), "VxFramework/ControlBase/SkinDescriptors.cpp"), 1);
+        EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "VxFramework/ControlBase/SkinDescriptors.cpp"), 1);
     }
 
     // A colorizer with image and mask: the domain error reaches the caller,

@@ -1,4 +1,6 @@
-#include "tests/VxFramework/Controls/ScrollHarness.h"
+#include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/ScrollBar.h"
+#include "tests/support/ControlHarness.h"
 
 #include "tests/support/CaptureStderr.h"
 
@@ -24,17 +26,17 @@ protected:
     {
         const auto page = h.Describe("page", nullptr, Rect{0, 0, 800, 480}, "Framework.Panel");
         const auto other = h.Describe("other", page, Rect{400, 0, 100, 300}, "Framework.Panel");
-        ScrollHarness::Layout(other).TabStop = -1;
-        h.DescribeBar("sbar", other, true, 0, 0, 200);
-        ScrollHarness::Layout(h.Describe("before", page, Rect{0, 0, 50, 20})).TabStop = 0;
+        ControlHarness::Layout(other).TabStop = -1;
+        h.DescribeScrollBar("sbar", other, true, 0, 0, 200);
+        ControlHarness::Layout(h.Describe("before", page, Rect{0, 0, 50, 20})).TabStop = 0;
         const auto inner = h.Describe("inner", page, Rect{0, 30, 200, 100}, "Framework.Panel");
-        ScrollHarness::Layout(inner).TabStop = 1;
+        ControlHarness::Layout(inner).TabStop = 1;
         for (int i = 0; i < 3; ++i)
         {
             const char* names[] = {"a", "b", "c"};
-            ScrollHarness::Layout(h.Describe(names[i], inner, Rect{i * 60.0, 0, 50, 20})).TabStop = i;
+            ControlHarness::Layout(h.Describe(names[i], inner, Rect{i * 60.0, 0, 50, 20})).TabStop = i;
         }
-        ScrollHarness::Layout(h.Describe("after", page, Rect{0, 140, 50, 20})).TabStop = 2;
+        ControlHarness::Layout(h.Describe("after", page, Rect{0, 140, 50, 20})).TabStop = 2;
         top = h.CreateTop("page");
         ASSERT_FALSE(top.IsNull());
     }
@@ -53,7 +55,7 @@ protected:
         return focus.IsNull() ? std::string("none") : std::string(focus->GetName().GetCString());
     }
 
-    ScrollHarness h;
+    ControlHarness h;
     RCPtr<Vx::LControl> top;
 };
 
@@ -126,52 +128,38 @@ TEST_F(PanelTest, AKeyOneSubtreeLeftReachesTheBarsOfASiblingPanel)
 
 TEST(PanelFallback, AnUnregisteredClassBecomesAPanelThatKeepsItsChildrenAndRoutesTab)
 {
-    Log log;
-    RecordingOSWindow osWindow;
-    const auto factory = Vx::MakeRCPtr<Vx::LControlFactory>("App");
+    CaptureStderr loading;
+    ControlHarness h(ControlHarness::Fixture("fallback"));
+    const std::string loaded = loading.Finish();
+    ASSERT_EQ(AssertionsIn(loaded), 0) << loaded;
+    // The framework's own start-up registers the stock types and the
+    // fallback.
+    for (const char* type : {"Framework.Panel", "Framework.ScrollChannel", "Framework.ComboSlider.DropDownPanel",
+                             "Framework.CenteredSliderBounds"})
     {
-        CaptureStderr capture;
-        ASSERT_EQ(factory->LoadSkins(VX_CONTROLS_FIXTURE_DIR "/fallback/Skins.xml"), Vx::VXR_OK);
-        ASSERT_EQ(AssertionsIn(capture.Finish()), 0);
-    }
-    {
-        const auto app = Vx::MakeRCPtr<HarnessApplication>(&log, factory);
-        // The framework's own start-up registers the stock types and the
-        // fallback.
-        ASSERT_EQ(app->LFrameworkApp::RunApplicationStartup(), Vx::VXR_OK);
-        for (const char* type : Vx::LPanel::kTypeNames)
-        {
-            Vx::ControlCreator creator = nullptr;
-            EXPECT_EQ(factory->FindCreator(type, creator), Vx::VXR_OK) << type;
-        }
         Vx::ControlCreator creator = nullptr;
-        EXPECT_EQ(factory->FindCreator("Framework.ScrollBar", creator), Vx::VXR_OK);
-
-        const RCPtr<Vx::LJUCERenderer> renderer(new Vx::LJUCERenderer());
-        const auto window = Vx::LRootWindow::Create(RCPtr<Vx::LRenderer>(renderer), &osWindow);
-        app->AddRootWindow(window);
-        CaptureStderr capture;
-        ASSERT_GE(window->CreateTopControl("mainControl"), 0);
-        const std::string err = capture.Finish();
-        EXPECT_EQ(CountOf(err, "App.UnknownView not registered."), 1);
-        EXPECT_EQ(CountOf(err, "App.UnknownField not registered."), 2);
-        const RCPtr<Vx::LControl> top = window->GetTopControl();
-        ASSERT_NE(dynamic_cast<Vx::LPanel*>(top.Get()), nullptr);
-        EXPECT_EQ(top->GetChildren().GetCount(), 2u);
-        const RCPtr<Vx::LControl> first = top->FindChild("first");
-        const RCPtr<Vx::LControl> second = top->FindChild("second");
-        ASSERT_NE(dynamic_cast<Vx::LPanel*>(first.Get()), nullptr);
-        ASSERT_NE(dynamic_cast<Vx::LPanel*>(second.Get()), nullptr);
-
-        ASSERT_EQ(first->SetFocus(true), Vx::VXR_OK);
-        window->DispatchKey(Vx::LKeyParam::Create(Vx::KeyCode(kTab, 0u), 1));
-        EXPECT_EQ(window->GetFocusControl(), second);
-        window->DispatchKey(Vx::LKeyParam::Create(Vx::KeyCode(kTab, 0u), 1));
-        EXPECT_EQ(window->GetFocusControl(), first) << "the top panel wraps";
-
-        window->SetTopControl(nullptr);
-        app->RemoveRootWindow(window);
+        EXPECT_EQ(h.factory->FindCreator(type, creator), Vx::VXR_OK) << type;
     }
-    juce::DeletedAtShutdown::deleteAll();
+    Vx::ControlCreator creator = nullptr;
+    EXPECT_EQ(h.factory->FindCreator("Framework.ScrollBar", creator), Vx::VXR_OK);
+
+    CaptureStderr capture;
+    ASSERT_GE(h.window->CreateTopControl("mainControl"), 0);
+    const std::string err = capture.Finish();
+    EXPECT_EQ(CountOf(err, "App.UnknownView not registered."), 1);
+    EXPECT_EQ(CountOf(err, "App.UnknownField not registered."), 2);
+    const RCPtr<Vx::LControl> top = h.Top();
+    ASSERT_NE(dynamic_cast<Vx::LPanel*>(top.Get()), nullptr);
+    EXPECT_EQ(top->GetChildren().GetCount(), 2u);
+    const RCPtr<Vx::LControl> first = top->FindChild("first");
+    const RCPtr<Vx::LControl> second = top->FindChild("second");
+    ASSERT_NE(dynamic_cast<Vx::LPanel*>(first.Get()), nullptr);
+    ASSERT_NE(dynamic_cast<Vx::LPanel*>(second.Get()), nullptr);
+
+    ASSERT_EQ(first->SetFocus(true), Vx::VXR_OK);
+    h.Key(kTab);
+    EXPECT_EQ(h.window->GetFocusControl(), second);
+    h.Key(kTab);
+    EXPECT_EQ(h.window->GetFocusControl(), first) << "the top panel wraps";
 }
 } // namespace

@@ -1,4 +1,6 @@
-#include "tests/VxFramework/Controls/ScrollHarness.h"
+#include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/Panel.h"
+#include "tests/support/ControlHarness.h"
 
 #include "tests/support/CaptureStderr.h"
 
@@ -28,8 +30,8 @@ protected:
     {
         const auto page = h.Describe("page", nullptr, Vx::RectT<double>{0, 0, 800, 480}, "Framework.Panel");
         h.Describe("field", page, Vx::RectT<double>{0, 0, 50, 20});
-        h.DescribeBar("bar", page, true, 100, 100, 200);
-        h.DescribeBar("hbar", page, false, 200, 100, 200);
+        h.DescribeScrollBar("bar", page, true, 100, 100, 200);
+        h.DescribeScrollBar("hbar", page, false, 200, 100, 200);
         top = h.CreateTop("page");
         ASSERT_FALSE(top.IsNull());
         bar = Part<Vx::LScrollbar>(top, {"bar"});
@@ -43,7 +45,7 @@ protected:
     double ThumbY() const { return thumb->GetBounds().y; }
     double ThumbLength() const { return thumb->GetBounds().height; }
 
-    ScrollHarness h;
+    ControlHarness h;
     RCPtr<Vx::LControl> top;
     RCPtr<Vx::LScrollbar> bar;
     RCPtr<Vx::LScrollbar> hbar;

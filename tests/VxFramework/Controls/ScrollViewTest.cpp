@@ -1,6 +1,8 @@
-#include "tests/VxFramework/Controls/ScrollHarness.h"
+#include "VxFramework/Controls/ScrollView.h"
+#include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/ScrollBar.h"
+#include "tests/support/ControlHarness.h"
 
-#include "tests/VxFramework/Renderer/JUCE/JUCERenderingSupport.h"
 #include "tests/support/CaptureStderr.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +42,8 @@ public:
     {
         h.factory->RegisterControlType("Test.RowView", &Vx::CreateControl<RowView>);
         const auto page = h.Describe("page", nullptr, Rect{0, 0, 800, 480}, "Framework.Panel");
-        const auto described = h.DescribeView("view", page, Rect{20, 15, 200, 150}, className);
-        h.Describe("content", described, Rect{0, 0, 10, 10}, ScrollHarness::kPlain, 0xFFFF0000u);
+        const auto described = h.DescribeScrollView("view", page, Rect{20, 15, 200, 150}, className);
+        h.Describe("content", described, Rect{0, 0, 10, 10}, ControlHarness::kPlain, 0xFFFF0000u);
         if (more)
             more(described);
         top = h.CreateTop("page");
@@ -56,7 +58,7 @@ public:
 
     static double Maximum(const RCPtr<Vx::LScrollbar>& bar) { return bar->NormalizedToValue(1.0); }
 
-    ScrollHarness h;
+    ControlHarness h;
     RCPtr<Vx::LControl> top;
     RCPtr<Vx::LScrollView> view;
     RCPtr<Vx::LScrollbar> hBar;
@@ -266,12 +268,12 @@ TEST(ScrollView, TheExtentCanFollowTheChildren)
         ViewPage fresh;
         fresh.Make("Framework.Panel", [&](const RCPtr<Vx::LControlDescriptor>& view) {
             if (c.x != nullptr)
-                ScrollHarness::Param(view, "AUTO_CLIENT_EXTENT_X", c.x);
-            ScrollHarness::Param(view, "AUTO_CLIENT_EXTENT_Y", c.y);
+                ControlHarness::Param(view, "AUTO_CLIENT_EXTENT_X", c.x);
+            ControlHarness::Param(view, "AUTO_CLIENT_EXTENT_Y", c.y);
             fresh.h.Describe("a", view, Rect{10, 20, 300, 40});
             // Hidden children count; docked ones do not.
-            ScrollHarness::Layout(fresh.h.Describe("b", view, Rect{0, 100, 50, 400})).IsVisible = false;
-            auto& docked = ScrollHarness::Layout(fresh.h.Describe("c", view, Rect{0, 0, 1000, 1000}));
+            ControlHarness::Layout(fresh.h.Describe("b", view, Rect{0, 100, 50, 400})).IsVisible = false;
+            auto& docked = ControlHarness::Layout(fresh.h.Describe("c", view, Rect{0, 0, 1000, 1000}));
             docked.XIsDocked = docked.YIsDocked = true;
         });
         EXPECT_EQ(fresh.view->GetClientExtent(), c.extent) << c.y;
@@ -280,8 +282,8 @@ TEST(ScrollView, TheExtentCanFollowTheChildren)
     // A child that moves takes the extent with it.
     ViewPage moving;
     moving.Make("Framework.Panel", [&](const RCPtr<Vx::LControlDescriptor>& view) {
-        ScrollHarness::Param(view, "AUTO_CLIENT_EXTENT_X", "true");
-        ScrollHarness::Param(view, "AUTO_CLIENT_EXTENT_Y", "true");
+        ControlHarness::Param(view, "AUTO_CLIENT_EXTENT_X", "true");
+        ControlHarness::Param(view, "AUTO_CLIENT_EXTENT_Y", "true");
         moving.h.Describe("a", view, Rect{10, 20, 300, 40});
     });
     EXPECT_EQ(moving.view->GetClientExtent(), (Size{310, 60}));
@@ -317,20 +319,19 @@ TEST_F(ScrollViewTest, ASkinAppliedAgainKeepsOneSubscriptionPerBar)
 TEST_F(ScrollViewTest, AScrolledViewMatchesItsPicture)
 {
     Make("Framework.Panel", [&](const RCPtr<Vx::LControlDescriptor>& view) {
-        h.Describe("red", view, Rect{0, 0, 200, 150}, ScrollHarness::kPlain, 0xFFC02020u);
-        h.Describe("green", view, Rect{200, 0, 200, 150}, ScrollHarness::kPlain, 0xFF20C020u);
-        h.Describe("blue", view, Rect{0, 150, 200, 150}, ScrollHarness::kPlain, 0xFF2020C0u);
-        h.Describe("yellow", view, Rect{200, 150, 200, 150}, ScrollHarness::kPlain, 0xFFC0C020u);
+        h.Describe("red", view, Rect{0, 0, 200, 150}, ControlHarness::kPlain, 0xFFC02020u);
+        h.Describe("green", view, Rect{200, 0, 200, 150}, ControlHarness::kPlain, 0xFF20C020u);
+        h.Describe("blue", view, Rect{0, 150, 200, 150}, ControlHarness::kPlain, 0xFF2020C0u);
+        h.Describe("yellow", view, Rect{200, 150, 200, 150}, ControlHarness::kPlain, 0xFFC0C020u);
     });
     h.osWindow.mClientSize = IntPoint{240, 180};
     view->SetClientExtent(Size{400, 300});
     view->SetScrollOffset(Size{150, 100});
     EXPECT_EQ(vBar->GetBounds().height, 134.0);
-    juce::Image image(juce::Image::ARGB, 240, 180, true);
     CaptureStderr capture;
-    h.PaintAll(image);
+    const juce::Image image = h.Picture();
     EXPECT_EQ(AssertionsIn(capture.Finish()), 0);
-    VxTest::ExpectMatchesGolden(image, "scroll-view-scrolled", 2);
+    h.ExpectPicture(image, "scroll-view-scrolled", 2);
 }
 } // namespace
 
@@ -339,7 +340,7 @@ namespace
 TEST_F(ScrollViewTest, VisibleContentAndMinimumSizeComeFromTheUndockedChildren)
 {
     Make("Framework.Panel", [&](const RCPtr<Vx::LControlDescriptor>& view) {
-        auto& layout = ScrollHarness::Layout(view);
+        auto& layout = ControlHarness::Layout(view);
         layout.XMaxSizeReference = Vx::LimitReference::NamedControl;
         layout.XMaxSizeControlName = "Children";
         layout.YMaxSizeAbs = 77;
@@ -350,5 +351,41 @@ TEST_F(ScrollViewTest, VisibleContentAndMinimumSizeComeFromTheUndockedChildren)
     // The bars and the corner are docked and do not count.
     EXPECT_EQ(view->GetVisibleContentRect(), (Rect{100, 233, 150, 25}));
     EXPECT_EQ(view->GetMinimumSize(), (Size{150, 77}));
+}
+} // namespace
+
+namespace
+{
+// The fixture skin's scroll page in a window of its picture's size: a view of
+// 200 x 150 at (20, 15) over four tiles of 200 x 150, its bars drawn from
+// images.
+TEST(ScrollViewFixture, TheFixtureSkinsViewScrollsByWheelAndChannelAsItsPicturesShow)
+{
+    VxTest::HarnessSetup setup = ControlHarness::Fixture();
+    setup.windowSize = IntPoint{240, 180};
+    CaptureStderr loading;
+    ControlHarness h(setup);
+    ASSERT_FALSE(h.CreateTop("scrollPage").IsNull());
+    EXPECT_EQ(AssertionsIn(loading.Finish()), 0);
+    const RCPtr<Vx::LScrollView> view = h.Find<Vx::LScrollView>({"view"});
+    ASSERT_FALSE(view.IsNull());
+    EXPECT_EQ(view->GetClientExtent(), (Size{400, 300})) << "the tiles make the extent";
+    const RCPtr<Vx::LScrollbar> vBar = view->GetVerticalBar();
+    const RCPtr<Vx::LScrollbar> hBar = view->GetHorizontalBar();
+    ASSERT_TRUE(vBar->IsVisible(false) && hBar->IsVisible(false));
+    EXPECT_EQ(vBar->GetBounds(), (Rect{184, 0, 16, 134}));
+    EXPECT_EQ(hBar->GetBounds(), (Rect{0, 134, 184, 16}));
+    h.ExpectPicture("scroll-page", 2);
+
+    // The wheel over the view steps the vertical bar a line, with Alt the
+    // horizontal one; a press on the vertical channel below the thumb pages.
+    h.Replay("0 wheel 0 100 80\n"
+             "10 wheel 0 100 80 mods=0x40\n"
+             "20 down 1 212 120\n"
+             "30 up 1 212 120\n");
+    // A line is a tenth of the viewport (18 across, 13 down), a page all of
+    // it (134 down).
+    EXPECT_EQ(view->GetScrollOffset(), (Size{18, 13 + 134}));
+    h.ExpectPicture("scroll-page-scrolled", 2);
 }
 } // namespace

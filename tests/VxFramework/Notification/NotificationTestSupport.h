@@ -3,6 +3,7 @@
 #include "VxFramework/Notification/NotificationCenter.h"
 #include "VxFramework/Notification/NotificationClient.h"
 #include "VxFramework/Notification/NotificationDistributor.h"
+#include "tests/support/NotificationRecorders.h"
 
 #include <atomic>
 #include <functional>
@@ -12,42 +13,6 @@
 
 namespace VxTest
 {
-// A client that writes "<name>:<id>" into a shared log for every notification
-// it receives and then runs an optional action.
-class RecordingClient : public Vx::LNotificationClient
-{
-public:
-    using Action = std::function<void(RecordingClient& self, const Vx::RCPtr<Vx::LNotificationDistributor>& from,
-                                      const Vx::ConstRCPtr<Vx::LNotification>& notification)>;
-
-    RecordingClient(std::string name, std::vector<std::string>* log, int* destroyed = nullptr)
-        : mName(std::move(name)), mLog(log), mDestroyed(destroyed)
-    {
-    }
-    ~RecordingClient() override
-    {
-        if (mDestroyed != nullptr)
-            ++*mDestroyed;
-    }
-
-    Vx::NotificationHandlerResultCode Receive(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        ++mReceived;
-        if (mLog != nullptr)
-            mLog->push_back(mName + ":" + notification->GetId());
-        if (mAction)
-            mAction(*this, from, notification);
-        return 1;
-    }
-
-    std::string mName;
-    std::vector<std::string>* mLog;
-    int* mDestroyed;
-    std::atomic<int> mReceived{0};
-    Action mAction;
-};
-
 // A bare distributor that counts its destruction.
 class CountedDistributor : public Vx::LNotificationDistributor
 {

@@ -54,7 +54,7 @@ protected:
 
     void TearDown() override { harness.window->ClearControls(); }
 
-    ControlHarness harness;
+    ControlBaseHarness harness;
     Vx::RCPtr<Vx::LClipboard> clipboard;
     Vx::RCPtr<TestControl> top;
     Vx::RCPtr<EditBox> box;

@@ -4,6 +4,7 @@
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationCenter.h"
 #include "VxFramework/Notification/NotificationClient.h"
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,7 @@ using String = Vx::StringT<char, unsigned short>;
 
 int CountAssertions(const std::string& err)
 {
-    const std::string marker = "JUCE Assertion failure in HotKeyManager.cpp:";
-    int count = 0;
-    for (std::size_t at = err.find(marker); at != std::string::npos; at = err.find(marker, at + 1))
-        ++count;
-    return count;
+    return VxTest::AssertionsIn(err, "HotKeyManager.cpp");
 }
 
 Vx::KeyCode Char(char character, std::uint32_t modifiers = 0)

@@ -3,6 +3,7 @@
 #include "VxFramework/Utilities/DebugTracer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace Vx::VB05
@@ -18,6 +19,8 @@ constexpr char kDeviceInterface[] = "org.bluez.Device1";
 constexpr char kAgentManagerInterface[] = "org.bluez.AgentManager1";
 constexpr char kObjectManagerRule[] =
     "type='signal',sender='org.bluez',path='/',interface='org.freedesktop.DBus.ObjectManager'";
+constexpr char kOwnerRule[] = "type='signal',sender='" DBUS_SERVICE_DBUS "',path='" DBUS_PATH_DBUS
+                              "',interface='" DBUS_INTERFACE_DBUS "',member='NameOwnerChanged',arg0='org.bluez'";
 
 using Properties = std::unordered_map<std::string, Variant>;
 
@@ -86,6 +89,15 @@ RCPtr<LIBluetoothListener> LBluetooth::BluetoothObject::GetListener() const
 
 void LBluetooth::BluetoothObject::Signal(DBusMessagePtr& message)
 {
+    // The subscription names no sender: anyone on the bus can send to this path.
+    LBluetooth* const owner = mOwner.load();
+    if (owner == nullptr || !owner->IsFromBlueZ(message))
+    {
+        const char* const sender = message ? dbus_message_get_sender(message.Get()) : nullptr;
+        DebugTracer::Get().Trace(-1, "%s:%d ignored a signal of %s for %s", "Signal", __LINE__,
+                                 sender != nullptr ? sender : "nobody", mPath.c_str());
+        return;
+    }
     DebugTracer::Get().Trace(-1, "%s:%d properties changed on %s", "Signal", __LINE__, mPath.c_str());
     Signal_UIThread(message);
 }
@@ -212,13 +224,18 @@ LBluetooth::LBluetooth(RCPtr<LDBusClient> client) : mClient(std::move(client))
         VX_ASSERT_FALSE();
         return;
     }
-    // First, so that no object BlueZ adds during the listing is missed.  A
-    // rule the client holds already belongs to another model: this one then
-    // follows nothing, and must not remove that one's filter when it goes.
+    // The owner first, so that the object manager's first signals are
+    // already taken from it.  A rule the client holds already belongs to
+    // another model: this one then follows nothing (the owner it read at the
+    // start stays its BlueZ), and must not remove that one's filter when it
+    // goes.
+    mFollowingOwner = mClient->AddFilter(kOwnerRule, [this](DBusMessagePtr& message) { return OwnerFilter(message); });
+    // Before the listing, so that no object BlueZ adds meanwhile is missed.
     mFollowing =
         mClient->AddFilter(kObjectManagerRule, [this](DBusMessagePtr& message) { return MessageFilter(message); });
     try
     {
+        ReadBlueZOwner();
         std::unordered_map<std::string, InterfaceMap> objects;
         DBusMessagePtr call;
         if (NewMethodCall(call, kBlueZ, "/", kObjectManagerInterface, "GetManagedObjects"))
@@ -230,6 +247,8 @@ LBluetooth::LBluetooth(RCPtr<LDBusClient> client) : mClient(std::move(client))
     {
         if (mFollowing)
             mClient->RemoveFilter(kObjectManagerRule);
+        if (mFollowingOwner)
+            mClient->RemoveFilter(kOwnerRule);
         ReleaseObjects();
         throw;
     }
@@ -241,7 +260,71 @@ LBluetooth::~LBluetooth()
         return;
     if (mFollowing)
         mClient->RemoveFilter(kObjectManagerRule);
+    if (mFollowingOwner)
+        mClient->RemoveFilter(kOwnerRule);
     ReleaseObjects();
+}
+
+void LBluetooth::ReadBlueZOwner()
+{
+    DBusMessagePtr call;
+    if (!NewMethodCall(call, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetNameOwner"))
+        return;
+    DBusMessageIter appender;
+    dbus_message_iter_init_append(call.Get(), &appender);
+    if (!AppendArgs(&appender, kBlueZ))
+        return;
+    DBusError error;
+    dbus_error_init(&error);
+    // Without an owner the bus answers with an error: BlueZ is not running,
+    // and nothing speaks for it until a NameOwnerChanged says otherwise.
+    const DBusMessagePtr reply = mClient->Call(call, &error, kDBusCallTimeout);
+    const char* owner = nullptr;
+    if (reply && !dbus_error_is_set(&error) &&
+        dbus_message_get_args(reply.Get(), &error, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID))
+    {
+        const std::lock_guard<std::mutex> lock(mOwnerLock);
+        if (!mOwnerSignalled)
+            mBlueZOwner = owner;
+    }
+    dbus_error_free(&error);
+}
+
+DBusHandlerResult LBluetooth::OwnerFilter(DBusMessagePtr& message)
+{
+    DBusMessage* const raw = message.Get();
+    if (!dbus_message_is_signal(raw, DBUS_INTERFACE_DBUS, "NameOwnerChanged"))
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    // Only the bus itself tells of owners; no peer can take its name.
+    const char* const sender = dbus_message_get_sender(raw);
+    if (sender == nullptr || std::strcmp(sender, DBUS_SERVICE_DBUS) != 0)
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    const char* name = nullptr;
+    const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    const bool read = dbus_message_get_args(raw, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
+                                            DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID);
+    dbus_error_free(&error);
+    if (read && std::strcmp(name, kBlueZ) == 0)
+    {
+        DebugTracer::Get().Trace(-1, "%s:%d BlueZ is now %s", "OwnerFilter", __LINE__,
+                                 *newOwner != '\0' ? newOwner : "gone");
+        const std::lock_guard<std::mutex> lock(mOwnerLock);
+        mBlueZOwner = newOwner;
+        mOwnerSignalled = true;
+    }
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+}
+
+bool LBluetooth::IsFromBlueZ(const DBusMessagePtr& message) const
+{
+    const char* const sender = message ? dbus_message_get_sender(message.Get()) : nullptr;
+    if (sender == nullptr)
+        return false;
+    const std::lock_guard<std::mutex> lock(mOwnerLock);
+    return !mBlueZOwner.empty() && mBlueZOwner == sender;
 }
 
 void LBluetooth::ReleaseObjects()
@@ -267,6 +350,17 @@ void LBluetooth::ReleaseObjects()
 DBusHandlerResult LBluetooth::MessageFilter(DBusMessagePtr& message)
 {
     DBusMessage* const raw = message.Get();
+    // The filter sees every message of the connection, also signals sent to
+    // it directly, whatever the rule's sender says.
+    const bool objectManager = dbus_message_is_signal(raw, kObjectManagerInterface, "InterfacesAdded") ||
+                               dbus_message_is_signal(raw, kObjectManagerInterface, "InterfacesRemoved");
+    if (objectManager && !IsFromBlueZ(message))
+    {
+        const char* const sender = dbus_message_get_sender(raw);
+        DebugTracer::Get().Trace(-1, "%s:%d ignored an object manager signal of %s", "MessageFilter", __LINE__,
+                                 sender != nullptr ? sender : "nobody");
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
     if (dbus_message_is_signal(raw, kObjectManagerInterface, "InterfacesAdded"))
     {
         DebugTracer::Get().Trace(-1, "%s:%d received BlueZ InterfacesAdded", "MessageFilter", __LINE__);

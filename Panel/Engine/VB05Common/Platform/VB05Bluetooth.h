@@ -9,6 +9,10 @@
 // on its notify thread; the interface's operations run on their caller's
 // thread.  The maps are guarded by the model's lock and each object's
 // properties by the object's own, so readers on any thread see whole values.
+// Only the connection that owns "org.bluez" at the moment speaks for BlueZ:
+// the model follows that name's owner, and the object manager's and property
+// signals of any other sender are ignored, so that no other local process can
+// add, rename or remove what the model lists.
 // An object that leaves the model stops following its signals before it goes,
 // and a removal waits for a delivery to it that is under way.
 
@@ -100,7 +104,8 @@ public:
         BluetoothObject(const BluetoothObject&) = delete;
         BluetoothObject& operator=(const BluetoothObject&) = delete;
 
-        // On the notify thread: traces, then Signal_UIThread.
+        // On the notify thread: traces, then Signal_UIThread; a signal that
+        // does not come from BlueZ's owner is traced and dropped.
         void Signal(DBusMessagePtr& message) override;
         // Applies a "PropertiesChanged" of the object's own interface: changed
         // values stored, invalidated names erased.
@@ -188,6 +193,12 @@ public:
 
 private:
     DBusHandlerResult MessageFilter(DBusMessagePtr& message);
+    // Follows the bus's NameOwnerChanged of "org.bluez".
+    DBusHandlerResult OwnerFilter(DBusMessagePtr& message);
+    // Asks the bus who owns "org.bluez" now, unless a change was signalled meanwhile.
+    void ReadBlueZOwner();
+    // Whether the message's sender is the current owner of "org.bluez".
+    bool IsFromBlueZ(const DBusMessagePtr& message) const;
     void HandleInterfacesAdded(const std::string& path, const InterfaceMap& interfaces);
     void HandleInterfacesRemoved(const std::string& path, const std::vector<std::string>& interfaces);
     std::vector<std::shared_ptr<Adapter>> GetAdapters() const;
@@ -196,6 +207,13 @@ private:
 
     RCPtr<LDBusClient> mClient;
     bool mFollowing = false;
+    bool mFollowingOwner = false;
+    // The unique name that owns "org.bluez"; empty while nobody does.
+    std::string mBlueZOwner;
+    // Set by the first NameOwnerChanged: it is at least as new as the
+    // answer to the first question, which is then dropped.
+    bool mOwnerSignalled = false;
+    mutable std::mutex mOwnerLock;
     // Shared, so that a caller's loop over the adapters outlives their removal.
     std::unordered_map<std::string, std::shared_ptr<Adapter>> mAdapters;
     std::unordered_map<std::string, RCPtr<LDevice>> mDevices;

@@ -39,21 +39,16 @@ constexpr const char* kModelNames[] = {"KS52", "KS56", "KS5E", "KS5M", "WD83", "
 constexpr const char* kRevisionLetters[] = {"B", "C", "D", "F", "H"};
 constexpr const char* kRevisionNames[] = {"B", "C", "D/E/G", "F", "H"};
 
-constexpr char kSerialKey[] = "serial#=";
+constexpr char kSerialVariable[] = "serial#";
+// The controller board keeps 15 characters; no serial number is longer.
+constexpr std::int32_t kMaxSerialNumberLength = 15;
 
 // What the boot loader's tool cannot keep as a value: nothing at all (it
-// deletes the variable) or control characters (its output is read by lines).
+// deletes the variable) or a line end (its output is read by lines).  Inner
+// spaces, tabs and other bytes reach it as one literal argument.
 bool IsStorableSerialNumber(const String& serialNumber)
 {
-    if (serialNumber.IsEmpty())
-        return false;
-    for (const char* character = serialNumber.GetCString(); *character != '\0'; ++character)
-    {
-        const auto unit = static_cast<unsigned char>(*character);
-        if (unit < 0x20 || unit == 0x7F)
-            return false;
-    }
-    return true;
+    return !serialNumber.IsEmpty() && std::strpbrk(serialNumber.GetCString(), "\r\n") == nullptr;
 }
 } // namespace
 
@@ -104,11 +99,11 @@ bool SetSerialNumber(const String& serialNumber)
 {
     if (!IsStorableSerialNumber(serialNumber))
     {
-        DebugTracer::Get().Trace(1,
-                                 "SetSerialNumber: refused a serial number that is empty or holds control characters");
+        DebugTracer::Get().Trace(1, "SetSerialNumber: refused a serial number that is empty or holds a line end");
         return false;
     }
-    ExternalCommand command(String("fw_setenv serial# ") + QuoteShellArgument(serialNumber), true);
+    // "--" ends the tool's options: a number that begins with "-" is a value.
+    ExternalCommand command(String("fw_setenv -- serial# ") + QuoteShellArgument(serialNumber), true);
     // The tool's own verdict counts: an environment it could not write is a failure.
     return command.Execute() && command.GetExitStatus() == 0;
 }
@@ -119,11 +114,17 @@ bool GetSerialNumber(String& serialNumber)
     ExternalCommand command(String("fw_printenv serial#"), true);
     if (!command.Execute() || command.GetExitStatus() != 0)
         return false;
-    const String output = command.GetOutput();
-    const std::int32_t at = output.Find(kSerialKey);
-    if (at < 0)
+    String value;
+    if (!FindBootVariable(command.GetOutput(), kSerialVariable, value))
         return false;
-    serialNumber = output.Mid(at + static_cast<std::int32_t>(std::strlen(kSerialKey))).Trim();
+    value = value.Trim();
+    if (value.IsEmpty() || value.GetLength() > kMaxSerialNumberLength)
+    {
+        DebugTracer::Get().Trace(1, "GetSerialNumber: the boot loader's serial number is empty or longer than %d",
+                                 static_cast<int>(kMaxSerialNumberLength));
+        return false;
+    }
+    serialNumber = value;
     return true;
 }
 } // namespace Vx::VB05

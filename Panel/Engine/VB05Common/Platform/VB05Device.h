@@ -55,11 +55,14 @@ PCBRevision GetPCBRevision();
 StringT<char, unsigned short> GetPCBRevisionName(PCBRevision revision);
 
 // Sets the boot loader's "serial#" with its tool.  The number reaches the tool
-// as one literal argument; an empty number or one with control characters is
+// as one literal argument after the end of its options, so inner spaces and
+// tabs and a leading "-" are kept; an empty number or one with a line end is
 // refused (the tool would delete the variable, or its line-based output would
 // no longer give the number back).  True only when the tool ran and exited 0.
 bool SetSerialNumber(const StringT<char, unsigned short>& serialNumber);
-// The boot loader's "serial#", trimmed.  False (and an empty number) when the
-// tool cannot run or exits non-zero, or its output names no "serial#=".
+// The boot loader's "serial#": the rest of the tool's output line that begins
+// with "serial#=", trimmed.  False (and an empty number) when the tool cannot
+// run or exits non-zero, no line begins with the key, or the value is empty
+// or longer than a serial number's 15 characters.
 bool GetSerialNumber(StringT<char, unsigned short>& serialNumber);
 } // namespace Vx::VB05

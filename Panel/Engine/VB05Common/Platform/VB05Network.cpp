@@ -25,7 +25,7 @@ namespace
 using String = StringT<char, unsigned short>;
 
 constexpr char kRouteTable[] = "/proc/net/route";
-constexpr char kBootEnvironmentKey[] = "ethaddr=";
+constexpr char kBootEnvironmentVariable[] = "ethaddr";
 constexpr std::uint32_t kMACAddressLength = 6;
 
 // A tool that ran and said it succeeded; one that reported failure is a failure.
@@ -33,6 +33,14 @@ bool RunTool(const String& commandLine)
 {
     ExternalCommand command(commandLine, true);
     return command.Execute() && command.GetExitStatus() == 0;
+}
+
+int HexDigit(char character)
+{
+    return character >= '0' && character <= '9'   ? character - '0'
+           : character >= 'a' && character <= 'f' ? character - 'a' + 10
+           : character >= 'A' && character <= 'F' ? character - 'A' + 10
+                                                  : -1;
 }
 
 // The routing table writes addresses as up to 8 hexadecimal digits.  Anything
@@ -46,10 +54,7 @@ std::uint32_t ParseRouteAddress(const std::string& field)
     std::uint64_t value = 0;
     for (const char character : field)
     {
-        const int digit = character >= '0' && character <= '9'   ? character - '0'
-                          : character >= 'a' && character <= 'f' ? character - 'a' + 10
-                          : character >= 'A' && character <= 'F' ? character - 'A' + 10
-                                                                 : -1;
+        const int digit = HexDigit(character);
         if (digit < 0)
             throw std::invalid_argument("stoul");
         value = value * 16 + static_cast<std::uint64_t>(digit);
@@ -166,6 +171,11 @@ bool GetIPv4Addresses(const String& interfaceName, IArray<unsigned int>& address
 
 bool GetDefaultGateway(std::uint32_t& address)
 {
+    return GetDefaultGateway(String(), address);
+}
+
+bool GetDefaultGateway(const String& interfaceName, std::uint32_t& address)
+{
     std::ifstream table(MapSystemPath(kRouteTable));
     std::string line;
     if (!table.is_open() || !std::getline(table, line))
@@ -176,7 +186,7 @@ bool GetDefaultGateway(std::uint32_t& address)
         std::string name, destination, gateway;
         if (!(fields >> name >> destination >> gateway))
             return false;
-        if (destination == "00000000")
+        if (destination == "00000000" && (interfaceName.IsEmpty() || name == interfaceName.GetCString()))
         {
             address = ParseRouteAddress(gateway);
             return true;
@@ -207,13 +217,30 @@ String FormatMACAddress(const IArray<unsigned char>& bytes)
 bool ParseMACAddress(const String& text, IArray<unsigned char>& bytes)
 {
     bytes.RemoveAll();
-    unsigned char scanned[kMACAddressLength] = {};
-    const int matched = std::sscanf(text.GetCString(), "%02hhX:%02hhX:%02hhX:%02hhX:%02hhX:%02hhX", &scanned[0],
-                                    &scanned[1], &scanned[2], &scanned[3], &scanned[4], &scanned[5]);
-    for (const unsigned char byte : scanned)
+    unsigned char parsed[kMACAddressLength] = {};
+    const char* at = text.GetCString();
+    // Groups of exactly two hexadecimal digits, each but the last followed by
+    // ":"; the count stops at the first group that is not.  No sign, blank,
+    // further group or trailing text is part of an address.
+    int matched = *at == '\0' ? -1 : 0;
+    for (std::uint32_t group = 0; group < kMACAddressLength; ++group)
+    {
+        // Each read stops at the text's end: a digit is never the NUL.
+        const int high = HexDigit(at[0]);
+        const int low = high < 0 ? -1 : HexDigit(at[1]);
+        if (low < 0)
+            break;
+        parsed[group] = static_cast<unsigned char>(high * 16 + low);
+        matched = static_cast<int>(group) + 1;
+        at += 2;
+        if (group + 1 == kMACAddressLength || *at != ':')
+            break;
+        ++at;
+    }
+    for (const unsigned char byte : parsed)
         bytes.Add(byte);
     DebugTracer::Get().Trace(-1, "Parsed address string %s: matched=%d", text.GetCString(), matched);
-    return matched == static_cast<int>(kMACAddressLength);
+    return matched == static_cast<int>(kMACAddressLength) && *at == '\0';
 }
 
 bool GetMACAddress(const String& interfaceName, std::int32_t source, IArray<unsigned char>& bytes)
@@ -242,11 +269,10 @@ bool GetBootEnvironmentMACAddress(IArray<unsigned char>& bytes)
     ExternalCommand command(String("fw_printenv ethaddr"), true);
     if (!command.Execute() || command.GetExitStatus() != 0)
         return false;
-    const String output = command.GetOutput();
-    const std::int32_t at = output.Find(kBootEnvironmentKey);
-    if (at < 0)
+    String value;
+    if (!FindBootVariable(command.GetOutput(), kBootEnvironmentVariable, value))
         return false;
-    return ParseMACAddress(output.Mid(at + static_cast<std::int32_t>(std::strlen(kBootEnvironmentKey))).Trim(), bytes);
+    return ParseMACAddress(value.Trim(), bytes);
 }
 
 bool SetMACAddress(const String& interfaceName, std::int32_t source, const IArray<unsigned char>& bytes)

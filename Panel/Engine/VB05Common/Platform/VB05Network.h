@@ -61,20 +61,27 @@ bool GetIPv4Addresses(const StringT<char, unsigned short>& interfaceName, IArray
 // hexadecimal throws std::invalid_argument("stoul"), one beyond 32 bits
 // std::out_of_range("stoul").
 bool GetDefaultGateway(std::uint32_t& address);
+// The same, counting only the routes of the interface (all of them for an
+// empty name): another interface's default route is not this one's gateway.
+bool GetDefaultGateway(const StringT<char, unsigned short>& interfaceName, std::uint32_t& address);
 
 // "%d.%d.%d.%d" from the least significant byte up.
 StringT<char, unsigned short> FormatIPv4Address(std::uint32_t address);
 
 // "%02X" per byte joined by ":"; empty for no bytes.
 StringT<char, unsigned short> FormatMACAddress(const IArray<unsigned char>& bytes);
-// Six fields of one or two hexadecimal digits separated by ":".  The array
-// always ends with 6 bytes (unmatched ones 0); true only when all six matched.
+// Six groups of two hexadecimal digits (either case) separated by ":", and
+// nothing else: no sign, blank, further group or trailing text.  The array
+// always ends with 6 bytes (the groups matched in order, the others 0); the
+// trace gives that count (-1 for an empty text).  True only for the whole form.
 bool ParseMACAddress(const StringT<char, unsigned short>& text, IArray<unsigned char>& bytes);
 
 bool GetMACAddress(const StringT<char, unsigned short>& interfaceName, std::int32_t source,
                    IArray<unsigned char>& bytes);
 bool GetInterfaceMACAddress(const StringT<char, unsigned short>& interfaceName, IArray<unsigned char>& bytes);
-// From "fw_printenv ethaddr"; false when the tool cannot run or fails.
+// From "fw_printenv ethaddr": the rest of the line that begins with
+// "ethaddr=", trimmed, as ParseMACAddress takes it; false when the tool
+// cannot run or fails, or no line begins with the key.
 bool GetBootEnvironmentMACAddress(IArray<unsigned char>& bytes);
 
 // The interface name is not used: both setters work on "eth0" and the boot

@@ -3,6 +3,7 @@
 #include "JuceBackend/SystemPath.h"
 #include "VxFramework/Utilities/DebugTracer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,23 @@ String QuoteShellArgument(const String& text)
     }
     quoted += '\'';
     return String(quoted.c_str());
+}
+
+bool FindBootVariable(const String& output, const char* name, String& value)
+{
+    const std::string key = std::string(name) + "=";
+    const std::string text(output.GetCString(), static_cast<std::size_t>(output.GetLength()));
+    for (std::size_t start = 0; start < text.size();)
+    {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (text.compare(start, key.size(), key) == 0)
+        {
+            value = String(text.substr(start + key.size(), end - start - key.size()).c_str());
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 namespace detail

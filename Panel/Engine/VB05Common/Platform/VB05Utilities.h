@@ -36,6 +36,13 @@ bool ListDirectory(const StringT<char, unsigned short>& directory, bool includeF
 // '\'' so that no character ends the word early.
 StringT<char, unsigned short> QuoteShellArgument(const StringT<char, unsigned short>& text);
 
+// The value of a variable in the boot loader tool's output: the rest of the
+// first line that begins with "name=", up to that line's end.  A key further
+// into a line (another variable's value or a longer name) does not count.
+// False when no line begins with it.
+bool FindBootVariable(const StringT<char, unsigned short>& output, const char* name,
+                      StringT<char, unsigned short>& value);
+
 namespace detail
 {
 // Writes the script (without its leading blanks and line ends, so that an

@@ -2,6 +2,7 @@
 
 #include "sim/SimDeviceControl.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/Variants.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,7 @@ using Vx::DeviceControlClientInterface;
 using Vx::DeviceControlEntry;
 using Vx::ParamDescriptor;
 using Vx::Variant;
-
-Variant Text(const char* text)
-{
-    Variant value;
-    value.SetString(text);
-    return value;
-}
+using VxTest::Text;
 
 void DataCallback(void*, void*, const Vx::ParamValues*) {}
 

@@ -5,7 +5,9 @@
 // that counts the assertions a call logs.
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/Variants.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +21,6 @@
 
 namespace VxTest
 {
-inline Vx::Variant Text(const char* text)
-{
-    Vx::Variant value;
-    value.SetString(text);
-    return value;
-}
-
 struct Write
 {
     std::int32_t paramID;
@@ -105,11 +100,7 @@ inline std::size_t CountAssertions(const std::string& fileName, const std::funct
     CaptureStderr capture;
     call();
     const std::string text = capture.Finish();
-    const std::string needle = "JUCE Assertion failure in " + fileName + (fileName.empty() ? "" : ":");
-    std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        ++count;
-    return count;
+    return static_cast<std::size_t>(fileName.empty() ? AssertionsIn(text) : AssertionsIn(text, fileName));
 }
 
 // Every assertion the call logged.

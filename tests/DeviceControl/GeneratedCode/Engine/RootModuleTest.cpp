@@ -2,6 +2,7 @@
 
 #include "tests/DeviceControl/GeneratedCode/Engine/ParamTreeTestSupport.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/Variants.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@ namespace
 {
 using Vx::ParamDescriptor;
 using Vx::Variant;
-
-Variant MakeArray(std::initializer_list<Variant> elements)
-{
-    Variant array;
-    array.SetArray(elements.begin(), static_cast<std::uint32_t>(elements.size()));
-    return array;
-}
 
 // Counts the tree notifications that reach the root.
 class CountingRoot : public Vx::LRootModule

@@ -4,6 +4,7 @@
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ThreadEnd.h"
+#include "tests/support/Variants.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +29,11 @@ using Vx::LDeviceCommunicationInterface;
 using Vx::ParamDescriptor;
 using Vx::ParamValues;
 using Vx::Variant;
+using VxTest::MakeArray;
+using VxTest::Text;
 using Transport = Vx::RCPtr<LDeviceCommunicationInterface>;
 
 constexpr auto kLongWait = std::chrono::seconds(10);
-
-Variant Text(const char* text)
-{
-    Variant value;
-    value.SetString(text);
-    return value;
-}
-
-Variant MakeArray(std::initializer_list<Variant> elements)
-{
-    Variant array;
-    array.SetArray(elements.begin(), static_cast<std::uint32_t>(elements.size()));
-    return array;
-}
 
 // A batch of one value: id n, value n * 10.
 ParamValues Batch(std::int32_t n)

@@ -11,6 +11,7 @@
 #include "VxFramework/Notification/NotificationClient.h"
 
 #include "tests/VxFramework/Application/ApplicationDoubles.h"
+#include "tests/support/Assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,6 @@
 namespace VxTest
 {
 using namespace std::chrono_literals;
-
-inline int CountAssertions(const std::string& err, const std::string& file)
-{
-    const std::string marker = "JUCE Assertion failure in " + file + ":";
-    int count = 0;
-    for (std::size_t at = err.find(marker); at != std::string::npos; at = err.find(marker, at + 1))
-        ++count;
-    return count;
-}
 
 inline std::vector<std::string> Lines(const Vx::StringArrayT<char, unsigned short>& log)
 {

@@ -5,6 +5,7 @@
 #include "sim/SimDeviceControl.h"
 #include "tests/Panel/Engine/TestAppCommon/EngineApplication.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/Variants.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,8 @@ using Vx::LRootModuleEngine;
 using Vx::ParamDescriptor;
 using Vx::Variant;
 using VxTest::CaptureStderr;
-
-Variant Text(const char* text)
-{
-    Variant value;
-    value.SetString(text);
-    return value;
-}
-
-Variant MakeArray(std::initializer_list<Variant> elements)
-{
-    Variant array;
-    array.SetArray(elements.begin(), static_cast<std::uint32_t>(elements.size()));
-    return array;
-}
+using VxTest::MakeArray;
+using VxTest::Text;
 
 Vx::RCPtr<Vx::LNotificationCenter> Center()
 {

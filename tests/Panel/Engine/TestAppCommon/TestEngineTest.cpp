@@ -77,7 +77,7 @@ TEST_F(TestEngineTest, ARunPostsItsReportsInOrderForEveryResultWord)
                                                                {kLogChanged, id, -100},
                                                                {kLogChanged, id, -100},
                                                                {kCompleted, id, c.engineResult}}));
-        EXPECT_EQ(CountAssertions(err, "TestEngine.cpp"), c.assertions) << err;
+        EXPECT_EQ(AssertionsIn(err, "TestEngine.cpp"), c.assertions) << err;
         // The lines reach the trace as text.
         EXPECT_NE(err.find("measured %s%n\n"), std::string::npos);
         EXPECT_NE(err.find(completion + "\n"), std::string::npos);
@@ -89,7 +89,7 @@ TEST_F(TestEngineTest, ResultNamesOutsideTheTableAreUnknown)
     CaptureStderr capture;
     EXPECT_EQ(std::string(LTestEngine::GetResultName(4).GetCString()), "unknown");
     EXPECT_EQ(std::string(LTestEngine::GetResultName(-1).GetCString()), "unknown");
-    EXPECT_EQ(CountAssertions(capture.Finish(), "TestEngine.cpp"), 2);
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "TestEngine.cpp"), 2);
 }
 
 // A second start stops the first run (whose completion is posted during the
@@ -150,8 +150,8 @@ TEST_F(TestEngineTest, StartWithoutATestFailsAndPostsNothing)
     CaptureStderr capture;
     EXPECT_EQ(engine->Start(), Vx::VXR_E_FAIL);
     const std::string err = capture.Finish();
-    EXPECT_EQ(CountAssertions(err, "TestFactory.cpp"), 1) << err;
-    EXPECT_EQ(CountAssertions(err, "TestEngine.cpp"), 2) << err;
+    EXPECT_EQ(AssertionsIn(err, "TestFactory.cpp"), 1) << err;
+    EXPECT_EQ(AssertionsIn(err, "TestEngine.cpp"), 2) << err;
     EXPECT_EQ(engine->GetLog().GetCount(), 0u);
     EXPECT_EQ(ApplicationCenter()->GetPendingCount(), 0u);
 
@@ -159,7 +159,7 @@ TEST_F(TestEngineTest, StartWithoutATestFailsAndPostsNothing)
     sTestFactory = nullptr;
     CaptureStderr again;
     EXPECT_EQ(engine->Start(), Vx::VXR_E_FAIL);
-    EXPECT_EQ(CountAssertions(again.Finish(), "TestEngine.cpp"), 2);
+    EXPECT_EQ(AssertionsIn(again.Finish(), "TestEngine.cpp"), 2);
 }
 
 // A test that refuses to start (one already stopped) fails the engine's Start.
@@ -232,7 +232,7 @@ TEST(TestFactories, UnknownIdsAndEmptyCreatorsAreRefused)
     EXPECT_TRUE(tests->Create(String("TID_NONE")).IsNull());
     EXPECT_EQ(engines->Register(String("TID_A"), nullptr), Vx::VXR_E_INVALIDARG);
     EXPECT_EQ(tests->Register(String("TID_A"), nullptr), Vx::VXR_E_INVALIDARG);
-    EXPECT_EQ(CountAssertions(capture.Finish(), "TestFactory.cpp"), 4);
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "TestFactory.cpp"), 4);
     // The refused creator left no entry behind.
     EXPECT_EQ(engines->Register(String("TID_A"), [] { return Vx::MakeRCPtr<LTestEngine>(String("TID_A")); }),
               Vx::VXR_OK);

@@ -4,6 +4,7 @@
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "VxFramework/Notification/NotificationCenter.h"
 #include "VxFramework/Utilities/Storage/RCPtrArray.h"
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,7 @@ using Result = ITestModule::TestResult;
 
 std::size_t Assertions(const std::string& err)
 {
-    std::size_t count = 0;
-    for (std::size_t at = err.find("JUCE Assertion failure in TestModule.cpp"); at != std::string::npos;
-         at = err.find("JUCE Assertion failure in TestModule.cpp", at + 1))
-        ++count;
-    return count;
+    return static_cast<std::size_t>(VxTest::AssertionsIn(err, "TestModule.cpp"));
 }
 
 class FixedModule : public ITestModule

@@ -289,7 +289,7 @@ TEST_F(ExecuterTest, NotificationsOutsideTheCurrentGroupChangeNothing)
     center->PostNotification(kCompleted, Vx::MakeRCPtr<Vx::LWrapper<Vx::TestStartedPayload>>());
     center->PostNotification(kStarted, nullptr);
     Deliver();
-    EXPECT_EQ(CountAssertions(capture.Finish(), "TestSequenceExecuter.cpp"), 2);
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "TestSequenceExecuter.cpp"), 2);
     EXPECT_EQ(mExecuter->GetCurrentGroup(), 0);
 
     Finish("TID_A");
@@ -372,8 +372,8 @@ TEST_F(ExecuterTest, InitFailsForAMissingEngineAndKeepsWhatItBuilt)
     CaptureStderr capture;
     EXPECT_EQ(mExecuter->Init(table.groups.data(), 3), Vx::VXR_E_FAIL);
     const std::string err = capture.Finish();
-    EXPECT_EQ(CountAssertions(err, "TestSequenceExecuter.cpp"), 1) << err;
-    EXPECT_EQ(CountAssertions(err, "TestFactory.cpp"), 1) << err;
+    EXPECT_EQ(AssertionsIn(err, "TestSequenceExecuter.cpp"), 1) << err;
+    EXPECT_EQ(AssertionsIn(err, "TestFactory.cpp"), 1) << err;
     EXPECT_EQ(mExecuter->GetGroupCount(), 1u);
     EXPECT_TRUE(mExecuter->FindEngine(String("TID_B")).IsNull());
 }
@@ -390,7 +390,7 @@ TEST_F(ExecuterTest, InitRefusesTablesThatCouldNeverComplete)
     EXPECT_EQ(mExecuter->Init(empty.groups.data(), 2), Vx::VXR_E_INVALIDARG);
     EXPECT_EQ(mExecuter->Init(missing, 1), Vx::VXR_E_INVALIDARG);
     EXPECT_EQ(mExecuter->Init(nullptr, 2), Vx::VXR_E_INVALIDARG);
-    EXPECT_EQ(CountAssertions(capture.Finish(), "TestSequenceExecuter.cpp"), 4);
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "TestSequenceExecuter.cpp"), 4);
     EXPECT_EQ(mExecuter->GetGroupCount(), 0u);
     EXPECT_EQ(Of("TID_A").created, 0);
 }

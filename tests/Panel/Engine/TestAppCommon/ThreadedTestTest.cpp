@@ -175,7 +175,7 @@ TEST(ThreadedTest, CallbacksChangedDuringARunAreLoggedAndTaken)
 
     CaptureStderr capture;
     test->SetCallbacks(&after);
-    EXPECT_EQ(CountAssertions(capture.Finish(), "ThreadedTest.cpp"), 1);
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "ThreadedTest.cpp"), 1);
     EXPECT_EQ(test->GetCallbacks(), &after);
     script->gate->Open();
     ASSERT_TRUE(WaitFor([&] { return !test->IsRunning(); }));
@@ -208,7 +208,7 @@ TEST(ThreadedTest, ABodyThatThrowsFailsItsRun)
     CaptureStderr capture;
     ASSERT_TRUE(test->Start());
     ASSERT_TRUE(WaitFor([&] { return !test->IsRunning(); }));
-    EXPECT_EQ(CountAssertions(capture.Finish(), "ThreadedTest.cpp"), 1);
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "ThreadedTest.cpp"), 1);
     EXPECT_EQ(callbacks.What(), (std::vector<std::string>{"started", "log:device went away", "completed:-1"}));
     EXPECT_EQ(test->GetResult(), LThreadedTest::kResultFailed);
 }

@@ -6,6 +6,7 @@
 #include "sim/SimulatedDevice.h"
 
 #include "tests/Panel/Engine/TestAppCommon/EngineTestSupport.h"
+#include "tests/support/CaptureStderr.h"
 #include "tests/support/SimTools.h"
 
 #include <gtest/gtest.h>
@@ -122,18 +123,27 @@ protected:
         mRecorder->mReceived.clear();
         std::filesystem::remove(mTools.GetScratchDirectory() + "/count");
         mMarker = mTools.GetScratchDirectory() + "/injected";
+        // A service is its id, the listing's last field, whatever the
+        // network's name before it holds.
         mTools.SetScript("connmanctl", "[ \"$1\" = services ] || exit 0\n"
                                        "echo '*AO Wired                ethernet_0011_cable'\n"
                                        "echo '    HomeNet              wifi_00aa_bb_managed_psk'\n"
                                        "echo '    Evil                 wifi_x; touch " +
                                            mMarker +
                                            "'\n"
-                                           "echo '    Cafe                 wifi_00aa_cc_managed_none'\n");
+                                           "echo '    Evil too             wifi_x;:>" +
+                                           mMarker +
+                                           "'\n"
+                                           "echo '*A  my wifi_net ethernet_ wifi_00aa_dd_managed_psk'\n"
+                                           "echo '    Cafe                 wifi_00aa_cc_managed_none  \r'\n");
         WriteSystemFile("/sys/class/net/eth0/operstate", "up\n");
         WriteSystemFile("/sys/class/net/eth0/speed", "1000\n");
         WriteSystemFile("/sys/class/net/eth0/address", "00:11:22:33:44:55\n");
         mTools.SetBootVariable("ethaddr", "00:11:22:33:44:56");
+        // The wireless interface's default route comes first; the test
+        // pings the wired one's.
         WriteSystemFile("/proc/net/route", "Iface\tDestination\tGateway\n"
+                                           "wlan0\t00000000\t0101A8C0\n"
                                            "eth0\t0002A8C0\t00000000\n"
                                            "eth0\t00000000\t0102A8C0\n");
         // The statistics line without a line end, so that only the end of
@@ -154,7 +164,8 @@ protected:
         Lines lines = {"Started TID_IO_ETHERNET",
                        "Disconnecting any connman wifi services",
                        "Disconnecting service \"wifi_00aa_bb_managed_psk\"",
-                       "Disconnecting service \"wifi_x; touch " + mMarker + "\"",
+                       "Disconnecting service \"wifi_x;:>" + mMarker + "\"",
+                       "Disconnecting service \"wifi_00aa_dd_managed_psk\"",
                        "Disconnecting service \"wifi_00aa_cc_managed_none\"",
                        "Connecting connman ethernet service",
                        "Connecting service \"ethernet_0011_cable\""};
@@ -192,6 +203,7 @@ TEST_F(EthernetTestRun, ServicesSwitchInListOrderAndALossInRunFourFailsTheTest)
     // The service that is no service id never reached a shell.
     EXPECT_EQ(CallsOf("connmanctl"), (Calls{{"connmanctl", "services"},
                                             {"connmanctl", "disconnect", "wifi_00aa_bb_managed_psk"},
+                                            {"connmanctl", "disconnect", "wifi_00aa_dd_managed_psk"},
                                             {"connmanctl", "disconnect", "wifi_00aa_cc_managed_none"},
                                             {"connmanctl", "connect", "ethernet_0011_cable"}}));
     EXPECT_FALSE(std::filesystem::exists(mMarker));
@@ -248,7 +260,10 @@ TEST_F(EthernetTestRun, EachEarlyEndHasItsLastLineAndResult)
          [&] { WriteSystemFile("/sys/class/net/eth0/speed", "100\n"); },
          {"Ethernet link speed: 100 Mbit/s", "Completed TID_IO_ETHERNET: failed"},
          Vx::LTestEngine::kResultFailed},
-        {"no default route", [&] { WriteSystemFile("/proc/net/route", header + "eth0\t0002A8C0\t00000000\n"); },
+        {"no default route of its own",
+         [&] {
+             WriteSystemFile("/proc/net/route", header + "wlan0\t00000000\t0101A8C0\n" + "eth0\t0002A8C0\t00000000\n");
+         },
          with({"Failed to find default gateway", "Completed TID_IO_ETHERNET: inconclusive"}),
          Vx::LTestEngine::kResultInconclusive},
         {"a gateway that is not hexadecimal",
@@ -341,6 +356,60 @@ TEST_F(EthernetTestRun, ThePingCommandsJudgeTheirOwnOutput)
     EXPECT_FALSE(odd->Succeeded());
     EXPECT_EQ(odd->GetPacketLoss(), 0);
     EXPECT_EQ(odd->GetPacketsTransmitted(), 0);
+}
+
+// No host begins with "-": such a one would reach the tool as an option, so
+// neither command runs it.
+TEST_F(EthernetTestRun, AHostThatWouldBeAnOptionIsRefusedBeforeAnythingRuns)
+{
+    SetPing("echo '64 bytes from 10.0.0.1: icmp_seq=1 ttl=64 time=0.045 ms'\n"
+            "echo '5 packets transmitted, 5 packets received, 0% packet loss'\n");
+    for (const char* host : {"-f", "--help", "-I wlan0 10.0.0.1", "-", ""})
+    {
+        SCOPED_TRACE(host);
+        const Vx::RCPtr<Vx::VB05::LPingCommand> ping = Vx::MakeRCPtr<Vx::VB05::LPingCommand>(String(host));
+        const Vx::RCPtr<Vx::VB05::LIntensivePingCommand> intensive =
+            Vx::MakeRCPtr<Vx::VB05::LIntensivePingCommand>(String(host), 5, 64, 1);
+        VxTest::CaptureStderr capture;
+        EXPECT_FALSE(ping->Execute());
+        EXPECT_FALSE(intensive->Execute());
+        capture.Finish();
+        EXPECT_FALSE(ping->Succeeded());
+        EXPECT_FALSE(intensive->Succeeded());
+    }
+    EXPECT_TRUE(CallsOf("ping").empty());
+    // A host with a "-" further in is a host.
+    const Vx::RCPtr<Vx::VB05::LPingCommand> named = Vx::MakeRCPtr<Vx::VB05::LPingCommand>(String("gate-way.lan"));
+    EXPECT_TRUE(named->Execute());
+    EXPECT_TRUE(named->Succeeded());
+    EXPECT_EQ(CallsOf("ping"), (Calls{{"ping", "-I", "eth0", "-c", "4", "gate-way.lan"}}));
+}
+
+// A line far longer than any statistics line is passed over before the
+// pattern sees it: no recursion over its length, no result from it.
+TEST_F(EthernetTestRun, AnOverlongStatisticsLineIsNoStatisticsLine)
+{
+    const std::string digits = mTools.GetScratchDirectory() + "/digits";
+    {
+        std::ofstream file(digits);
+        file << std::string(1000000, '1') << " packets transmitted, 5 packets received, 0% packet loss\n";
+    }
+    SetPing("cat '" + digits + "'\n");
+    const Vx::RCPtr<Vx::VB05::LIntensivePingCommand> ping =
+        Vx::MakeRCPtr<Vx::VB05::LIntensivePingCommand>(String("10.0.0.1"), 5, 64, 1);
+    VxTest::CaptureStderr capture;
+    ASSERT_TRUE(ping->Execute());
+    capture.Finish();
+    EXPECT_FALSE(ping->Succeeded());
+    EXPECT_EQ(ping->GetPacketsTransmitted(), 0);
+
+    // The longest line with counts the test can judge is well within the limit.
+    const std::string longest = "0000000005 packets transmitted, 0000000005 packets received, 0000000000% packet loss";
+    ASSERT_LE(longest.size(), static_cast<std::size_t>(Vx::VB05::LIntensivePingCommand::kMaxStatisticsLineLength));
+    SetPing("echo '" + longest + "'\n");
+    ASSERT_TRUE(ping->Execute());
+    EXPECT_TRUE(ping->Succeeded());
+    EXPECT_EQ(ping->GetPacketsTransmitted(), 5);
 }
 
 //==============================================================================

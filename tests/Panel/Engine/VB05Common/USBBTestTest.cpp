@@ -271,7 +271,7 @@ TEST_F(USBBTestFixture, EveryRequirementIsJudgedAndTheMultiplexerEndsAsAsked)
     ASSERT_GE(outcome.log.size(), judged.size());
     EXPECT_EQ(Lines(outcome.log.end() - static_cast<std::ptrdiff_t>(judged.size()), outcome.log.end()), judged);
     // Port 8 has no status: an assertion, judged as showing nothing.
-    EXPECT_EQ(VxTest::CountAssertions(mTrace, "USBBTest.cpp"), 1) << mTrace;
+    EXPECT_EQ(VxTest::AssertionsIn(mTrace, "USBBTest.cpp"), 1) << mTrace;
     // Left external as asked: no restore.
     EXPECT_EQ(USBMux(), "external");
 
@@ -343,7 +343,7 @@ TEST(USBBRequirements, KindsAreMetAndNamedAsTheTableSays)
         EXPECT_STREQ(LUSBBTestImpl::GetRequirementName(kind).GetCString(), "None");
         EXPECT_FALSE(LUSBBTestImpl::IsRequirementMet(kind, 0x03));
         const std::string err = capture.Finish();
-        EXPECT_EQ(VxTest::CountAssertions(err, "USBBTest.cpp"), 2) << err;
+        EXPECT_EQ(VxTest::AssertionsIn(err, "USBBTest.cpp"), 2) << err;
     }
     // An array's own new record asks nothing of port 0.
     Vx::Array<Requirement> requirements;

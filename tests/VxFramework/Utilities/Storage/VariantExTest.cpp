@@ -2,6 +2,7 @@
 
 #include "VxFramework/Utilities/Storage/VxArray.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/Variants.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,11 @@
 
 using Vx::Variant;
 using Vx::VariantEx;
+using VxTest::MakeArray;
+using VxTest::Text;
 
 namespace
 {
-VariantEx Text(const char* text)
-{
-    VariantEx v;
-    v.SetString(text);
-    return v;
-}
-
-VariantEx ArrayOf(const std::vector<Variant>& items)
-{
-    VariantEx v;
-    v.SetArray(items.data(), static_cast<std::uint32_t>(items.size()));
-    return v;
-}
-
 std::string Str(const VariantEx::String& s)
 {
     return std::string(s.GetCString(), s.GetLength());
@@ -74,7 +63,7 @@ TEST(VariantEx, TextGetters)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.text);
-        const VariantEx v = Text(row.text);
+        const VariantEx v = Text<VariantEx>(row.text);
         EXPECT_EQ(v.GetBool(), row.b);
         EXPECT_EQ(v.GetInt8(), row.i8);
         EXPECT_EQ(v.GetInt16(), row.i16);
@@ -89,7 +78,7 @@ TEST(VariantEx, TextGetters)
     }
 
     // Through the base class the virtual getters still parse.
-    const VariantEx abc = Text("abc");
+    const VariantEx abc = Text<VariantEx>("abc");
     const Variant& asBase = abc;
     EXPECT_EQ(asBase.GetInt32(), 0);
     EXPECT_EQ(Variant(abc).GetInt32(), 3);
@@ -119,11 +108,12 @@ TEST(VariantEx, TextForm)
         {VariantEx(Variant(std::numeric_limits<std::int64_t>::min())), "-9223372036854775808"},
         // Unsigned 64-bit values print in upper-case hexadecimal.
         {VariantEx(Variant(std::uint64_t(0xABCDEF))), "ABCDEF"},
-        {Text("some text"), "some text"},
-        {Text(""), ""},
-        {ArrayOf({}), "<empty array>"},
-        {ArrayOf({Variant(5), Variant(7)}), "array(2):\n  [0] 5\n  [1] 7"},
-        {ArrayOf({Text("a"), ArrayOf({Variant(1), ArrayOf({})}), Variant()}),
+        {Text<VariantEx>("some text"), "some text"},
+        {Text<VariantEx>(""), ""},
+        {MakeArray<VariantEx>({}), "<empty array>"},
+        {MakeArray<VariantEx>({Variant(5), Variant(7)}), "array(2):\n  [0] 5\n  [1] 7"},
+        {MakeArray<VariantEx>(
+             {Text<VariantEx>("a"), MakeArray<VariantEx>({Variant(1), MakeArray<VariantEx>({})}), Variant()}),
          "array(3):\n  [0] a\n  [1] array(2):\n    [0] 1\n    [1] <empty array>\n  [2] <empty>"},
     };
     for (const Row& row : rows)
@@ -137,7 +127,7 @@ TEST(VariantEx, TextForm)
     std::snprintf(expected, sizeof expected, "%" PRIXPTR, reinterpret_cast<std::uintptr_t>(block));
     EXPECT_EQ(Str(external.ToString()), expected);
 
-    EXPECT_EQ(Str(ArrayOf({Variant(5)}).ToStringIndented(1)), "array(1):\n    [0] 5");
+    EXPECT_EQ(Str(MakeArray<VariantEx>({Variant(5)}).ToStringIndented(1)), "array(1):\n    [0] 5");
 }
 
 // The text of nested arrays is written in one pass over the data; levels
@@ -174,7 +164,7 @@ TEST(VariantEx, TextOfNestedArraysStopsAtTheNestingLimit)
 
 TEST(VariantEx, XmlTextEscapesTheFiveCharacters)
 {
-    EXPECT_EQ(Str(Text("a\"b&c'd<e>f").ToXmlText()), "a&quot;b&amp;c&apos;d&lt;e&gt;f");
+    EXPECT_EQ(Str(Text<VariantEx>("a\"b&c'd<e>f").ToXmlText()), "a&quot;b&amp;c&apos;d&lt;e&gt;f");
     EXPECT_EQ(Str(VariantEx(Variant(3)).ToXmlText()), "3");
 }
 
@@ -228,7 +218,7 @@ TEST(VariantEx, GetBufferOnlyForBytesAndText)
 
 TEST(VariantEx, ShareFromSharesOneBuffer)
 {
-    VariantEx first = Text("shared");
+    VariantEx first = Text<VariantEx>("shared");
     VariantEx second;
     second.ShareFrom(first);
     EXPECT_EQ(second.GetBuffer().Get(), first.GetBuffer().Get());
@@ -262,7 +252,7 @@ TEST(VariantEx, SetDataSizeResizesBytesOnly)
     EXPECT_EQ(std::memcmp(data, "ab", 2), 0);
     EXPECT_EQ(bytes.GetBuffer()->GetData(), data);
 
-    VariantEx text = Text("abc");
+    VariantEx text = Text<VariantEx>("abc");
     EXPECT_EQ(text.SetDataSize(1), Variant::T_STRING);
     EXPECT_EQ(text.GetSize(), 4u);
 }
@@ -291,7 +281,7 @@ TEST(VariantEx, SetTextAndBytesFromBuffer)
 
 TEST(VariantEx, SerializeIntoGrowsTheBuffer)
 {
-    const VariantEx value = Text("abc");
+    const VariantEx value = Text<VariantEx>("abc");
     Vx::RCPtr<Vx::LIBuffer> buffer;
     EXPECT_EQ(value.SerializeInto(buffer, 0), 16);
     ASSERT_FALSE(buffer.IsNull());
@@ -322,9 +312,9 @@ TEST(VariantEx, RoundTripOfEveryTag)
                                      VariantEx(Variant(0.25)),
                                      VariantEx(Variant(std::int64_t(-7))),
                                      VariantEx(Variant(std::uint64_t(7))),
-                                     Text("text"),
-                                     ArrayOf({Text("x"), Variant(1)}),
-                                     ArrayOf({})};
+                                     Text<VariantEx>("text"),
+                                     MakeArray<VariantEx>({Text<VariantEx>("x"), Variant(1)}),
+                                     MakeArray<VariantEx>({})};
     VariantEx bytes;
     bytes.SetBytes("\x00\x01", 2);
     values.push_back(bytes);
@@ -345,7 +335,8 @@ TEST(VariantEx, RoundTripOfEveryTag)
 
 TEST(VariantEx, ArrayElementsIntoArrays)
 {
-    const VariantEx array = ArrayOf({Variant(1), Text("two"), ArrayOf({Variant(3)})});
+    const VariantEx array =
+        MakeArray<VariantEx>({Variant(1), Text<VariantEx>("two"), MakeArray<VariantEx>({Variant(3)})});
     Vx::Array<Variant> plain;
     plain.Add(Variant(99));
     EXPECT_EQ(array.GetArrayElements(plain), Vx::VXR_OK);
@@ -375,9 +366,9 @@ TEST(VariantEx, ArrayElementsIntoArrays)
 
 TEST(VariantEx, CompareFollowsTheOrder)
 {
-    EXPECT_EQ(VariantEx::Compare(Text("abc"), Text("abd")), -1);
-    EXPECT_EQ(VariantEx::Compare(Text("abd"), Text("abc")), 1);
-    EXPECT_EQ(VariantEx::Compare(Text("abc"), Text("abc")), 0);
+    EXPECT_EQ(VariantEx::Compare(Text<VariantEx>("abc"), Text<VariantEx>("abd")), -1);
+    EXPECT_EQ(VariantEx::Compare(Text<VariantEx>("abd"), Text<VariantEx>("abc")), 1);
+    EXPECT_EQ(VariantEx::Compare(Text<VariantEx>("abc"), Text<VariantEx>("abc")), 0);
     EXPECT_EQ(VariantEx::Compare(VariantEx(), Variant(false)), -1);
     EXPECT_TRUE(VariantEx(Variant(1)) < VariantEx(Variant(2)));
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/CountAllocations.h"
+#include "tests/support/Variants.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 using Vx::Variant;
+using VxTest::MakeArray;
+using VxTest::Text;
 
 namespace
 {
@@ -60,20 +63,6 @@ std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>
     for (const auto& part : parts)
         out.insert(out.end(), part.begin(), part.end());
     return out;
-}
-
-Variant MakeArray(const std::vector<Variant>& items)
-{
-    Variant v;
-    v.SetArray(items.data(), static_cast<std::uint32_t>(items.size()));
-    return v;
-}
-
-Variant MakeString(const char* text)
-{
-    Variant v;
-    v.SetString(text);
-    return v;
 }
 
 Variant MakeBytes(const std::vector<std::uint8_t>& bytes)
@@ -190,8 +179,8 @@ TEST(Variant, ConversionTable)
          128.0},
         {"bytes empty", [] { return MakeBytes({}); }, false, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0},
         // Text reads as its length here; the extended variant parses it.
-        {"string abc", [] { return MakeString("abc"); }, true, 3, 3, 3, 3, 3, 3, 3, 3, 3.0f, 3.0},
-        {"string empty", [] { return MakeString(""); }, false, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0},
+        {"string abc", [] { return Text("abc"); }, true, 3, 3, 3, 3, 3, 3, 3, 3, 3.0f, 3.0},
+        {"string empty", [] { return Text(""); }, false, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0},
         {"empty array", [] { return MakeArray({}); }, false, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0},
     };
 
@@ -254,9 +243,15 @@ TEST(Variant, GetDataReportsTheValueBytes)
         Variant v;
         std::uint32_t size;
     };
-    const Case cases[] = {{Variant(), 0},       {Variant(true), 1},   {Variant(std::uint8_t(1)), 1},
-                          {Variant(std::int16_t(1)), 2}, {Variant(1), 4}, {Variant(1.0f), 4},
-                          {Variant(1.0), 8},    {Variant(1ll), 8},    {MakeString("ab"), 3},
+    const Case cases[] = {{Variant(), 0},
+                          {Variant(true), 1},
+                          {Variant(std::uint8_t(1)), 1},
+                          {Variant(std::int16_t(1)), 2},
+                          {Variant(1), 4},
+                          {Variant(1.0f), 4},
+                          {Variant(1.0), 8},
+                          {Variant(1ll), 8},
+                          {Text("ab"), 3},
                           {MakeBytes(Bytes({1, 2})), 2}};
     for (const Case& c : cases)
     {
@@ -285,7 +280,7 @@ TEST(Variant, GetDataReportsTheValueBytes)
 
 TEST(Variant, CopiesOwnTheirDataAndReferencesShareThePointer)
 {
-    Variant text = MakeString("hello");
+    Variant text = Text("hello");
     Variant copy(text);
     EXPECT_NE(copy.GetString(), text.GetString());
     EXPECT_STREQ(copy.GetString(), "hello");
@@ -312,7 +307,7 @@ TEST(Variant, CopiesOwnTheirDataAndReferencesShareThePointer)
 
 TEST(Variant, SettersMayReadFromTheVariantsOwnData)
 {
-    Variant v = MakeString("abcdef");
+    Variant v = Text("abcdef");
     v.SetString(v.GetString() + 2);
     EXPECT_STREQ(v.GetString(), "cdef");
     std::uint32_t size = 0;
@@ -400,10 +395,10 @@ TEST(Variant, SerialiseRoundTripOfEveryTag)
         Variant(kUInt64Max),
         MakeBytes(Bytes({0, 1, 2, 255})),
         MakeBytes({}),
-        MakeString("text with \xC3\xA9"),
-        MakeString(""),
+        Text("text with \xC3\xA9"),
+        Text(""),
         MakeArray({}),
-        MakeArray({Variant(5), MakeString("x"), MakeArray({Variant(1.0), MakeArray({})}), Variant()}),
+        MakeArray({Variant(5), Text("x"), MakeArray({Variant(1.0), MakeArray({})}), Variant()}),
     };
     for (const Variant& original : values)
     {
@@ -433,7 +428,7 @@ TEST(Variant, SerialiseRoundTripOfEveryTag)
 
 TEST(Variant, SerializeWritesTheLittleEndianHeader)
 {
-    const std::vector<std::uint8_t> bytes = SerializeToVector(MakeString(""));
+    const std::vector<std::uint8_t> bytes = SerializeToVector(Text(""));
     EXPECT_EQ(bytes, Element(13, 1, Variant::T_STRING, {0}));
 
     std::uint8_t small[12];
@@ -600,8 +595,8 @@ TEST(Variant, OrderOfNestedArraysCopiesNothing)
 
 TEST(Variant, ArraysHoldCopiesOfTheirElements)
 {
-    const Variant inner = MakeArray({Variant(1.0), MakeString("in")});
-    Variant a = MakeArray({Variant(5), MakeString("abc"), inner, Variant()});
+    const Variant inner = MakeArray({Variant(1.0), Text("in")});
+    Variant a = MakeArray({Variant(5), Text("abc"), inner, Variant()});
     EXPECT_EQ(a.GetTag(), Variant::T_ARRAY);
     ASSERT_EQ(a.GetArrayCount(), 4u);
 
@@ -704,8 +699,8 @@ TEST(Variant, Equality)
         {Variant(kInt64Min), Variant(kInt64Min + 1), false},
         {ref1, ref3, true},
         {ref1, ref2, false},
-        {MakeString("abc"), MakeString("abc"), true},
-        {MakeString("abc"), MakeString("abd"), false},
+        {Text("abc"), Text("abc"), true},
+        {Text("abc"), Text("abd"), false},
         {MakeBytes({}), MakeBytes({}), true},
         {MakeBytes(Bytes({1})), MakeBytes(Bytes({1, 0})), false},
         {MakeArray({Variant(1)}), MakeArray({Variant(1)}), true},
@@ -752,15 +747,15 @@ std::vector<Variant> OrderSamples()
         MakeBytes(Bytes({2})),
         MakeBytes(Bytes({1, 9})),
         MakeBytes(Bytes({2, 0})),
-        MakeString(""),
-        MakeString("a"),
-        MakeString("ab"),
-        MakeString("b"),
+        Text(""),
+        Text("a"),
+        Text("ab"),
+        Text("b"),
         MakeArray({}),
         MakeArray({Variant(1)}),
         MakeArray({Variant(1), Variant(2)}),
         MakeArray({Variant(2)}),
-        MakeArray({MakeString("a"), Variant(std::nan(""))}),
+        MakeArray({Text("a"), Variant(std::nan(""))}),
     };
     Variant r1;
     r1.SetExternalData(block, 2);
@@ -818,9 +813,9 @@ TEST(Variant, OrderByTagThenValue)
         {Variant(std::numeric_limits<double>::infinity()), Variant(std::nan(""))},
         {MakeBytes(Bytes({9})), MakeBytes(Bytes({1, 0}))},
         {MakeBytes(Bytes({1, 9})), MakeBytes(Bytes({2, 0}))},
-        {MakeString("a"), MakeString("ab")},
-        {MakeString("ab"), MakeString("b")},
-        {MakeString("\x7f"), MakeString("\xC3\xA9")},
+        {Text("a"), Text("ab")},
+        {Text("ab"), Text("b")},
+        {Text("\x7f"), Text("\xC3\xA9")},
         {MakeArray({Variant(1), Variant(2)}), MakeArray({Variant(2)})},
         {MakeArray({Variant(1)}), MakeArray({Variant(1), Variant(2)})},
     };

@@ -155,7 +155,7 @@ TEST_F(BlockDeviceTest, AnUnknownConnectorHasNothingAttachedAndNoName)
         VxTest::CaptureStderr capture;
         EXPECT_STREQ(GetBlockDeviceConnectorName(connector).GetCString(), "UNKNOWN");
         const std::string err = capture.Finish();
-        EXPECT_EQ(VxTest::CountAssertions(err, "VB05BlockDevice.cpp"), 1) << err;
+        EXPECT_EQ(VxTest::AssertionsIn(err, "VB05BlockDevice.cpp"), 1) << err;
 
         EXPECT_EQ(Partitions(connector, false), Strings{});
         String path("stale");

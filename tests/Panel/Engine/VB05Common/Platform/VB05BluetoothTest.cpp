@@ -12,6 +12,8 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace
@@ -92,6 +94,172 @@ int CountMatches(const std::string& text, const std::string& pattern)
     return static_cast<int>(
         std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator()));
 }
+
+// A property dictionary of texts and flags, as BlueZ sends them (a{sv}).
+using ForgedProperties = std::vector<std::pair<std::string, std::variant<bool, std::string>>>;
+
+void AppendProperties(DBusMessageIter* arguments, const ForgedProperties& properties)
+{
+    DBusMessageIter dictionary;
+    dbus_message_iter_open_container(arguments, DBUS_TYPE_ARRAY, "{sv}", &dictionary);
+    for (const auto& [name, value] : properties)
+    {
+        DBusMessageIter entry;
+        DBusMessageIter variant;
+        const char* key = name.c_str();
+        dbus_message_iter_open_container(&dictionary, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+        if (const bool* flag = std::get_if<bool>(&value))
+        {
+            const dbus_bool_t word = *flag ? TRUE : FALSE;
+            dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "b", &variant);
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &word);
+        }
+        else
+        {
+            const char* text = std::get<std::string>(value).c_str();
+            dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &variant);
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &text);
+        }
+        dbus_message_iter_close_container(&entry, &variant);
+        dbus_message_iter_close_container(&dictionary, &entry);
+    }
+    dbus_message_iter_close_container(arguments, &dictionary);
+}
+
+void AppendTexts(DBusMessageIter* arguments, const std::vector<std::string>& texts)
+{
+    DBusMessageIter array;
+    dbus_message_iter_open_container(arguments, DBUS_TYPE_ARRAY, "s", &array);
+    for (const std::string& each : texts)
+    {
+        const char* text = each.c_str();
+        dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &text);
+    }
+    dbus_message_iter_close_container(arguments, &array);
+}
+
+// A local process that is not BlueZ and sends what BlueZ would, to everyone
+// and to each connection by its name (which reaches a connection whatever its
+// match rules say).
+class Forger
+{
+public:
+    bool IsConnected() const { return mPeer.IsConnected(); }
+
+    // Every unique name on the bus but the forger's and BlueZ's.
+    void FindTargets()
+    {
+        const std::string bluez = Ask("GetNameOwner", "org.bluez");
+        DBusMessage* call =
+            dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "ListNames");
+        std::string error;
+        const VxTest::MessageRef reply = mPeer.Call(call, error);
+        dbus_message_unref(call);
+        mTargets = {""};
+        DBusMessageIter reader;
+        DBusMessageIter names;
+        if (!reply || !dbus_message_iter_init(reply.Get(), &reader))
+            return;
+        dbus_message_iter_recurse(&reader, &names);
+        for (; dbus_message_iter_get_arg_type(&names) == DBUS_TYPE_STRING; dbus_message_iter_next(&names))
+        {
+            const char* name = nullptr;
+            dbus_message_iter_get_basic(&names, &name);
+            if (name[0] == ':' && name != mPeer.GetUniqueName() && name != bluez)
+                mTargets.emplace_back(name);
+        }
+        mBluezOwner = bluez;
+    }
+
+    // The bus's own signal, as if BlueZ had moved to the forger.
+    void ClaimBluez()
+    {
+        const std::string forger = mPeer.GetUniqueName();
+        Send(DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameOwnerChanged", [&](DBusMessageIter* arguments) {
+            for (const std::string& text : {std::string("org.bluez"), mBluezOwner, forger})
+            {
+                const char* each = text.c_str();
+                dbus_message_iter_append_basic(arguments, DBUS_TYPE_STRING, &each);
+            }
+        });
+    }
+
+    void PropertiesChanged(const std::string& path, const char* interface, const ForgedProperties& changed,
+                           const std::vector<std::string>& invalidated)
+    {
+        Send(path, "org.freedesktop.DBus.Properties", "PropertiesChanged", [&](DBusMessageIter* arguments) {
+            dbus_message_iter_append_basic(arguments, DBUS_TYPE_STRING, &interface);
+            AppendProperties(arguments, changed);
+            AppendTexts(arguments, invalidated);
+        });
+    }
+
+    void InterfacesAdded(const std::string& path, const char* interface, const ForgedProperties& properties)
+    {
+        Send("/", "org.freedesktop.DBus.ObjectManager", "InterfacesAdded", [&](DBusMessageIter* arguments) {
+            const char* objectPath = path.c_str();
+            dbus_message_iter_append_basic(arguments, DBUS_TYPE_OBJECT_PATH, &objectPath);
+            DBusMessageIter interfaces;
+            DBusMessageIter entry;
+            dbus_message_iter_open_container(arguments, DBUS_TYPE_ARRAY, "{sa{sv}}", &interfaces);
+            dbus_message_iter_open_container(&interfaces, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+            dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &interface);
+            AppendProperties(&entry, properties);
+            dbus_message_iter_close_container(&interfaces, &entry);
+            dbus_message_iter_close_container(arguments, &interfaces);
+        });
+    }
+
+    void InterfacesRemoved(const std::string& path, const std::vector<std::string>& interfaces)
+    {
+        Send("/", "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved", [&](DBusMessageIter* arguments) {
+            const char* objectPath = path.c_str();
+            dbus_message_iter_append_basic(arguments, DBUS_TYPE_OBJECT_PATH, &objectPath);
+            AppendTexts(arguments, interfaces);
+        });
+    }
+
+    // A round trip through the bus: what was sent before is routed, ahead
+    // of anything BlueZ sends afterwards.
+    void Sync() { Ask("GetId", nullptr); }
+
+private:
+    template <class Append>
+    void Send(const std::string& path, const char* interface, const char* member, const Append& append)
+    {
+        for (const std::string& target : mTargets)
+        {
+            DBusMessage* signal = dbus_message_new_signal(path.c_str(), interface, member);
+            if (!target.empty())
+                dbus_message_set_destination(signal, target.c_str());
+            DBusMessageIter arguments;
+            dbus_message_iter_init_append(signal, &arguments);
+            append(&arguments);
+            mPeer.Send(signal);
+            dbus_message_unref(signal);
+        }
+    }
+
+    std::string Ask(const char* method, const char* argument)
+    {
+        DBusMessage* call =
+            dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method);
+        if (argument != nullptr)
+            dbus_message_append_args(call, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID);
+        std::string error;
+        const VxTest::MessageRef reply = mPeer.Call(call, error);
+        dbus_message_unref(call);
+        const char* text = nullptr;
+        if (reply && dbus_message_get_args(reply.Get(), nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+            return text;
+        return {};
+    }
+
+    VxTest::BusPeer mPeer;
+    std::vector<std::string> mTargets{""};
+    std::string mBluezOwner;
+};
 
 // A fresh bus with the mock BlueZ for every test, and a client.
 class BluetoothModelTest : public ::testing::Test
@@ -417,6 +585,66 @@ TEST_F(BluetoothModelTest, ASecondModelOnOneClientLeavesTheFirstFollowing)
     second = nullptr;
     mBluez.AddDevice("hci0", "AA:BB:CC:DD:EE:05", "After");
     EXPECT_TRUE(WaitUntil([&] { return !Device("AA:BB:CC:DD:EE:05").IsNull(); }));
+}
+
+// Only the owner of "org.bluez" speaks for BlueZ: another process's signals,
+// even after it claims the name in a forged NameOwnerChanged, neither rename,
+// add, remove nor power anything, and the listener hears of none of them.
+TEST_F(BluetoothModelTest, SignalsOfAnotherProcessChangeNothing)
+{
+    AddAdapterAndDevices();
+    MakeModel();
+    const Vx::RCPtr<LIBluetoothDevice> speaker = Device(kSpeaker);
+    ASSERT_FALSE(speaker.IsNull());
+    Forger forger;
+    ASSERT_TRUE(forger.IsConnected());
+    forger.FindTargets();
+    CaptureStderr capture;
+    forger.ClaimBluez();
+    forger.PropertiesChanged(mSpeakerPath, kDevice1, {{"Name", std::string("Evil")}, {"Connected", true}}, {"RSSI"});
+    forger.PropertiesChanged(mAdapterPath, kAdapter1, {{"Powered", false}, {"Discovering", true}}, {});
+    forger.InterfacesAdded("/org/bluez/hci0/dev_66_66_66_66_66_66", kDevice1,
+                           {{"Address", std::string("66:66:66:66:66:66")}, {"Name", std::string("Fake")}});
+    forger.InterfacesRemoved(mStrangerPath, {kDevice1});
+    forger.InterfacesRemoved(mAdapterPath, {kAdapter1});
+    forger.Sync();
+    // BlueZ's own, after the forged ones: once they are seen, so were those.
+    mBluez.SetProperty(mSpeakerPath, kDevice1, "Paired", true);
+    mBluez.AddDevice("hci0", "AA:BB:CC:DD:EE:03", "Late");
+    ASSERT_TRUE(WaitUntil([&] { return speaker->IsPaired() && !Device("AA:BB:CC:DD:EE:03").IsNull(); }));
+    const std::string err = capture.Finish();
+
+    EXPECT_EQ(Text(speaker->GetName()), "Speaker");
+    EXPECT_FALSE(speaker->IsConnected());
+    EXPECT_EQ(speaker->GetRSSI(), -79);
+    EXPECT_TRUE(mModel->HasAdapter());
+    EXPECT_TRUE(mModel->IsPowered());
+    EXPECT_FALSE(mModel->IsDiscovering());
+    EXPECT_TRUE(Device("66:66:66:66:66:66").IsNull());
+    EXPECT_FALSE(Device(kStranger).IsNull());
+    EXPECT_EQ(mModel->GetDevices().size(), 3u);
+    EXPECT_EQ(mListener->Events(), (std::vector<std::string>{std::string("changed ") + kSpeaker + " on DBusNotify",
+                                                             "added AA:BB:CC:DD:EE:03 on DBusClient"}));
+    EXPECT_GE(CountMatches(err, "MessageFilter:[0-9]+ ignored an object manager signal of :"), 3) << err;
+    EXPECT_GE(CountMatches(err, "Signal:[0-9]+ ignored a signal of :[0-9.]+ for " + mSpeakerPath + "\n"), 1) << err;
+}
+
+// BlueZ started again is another connection: the model follows the name to it.
+TEST_F(BluetoothModelTest, ARestartedBluezIsFollowed)
+{
+    AddAdapterAndDevices();
+    MakeModel();
+    const Vx::RCPtr<LIBluetoothDevice> speaker = Device(kSpeaker);
+    ASSERT_FALSE(speaker.IsNull());
+    mBluez.Stop();
+    std::string why;
+    ASSERT_TRUE(mBluez.Start(why)) << why;
+    mBluez.AddAdapter("hci0", "vx");
+    mBluez.AddDevice("hci0", kSpeaker, "Speaker");
+    mBluez.AddDevice("hci0", "AA:BB:CC:DD:EE:03", "Late");
+    ASSERT_TRUE(WaitUntil([&] { return !Device("AA:BB:CC:DD:EE:03").IsNull(); }));
+    mBluez.SetProperty(mSpeakerPath, kDevice1, "Name", std::string("Back"));
+    EXPECT_TRUE(WaitUntil([&] { return Text(speaker->GetName()) == "Back"; }));
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "tests/support/CaptureStderr.h"
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,33 +161,98 @@ TEST_F(SerialNumberTest, EveryFailureOfTheToolIsAFailure)
     }
 }
 
+// The key counts only at the start of a line, the value ends at that line's
+// end, and no serial number is longer than 15 characters.
+TEST_F(SerialNumberTest, TheNumberIsTheWholeValueOfItsOwnLine)
+{
+    struct Case
+    {
+        const char* name;
+        const char* output;
+        const char* serial; // null: none
+    };
+    const Case cases[] = {
+        {"its line", "serial#=KS52-000123\n", "KS52-000123"},
+        {"without a line end", "serial#=KS52-000123", "KS52-000123"},
+        {"after a longer name's line", "myserial#=EVIL\nserial#=KS52-000123\n", "KS52-000123"},
+        {"before another line", "serial#=KS52-000123\nethaddr=00:11:22:33:44:55\n", "KS52-000123"},
+        {"inner blanks kept", "serial#=KS52 \t000123\n", "KS52 \t000123"},
+        {"fifteen characters", "serial#=ABCDEFGHIJKLMNO\n", "ABCDEFGHIJKLMNO"},
+        {"only a longer name", "myserial#=EVIL\n", nullptr},
+        {"inside another value", "bootargs=serial#=EVIL\n", nullptr},
+        {"the number on the next line", "serial#=\nKS52-000123\n", nullptr},
+        {"blanks only", "serial#= \t \r\n", nullptr},
+        {"sixteen characters", "serial#=ABCDEFGHIJKLMNOP\n", nullptr},
+        {"a very long one", nullptr, nullptr},
+    };
+    const std::string veryLong = "serial#=" + std::string(100000, '7') + "\n";
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        mTools.SetAnswer("fw_printenv", test.output != nullptr ? test.output : veryLong);
+        String serial("stale");
+        VxTest::CaptureStderr capture;
+        EXPECT_EQ(Vx::VB05::GetSerialNumber(serial), test.serial != nullptr);
+        capture.Finish();
+        EXPECT_STREQ(serial.GetCString(), test.serial != nullptr ? test.serial : "");
+    }
+}
+
 TEST_F(SerialNumberTest, ASerialNumberReachesTheToolAsOneLiteralArgument)
 {
     const std::string marker = mTools.GetScratchDirectory() + "/X";
-    for (const std::string& value :
-         {"KS52-000124"s, "A1'; touch " + marker + "; '"s, "$(touch " + marker + ")"s, "a \"quoted\" `value` #1"s})
+    // A script the tool would run for "-s": it would set another variable.
+    const std::string script = mTools.GetScratchDirectory() + "/s";
+    {
+        std::ofstream file(script);
+        file << "ethaddr 66:66:66:66:66:66\n";
+    }
+    mTools.SetBootVariable("ethaddr", "00:11:22:33:44:55");
+    for (const std::string& value : {"KS52-000124"s, "A1'; touch " + marker + "; '"s, "$(touch " + marker + ")"s,
+                                     "a \"quoted\" `value` #1"s, "-s" + script, "--help"s, "-h"s, "--"s, "-n KS52"s})
     {
         SCOPED_TRACE(value);
         const std::size_t callsBefore = mTools.Calls().size();
         VxTest::CaptureStderr capture;
         EXPECT_TRUE(Vx::VB05::SetSerialNumber(String(value.c_str())));
         String serial;
-        EXPECT_TRUE(Vx::VB05::GetSerialNumber(serial));
+        // What fits a serial number reads back; the rest is kept all the same.
+        const bool fits = value.size() <= 15;
+        EXPECT_EQ(Vx::VB05::GetSerialNumber(serial), fits);
         capture.Finish();
 
         EXPECT_EQ(mTools.GetBootVariable("serial#"), value);
-        EXPECT_EQ(serial.GetCString(), value);
+        EXPECT_EQ(serial.GetCString(), fits ? value : "");
         const Calls calls = mTools.Calls();
         ASSERT_EQ(calls.size(), callsBefore + 2);
-        EXPECT_EQ(calls[callsBefore], (std::vector<std::string>{"fw_setenv", "serial#", value}));
+        EXPECT_EQ(calls[callsBefore], (std::vector<std::string>{"fw_setenv", "--", "serial#", value}));
         EXPECT_FALSE(fs::exists(marker));
+        EXPECT_EQ(mTools.GetBootVariable("ethaddr"), "00:11:22:33:44:55");
+    }
+}
+
+// Only what the tool cannot keep is refused: inner blanks and other bytes
+// reach it as they are and read back whole.
+TEST_F(SerialNumberTest, InnerBlanksAndControlBytesAreKept)
+{
+    for (const std::string& value : {"KS52\t000127"s, "KS52 00 0128"s, "KS52\x01\x1b[0m"s, "KS52\x7f"s})
+    {
+        SCOPED_TRACE(value);
+        VxTest::CaptureStderr capture;
+        EXPECT_TRUE(Vx::VB05::SetSerialNumber(String(value.c_str())));
+        String serial;
+        EXPECT_TRUE(Vx::VB05::GetSerialNumber(serial));
+        capture.Finish();
+        EXPECT_EQ(mTools.GetBootVariable("serial#"), value);
+        EXPECT_EQ(serial.GetCString(), value);
+        EXPECT_EQ(mTools.Calls().back(), (std::vector<std::string>{"fw_printenv", "serial#"}));
     }
 }
 
 TEST_F(SerialNumberTest, ANumberTheToolCannotKeepIsRefusedAndAToolFailureIsAFailure)
 {
     mTools.SetBootVariable("serial#", "KS52-000125");
-    for (const char* value : {"", "KS52\n-1", "KS52\x7f"})
+    for (const char* value : {"", "KS52\n-1", "KS52\r", "\n", "KS52\r\nethaddr=66:66:66:66:66:66"})
     {
         SCOPED_TRACE(value);
         VxTest::CaptureStderr capture;
@@ -200,6 +266,6 @@ TEST_F(SerialNumberTest, ANumberTheToolCannotKeepIsRefusedAndAToolFailureIsAFail
     VxTest::CaptureStderr capture;
     EXPECT_FALSE(Vx::VB05::SetSerialNumber(String("KS52-000126")));
     capture.Finish();
-    EXPECT_EQ(mTools.Calls(), (Calls{{"fw_setenv", "serial#", "KS52-000126"}}));
+    EXPECT_EQ(mTools.Calls(), (Calls{{"fw_setenv", "--", "serial#", "KS52-000126"}}));
 }
 } // namespace

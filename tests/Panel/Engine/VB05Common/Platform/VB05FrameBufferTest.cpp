@@ -154,11 +154,11 @@ TEST_F(FrameBufferTest, APictureOfAnotherSizeIsRefusedBeforeTheDeviceIsOpened)
     {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const std::string err = Draw(MakePicture(width, height));
-        EXPECT_EQ(VxTest::CountAssertions(err, "VB05FrameBuffer.cpp"), 1) << err;
+        EXPECT_EQ(VxTest::AssertionsIn(err, "VB05FrameBuffer.cpp"), 1) << err;
         EXPECT_EQ(err.find("/dev/fb0"), std::string::npos);
     }
     const std::string err = Draw(nullptr);
-    EXPECT_EQ(VxTest::CountAssertions(err, "VB05FrameBuffer.cpp"), 1) << err;
+    EXPECT_EQ(VxTest::AssertionsIn(err, "VB05FrameBuffer.cpp"), 1) << err;
     EXPECT_TRUE(Untouched());
     ExpectAllClosed();
 }
@@ -352,7 +352,7 @@ TEST_F(MemorySizeTest, AnotherKindIsRefused)
     VxTest::CaptureStderr capture;
     EXPECT_FALSE(GetMemorySize(static_cast<MemoryKind>(2), size));
     const std::string err = capture.Finish();
-    EXPECT_EQ(VxTest::CountAssertions(err, "VB05Memory.cpp"), 1) << err;
+    EXPECT_EQ(VxTest::AssertionsIn(err, "VB05Memory.cpp"), 1) << err;
     EXPECT_EQ(size, 7u);
 }
 } // namespace

@@ -70,37 +70,49 @@ TEST_F(NetworkTest, InterfaceAttributesGiveStateSpeedAndDuplex)
 
 TEST_F(NetworkTest, TheDefaultGatewayIsFoundWhereverItIsListed)
 {
+    // The first default route of any interface, and of eth0 alone (null: none).
     struct Case
     {
         const char* name;
         std::string routes;
-        bool found;
         const char* gateway;
+        const char* wiredGateway;
     };
     const Case cases[] = {
         {"after the subnet route",
          "eth0\t0002A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
          "eth0\t00000000\t0102A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
-         true, "192.168.2.1"},
-        {"first", "wlan0\t00000000\t FE01A8C0\t0003\n", true, "192.168.1.254"},
-        {"none", "eth0\t0002A8C0\t00000000\t0001\n", false, ""},
-        {"a short line ends the search", "eth0\t0002A8C0\neth0\t00000000\t0102A8C0\n", false, ""},
-        {"no routes", "", false, ""},
+         "192.168.2.1", "192.168.2.1"},
+        {"first", "wlan0\t00000000\t FE01A8C0\t0003\n", "192.168.1.254", nullptr},
+        {"another interface's first",
+         "wlan0\t00000000\tFE01A8C0\t0003\neth0\t00000000\t0102A8C0\t0003\neth0\t00000000\t0202A8C0\t0003\n",
+         "192.168.1.254", "192.168.2.1"},
+        {"an interface whose name begins with eth0", "eth0.5\t00000000\tFE01A8C0\t0003\n", "192.168.1.254", nullptr},
+        {"none", "eth0\t0002A8C0\t00000000\t0001\n", nullptr, nullptr},
+        {"a short line ends the search", "eth0\t0002A8C0\neth0\t00000000\t0102A8C0\n", nullptr, nullptr},
+        {"no routes", "", nullptr, nullptr},
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
         WriteSystemFile("/proc/net/route", kRouteHeader + test.routes);
         std::uint32_t gateway = 0;
-        EXPECT_EQ(Vx::VB05::GetDefaultGateway(gateway), test.found);
-        if (test.found)
+        EXPECT_EQ(Vx::VB05::GetDefaultGateway(gateway), test.gateway != nullptr);
+        if (test.gateway != nullptr)
         {
             EXPECT_STREQ(Vx::VB05::FormatIPv4Address(gateway).GetCString(), test.gateway);
+        }
+        gateway = 0;
+        EXPECT_EQ(Vx::VB05::GetDefaultGateway(String("eth0"), gateway), test.wiredGateway != nullptr);
+        if (test.wiredGateway != nullptr)
+        {
+            EXPECT_STREQ(Vx::VB05::FormatIPv4Address(gateway).GetCString(), test.wiredGateway);
         }
     }
     std::uint32_t gateway = 0;
     std::filesystem::remove(TreePath("/proc/net/route"));
     EXPECT_FALSE(Vx::VB05::GetDefaultGateway(gateway));
+    EXPECT_FALSE(Vx::VB05::GetDefaultGateway(String("eth0"), gateway));
 }
 
 TEST_F(NetworkTest, AGatewayFieldThatIsNoAddressRaisesTheConversionErrors)
@@ -150,10 +162,21 @@ TEST_F(NetworkTest, MacAddressesParseInEitherCaseAndFormatInUpperCase)
     const Case cases[] = {
         {"0a:1B:2c:3D:4e:5F", true, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, 6},
         {"0A:1B:2C:3D:4E:5F", true, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, 6},
-        {"1:2:3:4:5:6", true, {1, 2, 3, 4, 5, 6}, 6},
         {"0A:1B:2C:3D:4E", false, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0}, 5},
         {"zz:11:22:33:44:55", false, {0, 0, 0, 0, 0, 0}, 0},
         {"", false, {0, 0, 0, 0, 0, 0}, -1},
+        // Two digits a group, six groups, colons between, and nothing else.
+        {"1:2:3:4:5:6", false, {0, 0, 0, 0, 0, 0}, 0},
+        {"0A:1B:2C:3D:4E:5", false, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0}, 5},
+        {"0A:1B:2C:3D:4E:5FF", false, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, 6},
+        {"0A:1B:2C:3D:4E:5F:60", false, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, 6},
+        {"0A:1B:2C:3D:4E:5F EVIL", false, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, 6},
+        {"0A:1B:2C:3D:4E:5F:", false, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, 6},
+        {"+A:1B:2C:3D:4E:5F", false, {0, 0, 0, 0, 0, 0}, 0},
+        {"0A:-B:2C:3D:4E:5F", false, {0x0A, 0, 0, 0, 0, 0}, 1},
+        {" 0A:1B:2C:3D:4E:5F", false, {0, 0, 0, 0, 0, 0}, 0},
+        {"0A-1B-2C-3D-4E-5F", false, {0x0A, 0, 0, 0, 0, 0}, 1},
+        {"0A::1B:2C:3D:4E:5F", false, {0x0A, 0, 0, 0, 0, 0}, 1},
     };
     for (const Case& test : cases)
     {
@@ -203,6 +226,45 @@ TEST_F(NetworkTest, MacAddressesAreReadFromTheInterfaceAndTheBootEnvironment)
     mTools.SetAnswer("fw_printenv", "nothing here\n");
     EXPECT_FALSE(Vx::VB05::GetBootEnvironmentMACAddress(bytes));
     capture.Finish();
+}
+
+// The key counts only at the start of a line, the value ends at that line's
+// end, and the value is an address in the strict form or nothing.
+TEST_F(NetworkTest, TheBootEnvironmentAddressIsTheWholeValueOfItsOwnLine)
+{
+    struct Case
+    {
+        const char* name;
+        const char* output;
+        bool found;
+    };
+    const Case cases[] = {
+        {"its line", "ethaddr=00:1A:2B:3C:4D:5F\n", true},
+        {"without a line end", "ethaddr=00:1A:2B:3C:4D:5F", true},
+        {"blanks and a carriage return around it", "ethaddr= 00:1A:2B:3C:4D:5F \r\n", true},
+        {"after another variable's line", "myethaddr=66:66:66:66:66:66\nethaddr=00:1A:2B:3C:4D:5F\n", true},
+        {"before another line", "ethaddr=00:1A:2B:3C:4D:5F\nnext=1\n", true},
+        {"only a longer name", "myethaddr=00:1A:2B:3C:4D:5F\n", false},
+        {"inside another value", "bootargs=ethaddr=00:1A:2B:3C:4D:5F\n", false},
+        {"the address on the next line", "ethaddr=\n00:1A:2B:3C:4D:5F\n", false},
+        {"an extra group", "ethaddr=00:1A:2B:3C:4D:5F:60\n", false},
+        {"trailing text", "ethaddr=00:1A:2B:3C:4D:5F EVIL\n", false},
+        {"a sign", "ethaddr=+0:1A:2B:3C:4D:5F\n", false},
+        {"one digit groups", "ethaddr=0:1A:2B:3C:4D:5F\n", false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        mTools.SetAnswer("fw_printenv", test.output);
+        Vx::Array<unsigned char> bytes;
+        VxTest::CaptureStderr capture;
+        EXPECT_EQ(Vx::VB05::GetBootEnvironmentMACAddress(bytes), test.found);
+        capture.Finish();
+        if (test.found)
+        {
+            EXPECT_EQ(ToBytes(bytes), (Bytes{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5F}));
+        }
+    }
 }
 
 TEST_F(NetworkTest, SettingTheInterfaceAddressRunsTheToolsInOrderAndAlwaysBringsItUp)
