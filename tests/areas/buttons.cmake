@@ -1,6 +1,7 @@
 # The stock controls: buttons, multi-state buttons, labels, tool tips and the
 # status bar, and the framework's stock type table, on the control harness.
 vx_add_controls_test(buttons SOURCES
+  VxFramework/Controls/ButtonPicturesTest.cpp
   VxFramework/Controls/ButtonTest.cpp
   VxFramework/Controls/MultiStateButtonTest.cpp
   VxFramework/Controls/StatusBarTest.cpp
