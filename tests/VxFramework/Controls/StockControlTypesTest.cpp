@@ -125,7 +125,8 @@ TEST(StockControlTypes, EachNameMakesItsClass)
     {
         const RCPtr<Vx::LControl> made = h.top->FindChild(name.c_str());
         ASSERT_FALSE(made.IsNull()) << name;
-        EXPECT_TRUE(check(made)) << name << " made " << typeid(*made.Get()).name();
+        const Vx::LControl& control = *made;
+        EXPECT_TRUE(check(made)) << name << " made " << typeid(control).name();
     }
 }
 
