@@ -1,8 +1,11 @@
 #include "VxFramework/Application/FrameworkApp.h"
 
 #include "VxFramework/Application/OSWindowJuce.h"
+#include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Mutex.h"
@@ -36,10 +39,14 @@ constexpr int kUserSettings = 1;
 // (each "Framework." and the name).  Until then a skin naming a type that is
 // not here gets the factory's fallback.
 constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
+    {"Framework.Button", &CreateControl<LButton>, __LINE__},
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
+    {"Framework.Label", &CreateControl<LLabel>, __LINE__},
     {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
+    {"Framework.ToolTip", &CreateControl<LToolTip>, __LINE__},
+    {"Framework.StatusBar", &CreateControl<LStatusBar>, __LINE__},
     {"Framework.CenteredSliderBounds", &CreateControl<LPanel>, __LINE__},
 };
 

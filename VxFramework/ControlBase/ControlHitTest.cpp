@@ -3,6 +3,7 @@
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/LayoutDescriptor.h"
 #include "VxFramework/ControlBase/SkinDescriptors.h"
+#include "VxFramework/ControlBase/ToolTip.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
 #include <climits>
@@ -11,20 +12,18 @@ namespace Vx
 {
 namespace
 {
-// The skin's descriptor of tool tips, and the class a tool tip is made of.
+// The skin's descriptor of tool tips.
 constexpr const char* kToolTipDescriptor = "toolTip";
-constexpr const char* kToolTipClass = "Framework.ToolTip";
 
 bool Clips(const LControl& control)
 {
     return control.GetLayout().IsNull() || control.GetLayout()->ClipToParent;
 }
 
-// A child made from the tool-tip descriptor by the registered tool-tip class.
-bool IsToolTip(const LControl& control)
+// The control as a tool tip; null for none or another class.
+IToolTip* AsToolTip(const RCPtr<LControl>& control)
 {
-    const RCPtr<LControlDescriptor>& descriptor = control.GetDescriptor();
-    return !descriptor.IsNull() && descriptor->GetClassName() == kToolTipClass;
+    return dynamic_cast<IToolTip*>(control.Get());
 }
 } // namespace
 
@@ -153,13 +152,12 @@ RCPtr<LControl> LControl::GetToolTipSource()
 
 VxRESULT LControl::ShowToolTip(bool show, std::int32_t argument)
 {
-    const RCPtr<LControl> existing = FindChild(kToolTipDescriptor);
+    RCPtr<LControl> existing = FindChild(kToolTipDescriptor);
     if (!show)
     {
-        if (existing.IsNull() || !IsToolTip(*existing))
-            return VXR_OK;
-        existing->SetVisible(false);
-        return RemoveChildDeferred(existing);
+        if (IToolTip* const tip = AsToolTip(existing))
+            tip->Hide();
+        return VXR_OK;
     }
 
     const Text text = GetToolTipText(argument);
@@ -168,35 +166,44 @@ VxRESULT LControl::ShowToolTip(bool show, std::int32_t argument)
         VX_ASSERT_FALSE();
         return VXR_E_INVALIDARG;
     }
-    RCPtr<LControl> tip = existing;
-    if (tip.IsNull() || !tip->IsVisible(false))
+    if (!existing.IsNull())
     {
-        if (!tip.IsNull())
+        // A tip hidden a moment ago still waits for its removal; one that is
+        // still running only takes the new text.
+        ProcessDeferredRemovals();
+        existing = FindChild(kToolTipDescriptor);
+        if (!existing.IsNull())
         {
-            // A tip hidden a moment ago still waits for its removal.
-            ProcessDeferredRemovals();
-            tip = nullptr;
+            if (AsToolTip(existing) == nullptr)
+            {
+                // A child of that name that is no tool tip is not ours to use.
+                VX_ASSERT_FALSE();
+                return VXR_E_FAIL;
+            }
+            existing->SetText(text);
+            return VXR_OK;
         }
-        IControlHost* const host = GetControlHost();
-        if (host == nullptr || host->GetControlFactory().IsNull())
-            return VXR_E_FAIL;
-        const RCPtr<LControlFactory>& factory = host->GetControlFactory();
-        const RCPtr<LControlDescriptor>& descriptor = factory->FindControlDescriptor(kToolTipDescriptor);
-        if (descriptor.IsNull())
-            return VXR_NOTHING_DONE;
-        // Anything but the tool-tip class would stay as a stray child.
-        ControlCreator creator = nullptr;
-        if (descriptor->GetClassName() != kToolTipClass || factory->FindCreator(kToolTipClass, creator) != VXR_OK)
-        {
-            VX_ASSERT_FALSE();
-            return VXR_E_FAIL;
-        }
-        tip = factory->CreateControl(descriptor, RCPtr<LControl>(this));
-        if (tip.IsNull())
-            return VXR_E_FAIL;
     }
-    tip->SetText(text);
-    tip->SetVisible(true);
+    IControlHost* const host = GetControlHost();
+    if (host == nullptr || host->GetControlFactory().IsNull())
+        return VXR_E_FAIL;
+    const RCPtr<LControlFactory>& factory = host->GetControlFactory();
+    const RCPtr<LControlDescriptor>& descriptor = factory->FindControlDescriptor(kToolTipDescriptor);
+    if (descriptor.IsNull())
+        return VXR_NOTHING_DONE;
+    const RCPtr<LControl> made = factory->CreateControl(descriptor, RCPtr<LControl>(this));
+    if (made.IsNull())
+        return VXR_E_FAIL;
+    IToolTip* const tip = AsToolTip(made);
+    if (tip == nullptr)
+    {
+        // Another class would stay as a stray child: it goes at once, unseen.
+        VX_ASSERT_FALSE();
+        made->Detach();
+        return VXR_E_FAIL;
+    }
+    made->SetText(text);
+    tip->Start();
     return VXR_OK;
 }
 } // namespace Vx

@@ -64,28 +64,31 @@ VxRESULT LScrollbar::Initialize()
         return VXR_E_FAIL;
     m_barHandler = new LNotificationHandler<LScrollbar>(this);
 
-    // The thumb and the step buttons are buttons in the skin; the scroll bar
-    // needs of them only what every control sends (conditions, moves) and
-    // the step buttons' auto-repeat notification, so any control serves.
     m_channel = FindRequiredPart(*this, kChannelPart);
     if (!m_channel.IsNull())
     {
         RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnChannelLeftDrag, m_channel, Nid::kLeftDragConditionChange);
         RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnChannelHover, m_channel, Nid::kHoverConditionChange);
-        m_thumb = FindRequiredPart(*m_channel, kThumbPart);
+        m_thumb = FindRequiredPart<LButton>(*m_channel, kThumbPart);
         if (!m_thumb.IsNull())
         {
             RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnThumbMove, m_thumb, Nid::kMouseMove);
             RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnThumbLeftDrag, m_thumb, Nid::kLeftDragConditionChange);
+            // Pressed for the whole drag, also where the pointer leaves it.
+            m_thumb->SetHoldPressedLook(true);
         }
     }
 
-    m_dec = FindRequiredPart(*this, kDecreasePart);
-    m_inc = FindRequiredPart(*this, kIncreasePart);
-    for (const RCPtr<LControl>& step : {m_dec, m_inc})
+    m_dec = FindRequiredPart<LButton>(*this, kDecreasePart);
+    m_inc = FindRequiredPart<LButton>(*this, kIncreasePart);
+    for (const RCPtr<LButton>& step : {m_dec, m_inc})
     {
-        if (!step.IsNull())
-            RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnStepButton, step, Nid::kButtonAutoRepeat);
+        if (step.IsNull())
+            continue;
+        RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnStepButton, step, Nid::kButtonAutoRepeat);
+        // One step at the press, then repeated while held.
+        step->SetAutoRepeat(true);
+        step->SetRepeatActive(false);
     }
 
     if (!m_dec.IsNull() && !m_inc.IsNull())
@@ -109,7 +112,8 @@ VxRESULT LScrollbar::OnCreated()
         return result;
     }
     const RCPtr<LControl> self(this);
-    for (const RCPtr<LControl>& part : {self, m_dec, m_inc, m_channel, m_thumb})
+    for (const RCPtr<LControl>& part :
+         {self, RCPtr<LControl>(m_dec), RCPtr<LControl>(m_inc), m_channel, RCPtr<LControl>(m_thumb)})
     {
         if (part.IsNull())
             VX_ASSERT_FALSE();

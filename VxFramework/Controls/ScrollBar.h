@@ -2,6 +2,7 @@
 
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlSupport.h"
+#include "VxFramework/Controls/Button.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 #include "VxFramework/ObjectBase/Result.h"
 
@@ -76,7 +77,7 @@ public:
     bool IsDragging() const noexcept { return m_dragging; }
     // 0 no channel press, 1 before the thumb, 2 after it.
     std::int32_t GetPressRegion() const noexcept { return m_pressRegion; }
-    const RCPtr<LControl>& GetThumb() const noexcept { return m_thumb; }
+    const RCPtr<LButton>& GetThumb() const noexcept { return m_thumb; }
 
 private:
     // Stores without the drag's hold and positions the thumb.
@@ -110,9 +111,9 @@ private:
     RCPtr<LNotificationHandler<LScrollbar>> m_barHandler;
     std::int32_t m_orientation = 1;
     RCPtr<LControl> m_channel;
-    RCPtr<LControl> m_thumb;
-    RCPtr<LControl> m_dec;
-    RCPtr<LControl> m_inc;
+    RCPtr<LButton> m_thumb;
+    RCPtr<LButton> m_dec;
+    RCPtr<LButton> m_inc;
     double m_lineStep = 0.02;
     double m_pageStep = 0.2;
     double m_thumbSize = 0.1;

@@ -1,4 +1,9 @@
 # The stock controls: buttons, multi-state buttons, labels, tool tips and the
-# status bar, on the control harness.  Until a test file is listed the area
-# adds nothing.
-vx_add_controls_test(buttons SOURCES)
+# status bar, and the framework's stock type table, on the control harness.
+vx_add_controls_test(buttons SOURCES
+  VxFramework/Controls/ButtonPicturesTest.cpp
+  VxFramework/Controls/ButtonTest.cpp
+  VxFramework/Controls/MultiStateButtonTest.cpp
+  VxFramework/Controls/StatusBarTest.cpp
+  VxFramework/Controls/StockControlTypesTest.cpp
+  VxFramework/Controls/ToolTipTest.cpp)

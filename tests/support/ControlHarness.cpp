@@ -171,9 +171,9 @@ Vx::RCPtr<Vx::LControlDescriptor> ControlHarness::DescribeScrollBar(const char* 
         size.abs = 0.0;
         layout.SetSizeSpec(across, size);
     };
-    const auto dec = Describe("dec", bar, Vx::RectT<double>{0, 0, 16, 16}, kPlain, 0xFF0000C0u);
+    const auto dec = Describe("dec", bar, Vx::RectT<double>{0, 0, 16, 16}, "Framework.Button", 0xFF0000C0u);
     fill(Layout(dec));
-    const auto inc = Describe("inc", bar, Vx::RectT<double>{0, 0, 16, 16}, kPlain, 0xFF00C000u);
+    const auto inc = Describe("inc", bar, Vx::RectT<double>{0, 0, 16, 16}, "Framework.Button", 0xFF00C000u);
     fill(Layout(inc));
     Vx::LLayoutDescriptor::PositionSpec end = Layout(inc).GetPositionSpec(along);
     end.anchor = 1.0f;
@@ -190,7 +190,7 @@ Vx::RCPtr<Vx::LControlDescriptor> ControlHarness::DescribeScrollBar(const char* 
     between.rel = 1.0f;
     between.abs = -16.0;
     Layout(channel).SetSizeSpec(along, between);
-    const auto thumb = Describe("thumb", channel, Vx::RectT<double>{0, 0, 16, 10}, kPlain, 0xFFE0E0E0u);
+    const auto thumb = Describe("thumb", channel, Vx::RectT<double>{0, 0, 16, 10}, "Framework.Button", 0xFFE0E0E0u);
     if (!vertical)
         thumb->GetLayout()->XSizeAbs = 10.0;
     fill(Layout(thumb));

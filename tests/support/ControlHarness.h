@@ -167,9 +167,9 @@ public:
     static std::string FixtureFolder();
 
     // A "Framework.ScrollBar" of the thickness across and the length along,
-    // at (x, y): "dec" and "inc" (plain) at its ends, and between them a
+    // at (x, y): the buttons "dec" and "inc" at its ends, and between them a
     // "Framework.ScrollChannel" of two looks (normal, pressed) holding the
-    // plain "thumb".
+    // button "thumb" (one look each).
     Vx::RCPtr<Vx::LControlDescriptor> DescribeScrollBar(const char* name,
                                                         const Vx::RCPtr<Vx::LControlDescriptor>& parent, bool vertical,
                                                         double x, double y, double length, double thickness = 16.0);

@@ -296,12 +296,6 @@ public:
         return Vx::VXR_OK;
     }
     String GetDefaultText() const override { return mDefaultText; }
-    Vx::VxRESULT RemoveContainedReferences() override
-    {
-        RemoveAllClients();
-        UnregisterAll();
-        return Vx::LRefCountedObject::RemoveContainedReferences();
-    }
 
     Log mLog;
     String mDefaultText{"Ready"};

@@ -8,6 +8,7 @@
 #include "tests/VxFramework/Renderer/JUCE/JUCERenderingSupport.h"
 #include "tests/support/CaptureStderr.h"
 
+#include "VxFramework/ControlBase/ToolTip.h"
 #include "VxFramework/Notification/Notification.h"
 
 #include <gtest/gtest.h>
@@ -500,7 +501,22 @@ TEST_F(RootWindowInput, TheHeldMasksCountTheSourcesHoldingEveryBit)
         EXPECT_EQ(h.window->CountSourcesHolding(c.mask), c.sources) << "mask " << c.mask;
 }
 
-TEST_F(RootWindowInput, AToolTipIsShownThroughTheFactorysToolTipClassAndRemovedWhenHidden)
+// Stands in for the stock tool tip: shown when started, hidden and handed
+// to its parent for removal when asked.
+class ToolTipDouble : public VxTest::TestControl, public Vx::IToolTip
+{
+public:
+    using TestControl::TestControl;
+
+    void Start() override { SetVisible(true); }
+    void Hide() override
+    {
+        SetVisible(false);
+        GetParent()->RemoveChildDeferred(RCPtr<LControl>(this));
+    }
+};
+
+TEST_F(RootWindowInput, AToolTipIsStartedThroughTheFactorysToolTipClassAndRemovedWhenHidden)
 {
     CallControl& a = RootWindowHarness::Find(top, {"a"});
     a.mRealToolTip = true;
@@ -508,12 +524,8 @@ TEST_F(RootWindowInput, AToolTipIsShownThroughTheFactorysToolTipClassAndRemovedW
     h.Replay("0 move 50 50");
     EXPECT_TRUE(a.FindChild("toolTip").IsNull());
 
-    // A descriptor of an unregistered class is refused.
     h.Describe("toolTip", nullptr, Rect{0, 0, 60, 20}, 0xFFFFFFE0u, "Framework.ToolTip");
-    h.Replay("10 move 600 400\n20 move 50 50");
-    EXPECT_TRUE(a.FindChild("toolTip").IsNull());
-
-    h.factory->RegisterControlType("Framework.ToolTip", &Vx::CreateControl<VxTest::TestControl>);
+    h.factory->RegisterControlType("Framework.ToolTip", &Vx::CreateControl<ToolTipDouble>);
     h.Replay("30 move 600 400\n40 move 50 50");
     const RCPtr<LControl> tip = a.FindChild("toolTip");
     ASSERT_FALSE(tip.IsNull());
@@ -523,6 +535,21 @@ TEST_F(RootWindowInput, AToolTipIsShownThroughTheFactorysToolTipClassAndRemovedW
     EXPECT_FALSE(tip->IsVisible(false));
     h.window->ProcessIdle(true);
     EXPECT_TRUE(a.FindChild("toolTip").IsNull()) << "removed by the idle pass";
+}
+
+TEST(RootWindowToolTip, ADescriptorOfAClassThatIsNoToolTipIsAssertedAndShowsNothing)
+{
+    RootWindowHarness h;
+    h.Describe("owner", nullptr, Rect{0, 0, 100, 100});
+    h.factory->SetString("Harness|owner", "TOOLTIP", "Tip");
+    h.Describe("toolTip", nullptr, Rect{0, 0, 60, 20}, 0xFFFFFFE0u, "Framework.ToolTip");
+    h.factory->RegisterControlType("Framework.ToolTip", &Vx::CreateControl<VxTest::TestControl>);
+    const RCPtr<LControl> top = h.CreateTop("owner");
+    RootWindowHarness::Find(top, {}).mRealToolTip = true;
+    VxTest::CaptureStderr capture;
+    EXPECT_EQ(top->ShowToolTip(true, 0), Vx::VXR_E_FAIL);
+    EXPECT_EQ(AssertionsIn(capture.Finish()), 1);
+    EXPECT_TRUE(top->FindChild("toolTip").IsNull()) << "the stray control goes at once";
 }
 
 TEST(RootWindowToolTipSource, AControlThatUsesItsParentsTipWithoutAParentIsItsOwnSource)

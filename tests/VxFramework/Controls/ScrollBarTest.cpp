@@ -4,7 +4,12 @@
 
 #include "tests/support/CaptureStderr.h"
 
+#include "VxFramework/Controls/Button.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace VxTest;
 using Vx::RCPtr;
@@ -227,6 +232,36 @@ TEST_F(ScrollBarTest, StepButtonsStepByTheLine)
     // Another notification of the buttons is not a step.
     SendFrom(bar->FindChild("inc"), "NID_LEFT_CLICK");
     EXPECT_DOUBLE_EQ(bar->GetValue(), 0.48);
+}
+
+TEST_F(ScrollBarTest, AHeldStepButtonStepsAtThePressThenAfterThreeTenthsThenEveryTenth)
+{
+    const RCPtr<Vx::LButton> inc = Part<Vx::LButton>(bar, {"inc"});
+    ASSERT_FALSE(inc.IsNull());
+    EXPECT_TRUE(inc->IsAutoRepeat());
+    EXPECT_TRUE(Part<Vx::LButton>(bar, {"dec"})->IsAutoRepeat());
+    EXPECT_TRUE(bar->GetThumb()->IsHoldPressedLook()) << "the thumb stays pressed for the whole drag";
+    bar->SetValue(0.0);
+    // "inc" lies at the bar's far end, y 284 to 300 in the window.
+    const std::uint32_t start = h.app->mTickCount - 1000;
+    h.Replay(std::to_string(start) + " move 108 292\n" + std::to_string(start) + " down 1 108 292");
+    EXPECT_DOUBLE_EQ(bar->GetValue(), 0.02) << "one step at the press";
+    std::vector<double> values;
+    for (int tick = 1; tick <= 65; ++tick)
+    {
+        h.IdleAfter(10);
+        if (tick % 10 == 0)
+            values.push_back(bar->GetValue());
+    }
+    // 100 .. 600 ms: steps at 300, 400, 500 and 600.
+    const std::vector<double> expected{0.02, 0.02, 0.04, 0.06, 0.08, 0.10};
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], expected[i], 1e-9) << (i + 1) * 100 << " ms";
+    h.Replay(std::to_string(start + 650) + " up 1 108 292");
+    for (int tick = 0; tick < 50; ++tick)
+        h.IdleAfter(10);
+    EXPECT_NEAR(bar->GetValue(), 0.10, 1e-9) << "the release ends the repeat";
 }
 
 TEST_F(ScrollBarTest, DraggingTheThumbSetsTheValueAndHoldsOutsideValuesUntilTheEnd)

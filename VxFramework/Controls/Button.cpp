@@ -1,0 +1,348 @@
+#include "VxFramework/Controls/Button.h"
+
+#include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Notification/Notification.h"
+#include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/System/KeyUtils.h"
+
+namespace Vx
+{
+namespace
+{
+constexpr const char* kAutoRepeatId = "NID_BUTTON_AUTOREPEAT";
+constexpr const char* kSimulateClickId = "NID_SIMULATE_CLICK";
+constexpr int kVirtualKeyReturn = 0x0D;
+// The clock counts whole milliseconds; a remainder below this is float
+// residue of the subtraction, not time still to wait.
+constexpr double kTimeEpsilon = 1e-9;
+
+double Now()
+{
+    IControlHost* const host = GetControlHost();
+    return host == nullptr ? 0.0 : host->GetElapsedSeconds();
+}
+
+// A create parameter that is "true" once lower-cased; blanks around it make
+// it something else.
+bool ReadFlag(const RCPtr<LStringTable>& parameters, const char* key, bool& value)
+{
+    LControl::Text text;
+    if (parameters.IsNull() || !parameters->Lookup(key, text))
+        return false;
+    value = text.ToLower() == "true";
+    return true;
+}
+} // namespace
+
+LButton::LButton(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name) {}
+
+LButton::~LButton()
+{
+    m_buttonHandler = nullptr;
+}
+
+VxRESULT LButton::Initialize()
+{
+    const VxRESULT result = LControl::Initialize();
+    if (result < 0)
+        return result;
+    m_buttonHandler = new LNotificationHandler<LButton>(this);
+    // Handed to the button directly (hot keys, owners), so without a
+    // distributor.
+    if (Failed(m_buttonHandler->RegisterLocal(&LButton::OnSimulateClick, kSimulateClickId)))
+    {
+        VX_ASSERT_FALSE();
+        return result;
+    }
+    const RCPtr<LStringTable> parameters = GetCreateParams();
+    bool flag = false;
+    if (ReadFlag(parameters, "AUTO_VALUE_SET", flag))
+        SetAutoValueSet(flag);
+    if (ReadFlag(parameters, "IS_RADIO", flag))
+        SetRadio(flag);
+    return VXR_OK;
+}
+
+VxRESULT LButton::Detach()
+{
+    const RCPtr<LControl> self(this);
+    m_pressPending = false;
+    m_repeatActive = false;
+    UpdateIdleRequest();
+    return LControl::Detach();
+}
+
+void LButton::SetAutoValueSet(bool on)
+{
+    m_autoValueSet = on;
+}
+
+VxRESULT LButton::SetRadio(bool on)
+{
+    m_isRadio = on;
+    return VXR_OK;
+}
+
+bool LButton::SetChecked(bool on)
+{
+    SetValue(on ? 1.0 : 0.0);
+    return IsOn();
+}
+
+void LButton::SetRepeatActive(bool active)
+{
+    m_repeatActive = active;
+    UpdateIdleRequest();
+}
+
+void LButton::UpdateIdleRequest()
+{
+    const bool wanted = m_pressPending || m_repeatActive;
+    if (wanted == m_holdsIdle)
+        return;
+    m_holdsIdle = wanted;
+    if (wanted)
+        RequestIdle();
+    else if (GetIdleRequestCount() > 0)
+        ReleaseIdle();
+}
+
+// ---- Looks --------------------------------------------------------------------
+
+std::int32_t LButton::GetLookColumn(bool forcePressed) const
+{
+    const bool over = m_hover != 0;
+    const bool leftDown = m_leftPressed != 0 || m_leftDragging != 0;
+    std::int32_t column = kNormal;
+    if ((m_capture != 0 && leftDown) || forcePressed)
+        column = over || m_holdPressedLook || forcePressed ? kPressed : kHover;
+    else if (m_capture == 0 && over)
+        column = kHover;
+    if (HasFocus())
+        column += kFocusColumns;
+    return column;
+}
+
+void LButton::ShowLook(std::int32_t index)
+{
+    // Skins may give a button fewer looks than it has states (a plain
+    // thumb); those keep what they show.
+    if (HasLook(index))
+        SetLook(index);
+}
+
+VxRESULT LButton::UpdateLook()
+{
+    if (m_ownerManaged || m_pressPending)
+        return VXR_OK;
+    const std::int32_t row = IsOn() ? kOnRow : 0;
+    ShowLook(row + (IsEnabled(true) ? GetLookColumn(false) : kDisabled));
+    return VXR_OK;
+}
+
+void LButton::ShowPressLook()
+{
+    ShowLook((IsOn() ? kOnRow : 0) + kPressed);
+}
+
+// ---- Value, clicks and conditions ---------------------------------------------------
+
+VxRESULT LButton::OnValueChanged()
+{
+    if (m_isRadio && IsOn())
+    {
+        if (m_parent.IsNull())
+        {
+            VX_ASSERT_FALSE();
+        }
+        else
+        {
+            const RCPtr<LControl> self(this);
+            const RCPtr<LControl> parent = m_parent;
+            const ChildControlList& siblings = parent->GetChildren();
+            for (std::uint32_t i = siblings.GetCount(); i-- > 0;)
+            {
+                if (i >= siblings.GetCount())
+                    continue;
+                const RCPtr<LControl> sibling = siblings.GetAt(i, ChildControlList::kInsertionOrder);
+                LButton* const button = dynamic_cast<LButton*>(sibling.Get());
+                if (button != nullptr && button != this && button->m_isRadio)
+                    button->SetValue(0.0);
+            }
+        }
+    }
+    return UpdateLook();
+}
+
+VxRESULT LButton::LeftClicked(const RCPtr<LMouseButtonParam>& /*param*/)
+{
+    if (!m_autoValueSet)
+        return VXR_OK;
+    SetValue(m_isRadio || !IsOn() ? 1.0 : 0.0);
+    return VXR_OK;
+}
+
+VxRESULT LButton::OnActivate(const RCPtr<LConditionsParam>& conditions)
+{
+    if (conditions.IsNull())
+        return UpdateLook();
+    const std::uint32_t previous = conditions->previous;
+    const std::uint32_t current = conditions->current;
+    const auto became = [&](std::uint32_t bit) { return (previous & bit) == 0 && (current & bit) != 0; };
+    const auto ended = [&](std::uint32_t bit) { return (previous & bit) != 0 && (current & bit) == 0; };
+
+    if (m_autoRepeat && became(kHoverOrHighlight))
+    {
+        // Time spent off the button does not count towards the next repeat.
+        m_lastRepeatTime = Now();
+    }
+    else if (!became(kLeftPressed))
+    {
+        if (ended(kCapture) && m_autoRepeat && m_repeatActive)
+        {
+            m_repeatActive = false;
+            UpdateIdleRequest();
+        }
+    }
+    else if (m_autoRepeat && IsEnabled(true))
+    {
+        if (m_repeatActive)
+        {
+            VX_ASSERT_FALSE();
+        }
+        else
+        {
+            m_repeatActive = true;
+            UpdateIdleRequest();
+            m_lastRepeatTime = Now();
+            m_repeatRemaining = m_repeatDelay;
+            SendAutoRepeat();
+        }
+    }
+    return UpdateLook();
+}
+
+VxRESULT LButton::SetEnabled(bool enabled)
+{
+    const VxRESULT result = LControl::SetEnabled(enabled);
+    UpdateLook();
+    return result;
+}
+
+bool LButton::ContainsPoint(const PointT<int>& point)
+{
+    return !m_ownerManaged && LControl::ContainsPoint(point);
+}
+
+VxRESULT LButton::ProcessKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key.IsNull() && key->key.code == KeyCode(kVirtualKeyReturn, 0u).code)
+    {
+        Press();
+        return VXR_OK;
+    }
+    return VXR_NOTHING_DONE;
+}
+
+LControl::Text LButton::GetToolTipText(std::int32_t argument)
+{
+    // Without looks nothing can cut the text off.
+    if (GetLookCount() > 0 && IsTextClipped())
+        return GetText();
+    return LControl::GetToolTipText(argument);
+}
+
+void LButton::SendAutoRepeat()
+{
+    RCPtr<LNotification> notification;
+    LNotification::Create(notification, kAutoRepeatId, nullptr);
+    if (notification.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    Notify(notification);
+}
+
+// ---- Programmatic presses and the idle pass ------------------------------------------
+
+VxRESULT LButton::Press()
+{
+    const RCPtr<LControl> self(this);
+    if (m_pressPending)
+        CompletePress();
+    m_pressPending = true;
+    SetFocus(true);
+    UpdateIdleRequest();
+    m_pressStartTime = Now();
+    ShowPressLook();
+    Invalidate();
+    return VXR_OK;
+}
+
+void LButton::CompletePress()
+{
+    const RCPtr<LControl> self(this);
+    if (m_autoRepeat)
+        SendAutoRepeat();
+    IControlHost* const host = GetControlHost();
+    const std::uint32_t held = host == nullptr ? 0u : static_cast<std::uint32_t>(host->GetMouseButtons());
+    OnLeftClick(RCPtr<LMouseButtonParam>(new LMouseButtonParam(1, PointT<std::int32_t>{0, 0}, 0u, false, held, 0)));
+}
+
+VxRESULT LButton::ProcessIdle()
+{
+    const VxRESULT result = LControl::ProcessIdle();
+    const RCPtr<LControl> self(this);
+    if (m_pressPending && Now() - m_pressStartTime >= m_pressDuration - kTimeEpsilon)
+    {
+        m_pressPending = false;
+        m_pressStartTime = 0.0;
+        UpdateIdleRequest();
+        UpdateLook();
+        CompletePress();
+    }
+    if (m_repeatActive && m_hover != 0 && IsEnabled(true))
+    {
+        const double now = Now();
+        m_repeatRemaining -= now - m_lastRepeatTime;
+        m_lastRepeatTime = now;
+        if (m_repeatRemaining <= kTimeEpsilon)
+        {
+            m_repeatRemaining = m_repeatInterval;
+            SendAutoRepeat();
+        }
+    }
+    return result;
+}
+
+// ---- Notifications -------------------------------------------------------------------
+
+NotificationHandlerResultCode LButton::OnSimulateClick(const RCPtr<LNotificationDistributor>& /*from*/,
+                                                       const ConstRCPtr<LNotification>& /*notification*/)
+{
+    if (IsEnabled(true))
+        Press();
+    return 1;
+}
+
+NotificationHandlerResultCode LButton::Receive(const RCPtr<LNotificationDistributor>& from,
+                                               const ConstRCPtr<LNotification>& notification)
+{
+    if (!m_buttonHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = m_buttonHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LControl::Receive(from, notification);
+}
+
+VxRESULT LButton::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!m_buttonHandler.IsNull())
+        m_buttonHandler->RemoveEntry(from, id);
+    return LControl::Unregister(from, id);
+}
+} // namespace Vx

@@ -1,0 +1,149 @@
+#include "VxFramework/Controls/StatusBar.h"
+
+#include "VxFramework/Application/WindowOSServices.h"
+#include "VxFramework/ControlBase/RootWindow.h"
+#include "VxFramework/Notification/Notification.h"
+#include "VxFramework/ObjectBase/Exception.h"
+
+namespace Vx
+{
+namespace
+{
+constexpr const char* kSetStatusTextId = "NID_SET_STATUS_TEXT";
+
+using StatusText = LWrapperStringable<StringT<char, unsigned short>, &StringToString, LTaggableObject>;
+} // namespace
+
+LStatusBar::LStatusBar(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name) {}
+
+LStatusBar::LStatusBar() = default;
+
+LStatusBar::~LStatusBar()
+{
+    m_label = nullptr;
+    m_statusHandler = nullptr;
+}
+
+VxRESULT LStatusBar::Initialize()
+{
+    const VxRESULT result = LControl::Initialize();
+    const RCPtr<LNotificationDistributor> self(this);
+    m_statusHandler = new LNotificationHandler<LStatusBar>(this);
+    // Posted only, newest wins: of the texts queued between two ticks only
+    // the last is shown.
+    if (Failed(
+            m_statusHandler->Register(&LStatusBar::OnSetStatusText, self, kSetStatusTextId, kNotificationPostedOnly)))
+        VX_ASSERT_FALSE();
+    // The queue delivers through the status bar; it counts that reference
+    // to its own object itself.
+    if (Failed(SetDistributor(self)))
+        VX_ASSERT_FALSE();
+    if (!m_holdsIdle)
+    {
+        m_holdsIdle = true;
+        RequestIdle();
+    }
+
+    m_label = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild("label1").Get()));
+    if (m_label.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return result;
+    }
+    const RCPtr<LStringTable> parameters = m_label->GetCreateParams();
+    if (parameters.IsNull() || !parameters->Lookup("LABEL", m_defaultText))
+        VX_ASSERT_FALSE();
+    return result;
+}
+
+VxRESULT LStatusBar::ApplyCreateParams()
+{
+    const VxRESULT result = LControl::ApplyCreateParams();
+    SetNotFocusable(true);
+    return result;
+}
+
+VxRESULT LStatusBar::ProcessIdle()
+{
+    const VxRESULT result = LControl::ProcessIdle();
+    ProcessPending(false);
+    return result;
+}
+
+VxRESULT LStatusBar::RemoveContainedReferences()
+{
+    const RCPtr<LControl> self(this);
+    LNotificationQueue::Detach();
+    if (m_holdsIdle)
+    {
+        m_holdsIdle = false;
+        if (GetIdleRequestCount() > 0)
+            ReleaseIdle();
+    }
+    return LControl::RemoveContainedReferences();
+}
+
+VxRESULT LStatusBar::PostStatusText(const StringT<char, unsigned short>& text)
+{
+    return PostNotification(kSetStatusTextId, RCPtr<LRefCountedObject>(new StatusText(text)));
+}
+
+VxRESULT LStatusBar::SetStatusTextNow(const StringT<char, unsigned short>& text)
+{
+    const RCPtr<LControl> self(this);
+    // An older post delivered later would replace this text.
+    ProcessPending(false);
+    if (m_label.IsNull())
+        return VXR_E_FAIL;
+    m_label->SetText(text);
+    const RCPtr<LRootWindow> rootWindow = FindRootWindow();
+    if (!rootWindow.IsNull())
+    {
+        rootWindow->InvalidateAll();
+        if (IWindowOSServices* const osWindow = rootWindow->GetOSWindow())
+            osWindow->Repaint();
+    }
+    return VXR_OK;
+}
+
+StringT<char, unsigned short> LStatusBar::GetDefaultText() const
+{
+    return m_defaultText;
+}
+
+NotificationHandlerResultCode LStatusBar::OnSetStatusText(const RCPtr<LNotificationDistributor>& from,
+                                                          const ConstRCPtr<LNotification>& notification)
+{
+    if (from.Get() != static_cast<LNotificationDistributor*>(this))
+        VX_ASSERT_FALSE();
+    const StatusText* const text =
+        notification.IsNull() ? nullptr : dynamic_cast<const StatusText*>(notification->GetParam().Get());
+    if (text == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return 1;
+    }
+    if (!m_label.IsNull())
+        m_label->SetText(*text);
+    return 1;
+}
+
+NotificationHandlerResultCode LStatusBar::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                  const ConstRCPtr<LNotification>& notification)
+{
+    if (!m_statusHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = m_statusHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LControl::Receive(from, notification);
+}
+
+VxRESULT LStatusBar::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!m_statusHandler.IsNull())
+        m_statusHandler->RemoveEntry(from, id);
+    return LControl::Unregister(from, id);
+}
+} // namespace Vx

@@ -1,0 +1,154 @@
+#pragma once
+
+// What the tests of the buttons, labels, tool tips and the status bar share:
+// a page ("Framework.Panel", 800 x 480) in the control harness's window with
+// a skin built in code, and descriptors of buttons with one distinct opaque
+// colour per look, so that a look shows in a picture and
+// GetFirstVisibleLookIndex names it.
+
+#include "tests/support/Assertions.h"
+#include "tests/support/ControlHarness.h"
+
+#include "VxFramework/Controls/Button.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace VxTest
+{
+// Look i of a fixture button: hue steps of a colour wheel, darker on the on
+// row, so neighbouring looks differ.
+inline std::uint32_t LookColour(int index)
+{
+    static constexpr std::uint32_t kColours[] = {
+        0xFF2060C0u, 0xFF3080E0u, 0xFF103070u, 0xFF60A0F0u, 0xFF80C0FFu, 0xFF205090u, 0xFFA0A0A0u,
+        0xFFC06020u, 0xFFE08030u, 0xFF703010u, 0xFFF0A060u, 0xFFFFC080u, 0xFF905020u, 0xFF808080u,
+    };
+    return kColours[index % 14] ^ static_cast<std::uint32_t>((index / 14) * 0x00204000);
+}
+
+class ButtonsHarness : public ControlHarness
+{
+public:
+    // The page's own class, which names the per-instance parameters of its
+    // children ("Framework.Panel|<name>").
+    static constexpr const char* kPageClass = "Framework.Panel";
+
+    ButtonsHarness() : ControlHarness(Fixture(""))
+    {
+        page = Describe("page", nullptr, Vx::RectT<double>{0, 0, 800, 480}, kPageClass, 0xFFFFFFFFu);
+    }
+
+    // A control of the class with the given number of looks, each its own
+    // colour.
+    Vx::RCPtr<Vx::LControlDescriptor> DescribeWithLooks(const char* name, const char* className,
+                                                        const Vx::RectT<double>& rect, int looks,
+                                                        const Vx::RCPtr<Vx::LControlDescriptor>& parent = nullptr)
+    {
+        std::vector<Vx::RCPtr<Vx::LLookDescriptor>> list;
+        for (int i = 0; i < looks; ++i)
+            list.push_back(LookDescriptor(Offsets(0, 0, 0, 0), nullptr, LookColour(i)));
+        return DescribeAt(parent.IsNull() ? page : parent, className, name, rect, list);
+    }
+
+    Vx::RCPtr<Vx::LControlDescriptor> DescribeButton(const char* name, const Vx::RectT<double>& rect,
+                                                     const Vx::RCPtr<Vx::LControlDescriptor>& parent = nullptr)
+    {
+        return DescribeWithLooks(name, "Framework.Button", rect, 14, parent);
+    }
+
+    // A per-instance create parameter of a child of the page.
+    void InstanceParam(const char* name, const char* key, const char* value)
+    {
+        factory->SetString((std::string(kPageClass) + "|" + name).c_str(), key, value);
+    }
+
+    Vx::RCPtr<Vx::LControl> CreatePage()
+    {
+        top = CreateTop("page");
+        return top;
+    }
+
+    template <class T>
+    Vx::RCPtr<T> Get(std::initializer_list<const char*> path) const
+    {
+        return Part<T>(top, path);
+    }
+
+    std::uint32_t Now() const { return app->mTickCount; }
+
+    // The replay with its times counted from the clock's present tick.
+    void ReplayFrom(const std::string& script) { ReplaySince(Now(), script); }
+
+    // The replay with its times counted from the tick start.
+    void ReplaySince(std::uint32_t start, const std::string& script)
+    {
+        std::istringstream in(script);
+        std::ostringstream out;
+        const std::uint32_t base = start - 1000;
+        std::string line;
+        while (std::getline(in, line))
+        {
+            std::istringstream words(line);
+            std::uint32_t time = 0;
+            if (!(words >> time))
+                continue;
+            std::string rest;
+            std::getline(words, rest);
+            out << time + base << rest << '\n';
+        }
+        Replay(out.str());
+    }
+
+    // Idle passes every step milliseconds (the last one shorter) until the
+    // clock has moved on by milliseconds.
+    void RunIdle(std::uint32_t milliseconds, std::uint32_t step = 10)
+    {
+        for (std::uint32_t done = 0; done < milliseconds; done += step)
+            IdleAfter(std::min(step, milliseconds - done));
+    }
+
+    Vx::RCPtr<Vx::LControlDescriptor> page;
+    Vx::RCPtr<Vx::LControl> top;
+};
+
+// Records the ids it is sent with the test clock's ticks.
+class TimedRecorder : public Vx::LNotificationClient
+{
+public:
+    explicit TimedRecorder(const HarnessApplication& app) : mApp(app) {}
+
+    Vx::NotificationHandlerResultCode Receive(const Vx::RCPtr<Vx::LNotificationDistributor>& /*from*/,
+                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
+    {
+        mEvents.emplace_back(notification->GetId(), mApp.mTickCount);
+        return 1;
+    }
+
+    void Listen(const Vx::RCPtr<Vx::LNotificationDistributor>& distributor, std::initializer_list<const char*> ids)
+    {
+        for (const char* id : ids)
+            Register(distributor, id, 0);
+    }
+
+    // The ticks of the id, relative to from.
+    std::vector<std::uint32_t> TimesOf(const std::string& id, std::uint32_t from) const
+    {
+        std::vector<std::uint32_t> times;
+        for (const auto& [event, tick] : mEvents)
+        {
+            if (event == id)
+                times.push_back(tick - from);
+        }
+        return times;
+    }
+
+    std::vector<std::pair<std::string, std::uint32_t>> mEvents;
+
+private:
+    const HarnessApplication& mApp;
+};
+} // namespace VxTest

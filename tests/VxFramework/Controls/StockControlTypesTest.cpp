@@ -1,0 +1,152 @@
+// The framework's stock control types: their order, the class each name
+// makes, case-sensitive names and the first creator kept.
+
+#include "tests/VxFramework/Controls/ButtonsSupport.h"
+
+#include "tests/support/CaptureStderr.h"
+
+#include "VxFramework/Application/FrameworkApp.h"
+#include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/StatusBar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace VxTest;
+using Vx::RCPtr;
+using Rect = Vx::RectT<double>;
+
+namespace
+{
+// Every type name the framework registers, in its registration order.
+const std::vector<std::string> kFrameworkOrder = {
+    "Framework.Button",
+    "Framework.OverlayButton",
+    "Framework.ListBox",
+    "Framework.listboxNoScroll",
+    "Framework.ListBoxItem",
+    "Framework.CheckedListBox",
+    "Framework.CheckedListBoxItem",
+    "Framework.ListBoxWithIcons",
+    "Framework.listbox2ColumnSortable",
+    "Framework.ScrollBar",
+    "Framework.ScrollChannel",
+    "Framework.ComboBox",
+    "Framework.ComboTextBox",
+    "Framework.CheckedComboBox",
+    "Framework.ComboBoxWithIcons",
+    "Framework.ComboSlider",
+    "Framework.ComboSlider.DropDownPanel",
+    "Framework.Slider",
+    "Framework.Knob",
+    "Framework.TabControl",
+    "Framework.Label",
+    "Framework.TextBox",
+    "Framework.NumericUpDown",
+    "Framework.Panel",
+    "Framework.ToolTip",
+    "Framework.PopupMenu",
+    "Framework.MenuItem",
+    "Framework.ComboMenu",
+    "Framework.MainMenu",
+    "Framework.FileDropper",
+    "Framework.StatusBar",
+    "Framework.SplitterH",
+    "Framework.SplitterV",
+    "Framework.LevelMeter",
+    "Framework.ProgressBar",
+    "Framework.TreeView",
+    "Framework.TreeViewItem",
+    "Framework.CenteredSlider",
+    "Framework.CenteredSliderBounds",
+};
+
+template <class T>
+bool Is(const RCPtr<Vx::LControl>& control)
+{
+    return dynamic_cast<T*>(control.Get()) != nullptr;
+}
+
+// The classes the rows make; a class the table lacks fails the test.
+const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LControl>&)>>> kClasses = {
+    {"Framework.Button", &Is<Vx::LButton>},
+    {"Framework.ScrollBar", &Is<Vx::LScrollbar>},
+    {"Framework.ScrollChannel", &Is<Vx::LPanel>},
+    {"Framework.ComboSlider.DropDownPanel", &Is<Vx::LPanel>},
+    {"Framework.Label", &Is<Vx::LLabel>},
+    {"Framework.Panel", &Is<Vx::LPanel>},
+    {"Framework.ToolTip", &Is<Vx::LToolTip>},
+    {"Framework.StatusBar", &Is<Vx::LStatusBar>},
+    {"Framework.CenteredSliderBounds", &Is<Vx::LPanel>},
+};
+
+std::vector<std::string> TableNames()
+{
+    std::vector<std::string> names;
+    for (const Vx::LFrameworkApp::ControlTypeRegistration& row : Vx::LFrameworkApp::GetStockControlTypes())
+        names.push_back(row.name);
+    return names;
+}
+
+TEST(StockControlTypes, TheRowsFollowTheFrameworksRegistrationOrder)
+{
+    const std::vector<std::string> names = TableNames();
+    std::vector<std::string> expected;
+    for (const auto& [name, check] : kClasses)
+        expected.push_back(name);
+    EXPECT_EQ(names, expected);
+    // Each row at its place among all the framework's names.
+    std::size_t at = 0;
+    for (const std::string& name : names)
+    {
+        const auto found =
+            std::find(kFrameworkOrder.begin() + static_cast<std::ptrdiff_t>(at), kFrameworkOrder.end(), name);
+        ASSERT_NE(found, kFrameworkOrder.end()) << name << " out of order";
+        at = static_cast<std::size_t>(found - kFrameworkOrder.begin()) + 1;
+    }
+}
+
+TEST(StockControlTypes, EachNameMakesItsClass)
+{
+    ButtonsHarness h;
+    for (const auto& [name, check] : kClasses)
+        h.DescribeWithLooks(name.c_str(), name.c_str(), Rect{0, 0, 100, 40}, 1);
+    CaptureStderr capture; // a status bar without its label asserts
+    h.CreatePage();
+    capture.Finish();
+    for (const auto& [name, check] : kClasses)
+    {
+        const RCPtr<Vx::LControl> made = h.top->FindChild(name.c_str());
+        ASSERT_FALSE(made.IsNull()) << name;
+        const Vx::LControl& control = *made;
+        EXPECT_TRUE(check(made)) << name << " made " << typeid(control).name();
+    }
+}
+
+TEST(StockControlTypes, NamesAreCaseSensitiveAndTheFirstCreatorOfANameStays)
+{
+    const RCPtr<Vx::LControlFactory> factory = Vx::MakeRCPtr<Vx::LControlFactory>("Types");
+    Vx::LFrameworkApp::RegisterControlTypes(*factory, Vx::LFrameworkApp::GetStockControlTypes());
+    Vx::ControlCreator creator = nullptr;
+    for (const char* name : {"framework.button", "FRAMEWORK.LABEL", "Framework.statusBar", "Framework.Tooltip"})
+    {
+        CaptureStderr capture;
+        EXPECT_NE(factory->FindCreator(name, creator), Vx::VXR_OK) << name;
+        capture.Finish();
+    }
+    ASSERT_EQ(factory->FindCreator("Framework.Button", creator), Vx::VXR_OK);
+    EXPECT_EQ(creator, &Vx::CreateControl<Vx::LButton>);
+
+    EXPECT_EQ(factory->RegisterControlType("Framework.Button", &Vx::CreateControl<Vx::LLabel>), Vx::VXR_OK)
+        << "a repeated name reports success";
+    ASSERT_EQ(factory->FindCreator("Framework.Button", creator), Vx::VXR_OK);
+    EXPECT_EQ(creator, &Vx::CreateControl<Vx::LButton>) << "and keeps its first creator";
+}
+} // namespace
