@@ -676,7 +676,9 @@ ApplicationInstanceLock::ApplicationInstanceLock(const juce::String& application
         directory = MapSystemPath("/tmp");
     const std::string path = directory + "/juceAppLock_" + applicationName.toStdString();
 
-    mFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The folder is every user's: a link planted at the name is not followed
+    // (it counts as no lock file), and the file is the owner's alone.
+    mFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (mFd < 0)
     {
         // No lock file: nothing tells another instance apart, so run.

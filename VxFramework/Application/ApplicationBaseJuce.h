@@ -286,8 +286,8 @@ struct StartupErrorText
 StartupErrorText GetStartupErrorText(const RCPtr<LStringTable>& stringTable);
 
 // JUCE's single-instance lock "juceAppLock_" + the application name, in the
-// directory where JUCE 7 keeps it (below the system path seam).  Held until
-// destroyed.
+// directory where JUCE 7 keeps it (below the system path seam), made for the
+// owner only and never opened through a link.  Held until destroyed.
 class ApplicationInstanceLock
 {
 public:

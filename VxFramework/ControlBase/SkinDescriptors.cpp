@@ -25,6 +25,16 @@ LVisualPartDescriptor::LVisualPartDescriptor(const Text& name, const BitmapSourc
     }
     if (!mMask.file.IsEmpty())
         VX_ASSERT(mMask.width == mSize.x && mMask.height == mSize.y);
+    VX_ASSERT(IsBuildableSize());
+}
+
+bool LVisualPartDescriptor::IsBuildableSize() const noexcept
+{
+    const bool fromColorizerAlone =
+        mImage.file.IsEmpty() && mMask.file.IsEmpty() && !mColorizer.IsNull() &&
+        (mColorizer->GetType() == LColorizer::kLinearGradient || mColorizer->GetType() == LColorizer::kRadialGradient);
+    const std::int32_t least = fromColorizerAlone ? 1 : 0;
+    return mSize.x >= least && mSize.x <= kMaxVisualPartSide && mSize.y >= least && mSize.y <= kMaxVisualPartSide;
 }
 
 LVisualPartDescriptor::~LVisualPartDescriptor() = default;
@@ -49,6 +59,9 @@ RCPtr<LVisualPart> LVisualPartDescriptor::GetVisualPart()
 {
     if (!mVisualPart.IsNull())
         return mVisualPart;
+    // Left out: nothing is built at a size no screen shows, or at none.
+    if (!IsBuildableSize())
+        return nullptr;
 
     RCPtr<LBitmap> mask;
     if (!mMask.file.IsEmpty())

@@ -70,6 +70,13 @@ struct DockInfo
     std::int32_t height = 0;
 };
 
+// The longest side a visual part may have, in pixels: four times 2048, which
+// is beyond the longest side of any display the device drives.  A gradient
+// part is built as a bitmap of its size, so a skin's bigger number is a
+// mistake that would cost start-up hundreds of megabytes, not a part anybody
+// could see.
+constexpr std::int32_t kMaxVisualPartSide = 8192;
+
 // One visual part of the skin: an image, a colour fill or both, with its
 // natural size and how it fills a larger area.  The drawable part is built on
 // first request and kept while anybody else holds it.
@@ -87,7 +94,8 @@ public:
 
     // With an image, the size is the image rectangle's (an assertion first
     // when the given size differs).  A mask whose rectangle differs in size
-    // from the part logs an assertion.
+    // from the part logs an assertion, and so does a size the part cannot be
+    // built at (IsBuildableSize).
     LVisualPartDescriptor(const Text& name, const BitmapSource& image, const PointT<std::int32_t>& size,
                           std::int32_t resizeType, const RCPtr<LColorizer>& colorizer, float alphaModulation,
                           const BitmapSource& mask);
@@ -104,13 +112,21 @@ public:
 
     // The drawable part, built when there is none: from the image (and mask)
     // files, or a colour part when there is no image file.  Null without
-    // image and colorizer, and (after an assertion) when an image or mask
+    // image and colorizer, at a size it cannot be built at (asserted when the
+    // descriptor was made), and (after an assertion) when an image or mask
     // file gives no picture.  The construction's domain error (colorizer,
     // image and mask together) passes to the caller, and nothing is cached.
     RCPtr<LVisualPart> GetVisualPart();
     // Takes the cached part out when it is that part; null, and the cache
     // untouched, otherwise.  For the part's clean-up.
     RCPtr<LVisualPart> TakeVisualPart(const LVisualPart* part) noexcept;
+
+    // No side below 0 or above kMaxVisualPartSide; a part made from its
+    // colorizer alone (a gradient without image or mask) is built at this
+    // size and needs at least 1 by 1.  A colour part of width or height 0
+    // is one that shows nothing, and an image rectangle 0 wide is the whole
+    // image.
+    bool IsBuildableSize() const noexcept;
 
 private:
     Text mName;

@@ -182,6 +182,7 @@ void LAudioDeviceClient::WithdrawFromDevice()
 template <class Call>
 void LAudioDeviceClient::Forward(const Call& call)
 {
+    RCPtr<LAudioDeviceClient> caller;
     RCPtr<LAudioDeviceClient> retired;
     {
         ScopedLock lock(mLock);
@@ -193,8 +194,15 @@ void LAudioDeviceClient::Forward(const Call& call)
         };
         {
             const Depth depth(mCallDepth);
-            if (mReceiver != nullptr && mSelf != nullptr)
-                call(*mReceiver, mSelf);
+            if (mReceiver != nullptr)
+            {
+                // Whenever a receiver is set.  While the device holds the
+                // client the receiver gets the client's own reference; else
+                // whoever calls holds the client, and an ordinary one will do.
+                if (mSelf == nullptr)
+                    caller = RCPtr<LAudioDeviceClient>(this);
+                call(*mReceiver, mSelf != nullptr ? mSelf : caller);
+            }
         }
         if (mCallDepth == 0 && mSelfRetired)
         {
@@ -202,7 +210,7 @@ void LAudioDeviceClient::Forward(const Call& call)
             retired = std::move(mSelf);
         }
     }
-    // Released after the lock: it may be the client's last reference.
+    // Released after the lock: either may be the client's last reference.
 }
 
 VxRESULT LAudioDeviceClient::StopStreaming()

@@ -13,9 +13,11 @@ namespace Vx
 class LAudioDeviceClient;
 
 // What an audio device client hands on of its device's callbacks, each with
-// the client.  RenderSamples comes on the device's worker, OnRenderDataLate
-// on the audio thread, the others on the thread that starts or stops the
-// device or reports the error; each under the client's lock.
+// the client, whenever a receiver is set.  RenderSamples comes on the
+// device's worker, OnRenderDataLate on the audio thread, the others on the
+// thread that starts or stops the device or reports the error; each under the
+// client's lock, which SetCallbackReceiver takes too: a receiver is never
+// replaced or released in the middle of a callback.
 class IAudioDeviceClientCallbackReceiver
 {
 public:
@@ -89,7 +91,8 @@ public:
     VxRESULT RemoveContainedReferences() override;
 
 private:
-    // The device's callbacks, handed on to the receiver.  Private, so that a
+    // The device's callbacks, handed on to the receiver when one is set,
+    // whatever the state.  Private, so that a
     // render call with a list that is not const fails to compile rather than
     // reaching the capture callback.
     void RenderSamples(std::int32_t offset, std::int32_t frameCount, IArray<RCPtr<LIBuffer>>& captureBuffers) override;

@@ -12,7 +12,8 @@
 
 namespace Vx
 {
-// Writes blocks of float samples to a WAV file through JUCE's WAV format.
+// Writes blocks of float samples to a WAV file through JUCE's WAV format,
+// unbuffered: each write is in the file when it returns.
 class LWaveFileWriter : public virtual LRefCountedObject, public NonCopyable
 {
 public:
@@ -24,11 +25,15 @@ public:
     // Closes first, then replaces the file at the full path: 0, or 0x80000008
     // when the path is not a full path, the file cannot be made or JUCE's WAV
     // format does not take the rate (above 0, within 32 bits), the channel
-    // count (1 to 255) or the bits per sample (8, 16, 24, 32).
+    // count (1 to 255) or the bits per sample (8, 16, 24, 32).  Only a plain
+    // file at the path is replaced: a link there (which is never followed),
+    // a folder or a device is left alone and the open fails.
     VxRESULT Open(const String& path, std::int32_t channelCount, std::int32_t bitsPerSample, double sampleRateHz);
     // The channels' samples from startSample on, for sampleCount samples: 0,
     // or 0x80000008 without an open file, for a null channel list, a negative
-    // start or count, or when the writer fails.  Channels beyond the file's
+    // start or count, or when the writer fails (the samples then are not in
+    // the file, nor counted in its header, and every later write fails too;
+    // the data written before stays a valid file).  Channels beyond the file's
     // are ignored; the file's channels beyond those given, or given as null,
     // are written silent.
     VxRESULT Write(const float* const* channels, std::int32_t channelCount, std::int32_t startSample,
@@ -36,7 +41,9 @@ public:
     // Write with the data of each buffer of the list; 0x80000008 also when a
     // buffer is missing or does not hold the samples asked for.
     VxRESULT WriteBuffers(const IArray<RCPtr<LIBuffer>>& buffers, std::int32_t startSample, std::int32_t sampleCount);
-    // Completes the file; 0.
+    // Completes the file: 0, or 0x80000008 when a write, the header, the
+    // flush or the close of the file failed, so that the file does not hold
+    // everything that was written.  0 with nothing open.
     VxRESULT Close();
 
 private:

@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -144,6 +146,60 @@ bool FindDiskNodeOnHubPorts(const Array<std::int32_t>& hubPorts, String& diskNod
         }
     }
     return false;
+}
+
+// The test file's folder (the mount point), opened without following a link
+// in its place, and the file's name in it: the file is reached only from there.
+class TestFilePlace
+{
+public:
+    explicit TestFilePlace(const String& testFilePath)
+    {
+        const std::string path = MapSystemPath(testFilePath.GetCString());
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash + 1 == path.size())
+            return;
+        mName = path.substr(slash + 1);
+        const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        mFolder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    ~TestFilePlace()
+    {
+        if (mFolder >= 0)
+            ::close(mFolder);
+    }
+    TestFilePlace(const TestFilePlace&) = delete;
+    TestFilePlace& operator=(const TestFilePlace&) = delete;
+
+    bool IsOpen() const { return mFolder >= 0; }
+    int GetFolder() const { return mFolder; }
+    const char* GetName() const { return mName.c_str(); }
+
+private:
+    int mFolder = -1;
+    std::string mName;
+};
+
+// Makes the file, which must not exist yet, and writes all of the data in
+// pieces of the stream buffer's size; a write or close the medium refuses
+// (a full medium refuses only then) is a failure.
+bool WriteNewFile(const TestFilePlace& place, const void* data, std::size_t size)
+{
+    const int file =
+        ::openat(place.GetFolder(), place.GetName(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file < 0)
+        return false;
+    const auto* bytes = static_cast<const char*>(data);
+    bool written = true;
+    for (std::size_t done = 0; written && done < size;)
+    {
+        const ssize_t count = ::write(file, bytes + done, std::min<std::size_t>(size - done, kTestFileBufferSize));
+        if (count > 0)
+            done += static_cast<std::size_t>(count);
+        else if (count == 0 || errno != EINTR)
+            written = false;
+    }
+    return ::close(file) == 0 && written;
 }
 
 struct PipeCloser
@@ -287,27 +343,21 @@ std::int32_t LStorageTest::Mount()
 std::int32_t LStorageTest::WriteTestFile()
 {
     Log(String("Writing test file"));
-    const juce::File file = SystemFile(mTestFilePath);
-    if (file.exists())
+    // The medium is outside input: whatever stands at the file's place, a
+    // link included, goes first, and the file is made anew in the mount
+    // point itself, never through a link.
+    const TestFilePlace place(mTestFilePath);
+    struct stat status;
+    if (place.IsOpen() && ::fstatat(place.GetFolder(), place.GetName(), &status, AT_SYMLINK_NOFOLLOW) == 0)
     {
-        if (!file.deleteFile())
+        if (::unlinkat(place.GetFolder(), place.GetName(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0)
         {
             Log(String::Format("Failed to delete test file: %s", mTestFilePath.GetCString()));
             return -1;
         }
         Log(String::Format("Test file deleted: %s", mTestFilePath.GetCString()));
     }
-    bool written = false;
-    {
-        juce::FileOutputStream stream(file, kTestFileBufferSize);
-        if (stream.openedOk() && stream.setPosition(0) && stream.write(mTestData->GetData(), mTestData->GetSize()))
-        {
-            // What is still buffered counts too: a full medium refuses it only now.
-            stream.flush();
-            written = stream.getStatus().wasOk();
-        }
-    }
-    if (!written)
+    if (!place.IsOpen() || !WriteNewFile(place, mTestData->GetData(), mTestData->GetSize()))
     {
         Log(String::Format("Failed to write test file: %s", mTestFilePath.GetCString()));
         return -1;
@@ -346,10 +396,13 @@ std::int32_t LStorageTest::ReadAndVerifyTestFile()
 std::int32_t LStorageTest::DeleteTestFile()
 {
     Log(String("Deleting test file"));
-    const juce::File file = SystemFile(mTestFilePath);
-    if (file.existsAsFile() && !file.deleteFile())
-        return -1;
-    return 0;
+    // Only a regular file of the mount point's own, never what a link leads to.
+    const TestFilePlace place(mTestFilePath);
+    struct stat status;
+    if (!place.IsOpen() || ::fstatat(place.GetFolder(), place.GetName(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode))
+        return 0;
+    return ::unlinkat(place.GetFolder(), place.GetName(), 0) == 0 ? 0 : -1;
 }
 
 std::int32_t LStorageTest::Unmount()

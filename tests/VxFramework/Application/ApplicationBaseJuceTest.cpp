@@ -7,9 +7,11 @@
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/kd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -783,6 +785,58 @@ TEST_F(ShellRunTest, SecondInstanceSaysSoAndEndsWithStatusZero)
     const std::string err = text.str();
     EXPECT_TRUE(err.size() >= line.size() && err.compare(err.size() - line.size(), line.size(), line) == 0) << err;
     EXPECT_TRUE(ReadLog().empty());
+}
+
+// The lock file lies in a folder every user may write to: it is the owner's
+// alone, and a link planted in its place is never followed, so that nothing
+// elsewhere is made or locked (the program still runs, as without a lock).
+TEST_F(ShellTest, TheInstanceLockIsOwnersOnlyAndNeverOpenedThroughALink)
+{
+    const std::string folder = mRoot + "/var/tmp";
+    fs::create_directories(folder);
+    {
+        const Vx::ApplicationInstanceLock lock(juce::String("Fresh"));
+        EXPECT_TRUE(lock.IsHeld());
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::lstat((folder + "/juceAppLock_Fresh").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+
+    const std::string elsewhere = mRoot + "/elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere + "/kept") << "kept";
+    const std::string path = folder + "/juceAppLock_Planted";
+    for (const std::string& target : {elsewhere + "/made", elsewhere + "/kept"})
+    {
+        SCOPED_TRACE(target);
+        fs::remove(path);
+        fs::create_symlink(target, path);
+        const Vx::ApplicationInstanceLock lock(juce::String("Planted"));
+        EXPECT_TRUE(lock.IsHeld());
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_FALSE(fs::exists(elsewhere + "/made"));
+        // Another process finds the file the link names unlocked.
+        const VxTest::ChildResult child = VxTest::RunInChild([&] {
+            const int fd = ::open((elsewhere + "/kept").c_str(), O_RDWR | O_CLOEXEC);
+            struct flock probe
+            {
+            };
+            probe.l_whence = SEEK_SET;
+            probe.l_type = F_WRLCK;
+            if (fd < 0 || ::fcntl(fd, F_GETLK, &probe) != 0)
+                return 2;
+            return probe.l_type == F_UNLCK ? 0 : 1;
+        });
+        ASSERT_TRUE(WIFEXITED(child.status));
+        EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    }
+    std::ifstream kept(elsewhere + "/kept");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "kept");
 }
 
 TEST_F(ShellRunTest, SigintEndsWithStatusOneAndTheConsoleRestored)

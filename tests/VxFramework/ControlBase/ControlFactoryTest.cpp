@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -217,5 +218,55 @@ TEST(ControlFactory, DescriptorsThatCannotBeAppliedAreRefused)
     const std::string logged = none.Finish();
     EXPECT_EQ(CountOf(logged, "Nobody.Knows not registered.\n"), 1);
     EXPECT_EQ(AssertionsIn(logged), 1);
+}
+
+// A skin part of a size it cannot be built at is left out after an assertion
+// when its descriptor is made, and the control is made all the same.  A
+// gradient is built at its own size: none at all used to throw out of the
+// creation, and one far beyond any screen cost its square in memory.
+TEST(ControlFactory, APartOfASizeItCannotBeBuiltAtIsLeftOutOfAControlThatIsStillMade)
+{
+    using Size = Vx::PointT<std::int32_t>;
+    const RCPtr<Vx::LColorizer> gradient(new Vx::LColorizer(
+        "gradient", Vx::LColorizer::kLinearGradient, Vx::Color(0xFF000000u), 0, 0, 1, 1, Vx::Color(0xFFFFFFFFu)));
+    const RCPtr<Vx::LColorizer> solid(
+        new Vx::LColorizer("solid", Vx::LColorizer::kSolid, Vx::Color(0xFF00FF00u), 0, 0, 0, 0, Vx::Color()));
+    const struct
+    {
+        const char* name;
+        RCPtr<Vx::LColorizer> colorizer;
+        Size size;
+        bool built;
+    } cases[] = {
+        {"gradient 0 wide", gradient, {0, 10}, false},
+        {"gradient 0 high", gradient, {10, 0}, false},
+        {"gradient -5 wide", gradient, {-5, 10}, false},
+        {"gradient at the lowest int", gradient, {INT32_MIN, 1}, false},
+        {"gradient one past the limit wide", gradient, {Vx::kMaxVisualPartSide + 1, 1}, false},
+        {"gradient one past the limit high", gradient, {1, Vx::kMaxVisualPartSide + 1}, false},
+        {"solid colour 20000 wide", solid, {20000, 1}, false},
+        {"solid colour -5 high", solid, {1, -5}, false},
+        {"gradient at the limit", gradient, {Vx::kMaxVisualPartSide, 1}, true},
+        // A colour part of no size is one that shows nothing.
+        {"solid colour 0 wide", solid, {0, 1}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ControlHarness harness;
+        VxTest::CaptureStderr capture;
+        const RCPtr<Vx::LVisualPartDescriptor> part(new Vx::LVisualPartDescriptor(
+            "part", Vx::BitmapSource(), c.size, 0, c.colorizer, 1.0f, Vx::BitmapSource()));
+        const RCPtr<Vx::LLookDescriptor> look = Vx::LLookDescriptor::Create("look");
+        look->SetClientPart(RCPtr<Vx::LDockedPart>(new Vx::LDockedPart(part, VxTest::Offsets(0, 0, 0, 0))));
+        harness.Describe("gauge", nullptr, ControlHarness::kControlClass, {look});
+        RCPtr<LControl> gauge;
+        EXPECT_NO_THROW(gauge = harness.CreateTop("gauge"));
+        const std::string logged = capture.Finish();
+        ASSERT_FALSE(gauge.IsNull());
+        ASSERT_FALSE(gauge->GetLook(0).IsNull());
+        EXPECT_EQ(gauge->GetLook(0)->GetClientPart().IsNull(), !c.built);
+        EXPECT_EQ(CountOf(logged, "JUCE Assertion failure in SkinDescriptors.cpp:"), c.built ? 0 : 1) << logged;
+    }
 }
 } // namespace

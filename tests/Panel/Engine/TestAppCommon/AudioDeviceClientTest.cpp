@@ -357,6 +357,117 @@ TEST_F(AudioDeviceClient, HandsEveryCallbackOnWithItselfWhileStreaming)
     EXPECT_EQ(receiver->GetRefCount(), 1u);
 }
 
+// The callbacks reach the receiver whenever one is set, whatever the state,
+// each with the client; without a receiver they are absorbed.
+TEST_F(AudioDeviceClient, HandsCallbacksOnWheneverAReceiverIsSet)
+{
+    for (const std::int32_t state : {0, 1})
+    {
+        SCOPED_TRACE(state);
+        client = MakeClient(state);
+        Vx::LAudioDeviceCallbackReceiver& asDevice = *client;
+        RCPtr<Receiver> receiver(new Receiver());
+        receiver->expected = client.Get();
+        ASSERT_EQ(client->SetCallbackReceiver(receiver), 0);
+        Vx::RCPtrArray<Vx::LIBuffer> capture = Buffers(1, 16, 0.0f);
+        {
+            VxTest::CaptureStderr quiet;
+            asDevice.OnAboutToStart();
+            asDevice.RenderSamples(0, 16, capture);
+            asDevice.OnRenderDataLate(7);
+            asDevice.OnError("heard");
+            asDevice.OnStopped();
+        }
+        const std::vector<std::string> calls = receiver->Take();
+        ASSERT_EQ(calls.size(), 5u);
+        EXPECT_EQ(calls[0], "about to start");
+        EXPECT_TRUE(calls[1].starts_with("render 0 16 from 1 channels")) << calls[1];
+        EXPECT_EQ(std::vector<std::string>(calls.begin() + 2, calls.end()),
+                  (std::vector<std::string>{"late 7", "error heard", "stopped"}));
+
+        ASSERT_EQ(client->SetCallbackReceiver(nullptr), 0);
+        asDevice.OnError("unheard");
+        EXPECT_TRUE(receiver->Take().empty());
+        EXPECT_EQ(receiver->GetRefCount(), 1u);
+        EXPECT_EQ(client->GetRefCount(), 1u) << "no reference of a call is left behind";
+        client = nullptr;
+    }
+}
+
+// A receiver is never replaced in the middle of a callback: once
+// SetCallbackReceiver returned, the receiver it replaced is in no call and
+// gets none, while another thread hands callbacks on all the time.
+TEST_F(AudioDeviceClient, AReceiverIsNeverReplacedDuringACallback)
+{
+    class RaceReceiver : public Vx::LAudioDeviceClientCallbackReceiver
+    {
+    public:
+        explicit RaceReceiver(std::atomic<int>& violations) : mViolations(violations) {}
+        void RenderSamples(const RCPtr<LAudioDeviceClient>&, std::int32_t, std::int32_t,
+                           Vx::IArray<RCPtr<Vx::LIBuffer>>&) override
+        {
+        }
+        void OnAboutToStart(const RCPtr<LAudioDeviceClient>&) override {}
+        void OnStopped(const RCPtr<LAudioDeviceClient>&) override {}
+        void OnRenderDataLate(const RCPtr<LAudioDeviceClient>&, std::int32_t) override {}
+        void OnError(const RCPtr<LAudioDeviceClient>&, const String&) override
+        {
+            if (retired.load())
+                ++mViolations;
+            calls.fetch_add(1);
+            // Long enough for the other thread to try a replacement meanwhile.
+            std::this_thread::yield();
+            if (retired.load())
+                ++mViolations;
+        }
+        std::atomic<bool> retired{false};
+        std::atomic<int> calls{0};
+
+    private:
+        std::atomic<int>& mViolations;
+    };
+
+    client = MakeClient(1);
+    std::atomic<int> violations{0};
+    std::atomic<bool> done{false};
+    std::thread device([&, held = client] {
+        Vx::LAudioDeviceCallbackReceiver& asDevice = *held;
+        while (!done.load())
+            asDevice.OnError("race");
+    });
+    // Ends the other thread however the test ends.
+    struct Join
+    {
+        std::atomic<bool>& done;
+        std::thread& thread;
+        ~Join()
+        {
+            done.store(true);
+            thread.join();
+        }
+    } join{done, device};
+    int total = 0;
+    RCPtr<RaceReceiver> current(new RaceReceiver(violations));
+    ASSERT_EQ(client->SetCallbackReceiver(current), 0);
+    for (int i = 0; i < 200; ++i)
+    {
+        RCPtr<RaceReceiver> next(new RaceReceiver(violations));
+        // Each receiver gets calls before it goes.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (current->calls.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_GT(current->calls.load(), 0) << "the callbacks reach no receiver";
+        ASSERT_EQ(client->SetCallbackReceiver(next), 0);
+        current->retired.store(true);
+        total += current->calls.load();
+        current = next;
+    }
+    ASSERT_EQ(client->SetCallbackReceiver(nullptr), 0);
+    EXPECT_EQ(violations.load(), 0);
+    EXPECT_GE(total, 200);
+    EXPECT_EQ(current->GetRefCount(), 1u);
+}
+
 TEST_F(AudioDeviceClient, ReleasingTheLastReferenceWhileStreamingUnpreparesIt)
 {
     // The worker is held inside a render call until the release has reached

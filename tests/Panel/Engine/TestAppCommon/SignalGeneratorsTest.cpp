@@ -4,6 +4,7 @@
 
 #include "VxFramework/MidiAndAudio/Audio/AudioDevice.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,12 +12,17 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -386,5 +392,115 @@ TEST_F(WaveFileWriter, BadCallsFailAndLoseNothing)
     ASSERT_EQ(writer->Close(), 0);
     EXPECT_EQ(writer->Write(channels, 1, 0, 4), Vx::VXR_E_FAIL) << "after Close";
     EXPECT_TRUE(ReadBack(1, 16, 48000.0)[0].empty());
+}
+
+// Files may grow only so far in a child process, where writes beyond the
+// limit fail as on a full medium: what each call answered, and what the
+// file then holds.
+TEST_F(WaveFileWriter, AWriteThatFailsIsReportedAndTheHeaderClaimsOnlyWhatTheFileHolds)
+{
+    // The size of the header alone.
+    RCPtr<Vx::LWaveFileWriter> writer = Vx::LWaveFileWriter::Create();
+    ASSERT_EQ(writer->Open(String(path.c_str()), 1, 16, 48000.0), 0);
+    ASSERT_EQ(writer->Close(), 0);
+    const auto headerSize = static_cast<rlim_t>(std::filesystem::file_size(path));
+
+    std::vector<float> block(1000);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<float>(static_cast<int>(i % 64) - 32) / 128.0f;
+    const float* channels[] = {block.data()};
+    struct Case
+    {
+        const char* name;
+        int bits;
+        std::int32_t frames;
+        int writes;
+        // Bytes the file may hold beyond its header.
+        rlim_t room;
+        // Bit 0 the Open, bits 1 to 4 the writes, bit 5 the Close: set for 0.
+        int answers;
+        std::int32_t framesKept;
+        // The pad byte after data of an odd length, which the RIFF size
+        // counts whether or not it could be written.
+        std::uintmax_t padMissing;
+    };
+    const Case cases[] = {
+        // Two blocks and a half fit: the third write fails, and so does
+        // every later one and the Close.
+        {"a full medium in the third block", 16, 1000, 4, 5000, 0b000111, 2000, 0},
+        // The data fits, the pad byte at its end does not.
+        {"a full medium only at the close", 8, 999, 3, 999 * 3, 0b001111, 999 * 3, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        const VxTest::ChildResult child = VxTest::RunInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{headerSize + c.room, headerSize + c.room};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 255;
+            RCPtr<Vx::LWaveFileWriter> wav = Vx::LWaveFileWriter::Create();
+            int answers = wav->Open(String(path.c_str()), 1, c.bits, 48000.0) == 0 ? 1 : 0;
+            for (int i = 0; i < c.writes; ++i)
+                answers |= wav->Write(channels, 1, 0, c.frames) == 0 ? 2 << i : 0;
+            answers |= wav->Close() == 0 ? 32 : 0;
+            return answers;
+        });
+        ASSERT_FALSE(child.timedOut);
+        ASSERT_TRUE(WIFEXITED(child.status));
+        EXPECT_EQ(WEXITSTATUS(child.status), c.answers);
+
+        // The file is whole up to the last write that worked: its header
+        // claims those samples and no more than the file holds.
+        const auto samples = ReadBack(1, c.bits, 48000.0);
+        ASSERT_EQ(samples.size(), 1u);
+        EXPECT_EQ(samples[0].size(), static_cast<std::size_t>(c.framesKept));
+        std::ifstream file(path, std::ios::binary);
+        char riff[8] = {};
+        file.read(riff, sizeof riff);
+        std::uint32_t riffSize = 0;
+        std::memcpy(&riffSize, riff + 4, sizeof riffSize);
+        EXPECT_EQ(static_cast<std::uintmax_t>(riffSize) + 8, std::filesystem::file_size(path) + c.padMissing);
+    }
+}
+
+// Only a plain file at the path is replaced: a link is never followed, and a
+// link, a folder or a pipe stays as it was.
+TEST_F(WaveFileWriter, NothingButAPlainFileAtThePathIsReplaced)
+{
+    const std::filesystem::path outside = directory / "outside";
+    std::filesystem::create_directory(outside);
+    {
+        std::ofstream(outside / "kept") << "kept";
+    }
+    struct Case
+    {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a link to a file that does not exist", [&] { std::filesystem::create_symlink(outside / "made.wav", path); }},
+        {"a link to a file", [&] { std::filesystem::create_symlink(outside / "kept", path); }},
+        {"a folder", [&] { std::filesystem::create_directory(path); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    RCPtr<Vx::LWaveFileWriter> writer = Vx::LWaveFileWriter::Create();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        c.plant();
+        const auto type = std::filesystem::symlink_status(path).type();
+        EXPECT_EQ(writer->Open(String(path.c_str()), 1, 16, 48000.0), Vx::VXR_E_FAIL);
+        EXPECT_EQ(writer->Close(), 0) << "nothing open";
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+        EXPECT_FALSE(std::filesystem::exists(outside / "made.wav"));
+        std::ifstream kept(outside / "kept");
+        std::string text;
+        std::getline(kept, text);
+        EXPECT_EQ(text, "kept");
+    }
+    std::filesystem::remove(path);
 }
 } // namespace

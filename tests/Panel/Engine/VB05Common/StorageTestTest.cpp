@@ -537,6 +537,63 @@ TEST_F(DeviceWaitTest, AFileThatCannotBeWrittenIsNotReadButTheMediumIsReleased)
     EXPECT_EQ(mTools.Calls().back(), (std::vector<std::string>{"umount", mountPoint}));
 }
 
+// A medium is outside input: a link it holds at the test file's place is
+// removed, not written through, and nothing outside the mount point is made,
+// changed or deleted.
+TEST_F(DeviceWaitTest, ALinkOnTheMediumIsRemovedAndNeverWrittenThrough)
+{
+    AttachUSBDisk(kBackPort2Disk, 'b', {"vfat"});
+    const std::string outside = mTools.GetScratchDirectory() + "/outside";
+    fs::create_directories(outside);
+    struct Case
+    {
+        const char* name;
+        std::string target;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"to a file that does not exist", outside + "/made", [&] { EXPECT_FALSE(fs::exists(outside + "/made")); }},
+        {"to a file outside", outside + "/kept",
+         [&] {
+             std::ifstream stream(outside + "/kept");
+             std::string text;
+             std::getline(stream, text);
+             EXPECT_EQ(text, "kept");
+         }},
+        {"to a folder outside", outside, [&] { EXPECT_TRUE(fs::is_directory(outside)); }},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        std::ofstream(outside + "/kept") << "kept\n";
+        const Vx::RCPtr<LStorageTestUSB> storage = LStorageTestUSB::Create(String(kBackPort2Disk));
+        const std::string mountPoint = "/media/productiontest/usb" + std::to_string(storage->GetInstanceNumber());
+        const std::string file = mountPoint + "/test";
+        MakeLink(file, test.target);
+        const Outcome outcome = Run(storage, nullptr);
+        Lines tail = WriteToUnmount(mountPoint, "/dev/sdb1");
+        tail.insert(tail.begin() + 1, "Test file deleted: " + file);
+        tail.insert(tail.begin(), "Device mounted");
+        ASSERT_GE(outcome.log.size(), tail.size());
+        EXPECT_EQ(Lines(outcome.log.end() - static_cast<std::ptrdiff_t>(tail.size()), outcome.log.end()), tail);
+        EXPECT_EQ(outcome.result, Vx::LThreadedTest::kResultSucceeded);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(TreePath(file))));
+        test.check();
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    }
+
+    // A mount point that is itself a link leads outside: nothing is written there.
+    WriteSystemFile("/sys/kernel/debug/clk/emmc_sample/clk_rate", "148500000\n");
+    fs::remove(outside + "/kept");
+    MakeLink("/media/productiontest/internalflash", outside);
+    const Outcome outcome = Run(LStorageTestInternalFlash::Create(), nullptr);
+    ASSERT_GE(outcome.log.size(), 2u);
+    EXPECT_EQ(Lines(outcome.log.end() - 2, outcome.log.end()),
+              (Lines{"Writing test file", "Failed to write test file: /media/productiontest/internalflash/test"}));
+    EXPECT_EQ(outcome.result, Vx::LThreadedTest::kResultFailed);
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
 //==============================================================================
 // The kinds of medium the start-up registers no creator for.
 TEST_F(DeviceWaitTest, TheSATADriveAndTheSDInterfaces)
