@@ -253,13 +253,13 @@ TEST(ControlFactory, APartOfASizeItCannotBeBuiltAtIsLeftOutOfAControlThatIsStill
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ControlHarness harness;
+        ControlBaseHarness harness;
         VxTest::CaptureStderr capture;
         const RCPtr<Vx::LVisualPartDescriptor> part(new Vx::LVisualPartDescriptor(
             "part", Vx::BitmapSource(), c.size, 0, c.colorizer, 1.0f, Vx::BitmapSource()));
         const RCPtr<Vx::LLookDescriptor> look = Vx::LLookDescriptor::Create("look");
         look->SetClientPart(RCPtr<Vx::LDockedPart>(new Vx::LDockedPart(part, VxTest::Offsets(0, 0, 0, 0))));
-        harness.Describe("gauge", nullptr, ControlHarness::kControlClass, {look});
+        harness.Describe("gauge", nullptr, ControlBaseHarness::kControlClass, {look});
         RCPtr<LControl> gauge;
         EXPECT_NO_THROW(gauge = harness.CreateTop("gauge"));
         const std::string logged = capture.Finish();
