@@ -12,12 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -33,10 +31,6 @@ const std::string& Root()
         const std::string base = pattern;
         ::mkdir((base + "/proc").c_str(), 0700);
         ::mkdir((base + "/proc/net").c_str(), 0700);
-        // Every parse traces its line; the log is not what is fuzzed.
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0)
-            ::dup2(null, 2);
         Vx::SetSystemPathRoot(base);
         return new std::string(base);
     }();
@@ -48,6 +42,21 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(Root() + path, std::ios::binary | std::ios::trunc) << text;
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Every parse traces its line; keep the trace out of the log (libFuzzer
+    // still reports crashes).
+    static std::string quiet = "-close_fd_mask=2";
+    static char** arguments = new char*[static_cast<std::size_t>(*argc) + 2];
+    for (int i = 0; i < *argc; ++i)
+        arguments[i] = (*argv)[i];
+    arguments[*argc] = quiet.data();
+    arguments[*argc + 1] = nullptr;
+    *argc += 1;
+    *argv = arguments;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
