@@ -2,37 +2,20 @@
 
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/System/KeyUtils.h"
+#include "VxFramework/System/VirtualKeys.h"
 
 namespace Vx
 {
 namespace
 {
-constexpr const char* kAutoRepeatId = "NID_BUTTON_AUTOREPEAT";
-constexpr const char* kSimulateClickId = "NID_SIMULATE_CLICK";
-constexpr int kVirtualKeyReturn = 0x0D;
 // The clock counts whole milliseconds; a remainder below this is float
 // residue of the subtraction, not time still to wait.
 constexpr double kTimeEpsilon = 1e-9;
-
-double Now()
-{
-    IControlHost* const host = GetControlHost();
-    return host == nullptr ? 0.0 : host->GetElapsedSeconds();
-}
-
-// A create parameter that is "true" once lower-cased; blanks around it make
-// it something else.
-bool ReadFlag(const RCPtr<LStringTable>& parameters, const char* key, bool& value)
-{
-    LControl::Text text;
-    if (parameters.IsNull() || !parameters->Lookup(key, text))
-        return false;
-    value = text.ToLower() == "true";
-    return true;
-}
 } // namespace
 
 LButton::LButton(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name) {}
@@ -50,16 +33,17 @@ VxRESULT LButton::Initialize()
     m_buttonHandler = new LNotificationHandler<LButton>(this);
     // Handed to the button directly (hot keys, owners), so without a
     // distributor.
-    if (Failed(m_buttonHandler->RegisterLocal(&LButton::OnSimulateClick, kSimulateClickId)))
+    if (Failed(m_buttonHandler->RegisterLocal(&LButton::OnSimulateClick, Nid::kSimulateClick)))
     {
         VX_ASSERT_FALSE();
         return result;
     }
-    const RCPtr<LStringTable> parameters = GetCreateParams();
+    // "true" once lower-cased and untrimmed: " true" is off.
+    const CreateParamReader parameters(GetCreateParams());
     bool flag = false;
-    if (ReadFlag(parameters, "AUTO_VALUE_SET", flag))
+    if (parameters.ReadFlag("AUTO_VALUE_SET", flag) != ParamRead::kMissing)
         SetAutoValueSet(flag);
-    if (ReadFlag(parameters, "IS_RADIO", flag))
+    if (parameters.ReadFlag("IS_RADIO", flag) != ParamRead::kMissing)
         SetRadio(flag);
     return VXR_OK;
 }
@@ -195,7 +179,7 @@ VxRESULT LButton::OnActivate(const RCPtr<LConditionsParam>& conditions)
     if (m_autoRepeat && became(kHoverOrHighlight))
     {
         // Time spent off the button does not count towards the next repeat.
-        m_lastRepeatTime = Now();
+        m_lastRepeatTime = ElapsedSeconds();
     }
     else if (!became(kLeftPressed))
     {
@@ -215,7 +199,7 @@ VxRESULT LButton::OnActivate(const RCPtr<LConditionsParam>& conditions)
         {
             m_repeatActive = true;
             UpdateIdleRequest();
-            m_lastRepeatTime = Now();
+            m_lastRepeatTime = ElapsedSeconds();
             m_repeatRemaining = m_repeatDelay;
             SendAutoRepeat();
         }
@@ -237,7 +221,7 @@ bool LButton::ContainsPoint(const PointT<int>& point)
 
 VxRESULT LButton::ProcessKey(const RCPtr<LKeyParam>& key)
 {
-    if (!key.IsNull() && key->key.code == KeyCode(kVirtualKeyReturn, 0u).code)
+    if (!key.IsNull() && key->key.code == KeyCode(Vk::kReturn, 0u).code)
     {
         Press();
         return VXR_OK;
@@ -256,7 +240,7 @@ LControl::Text LButton::GetToolTipText(std::int32_t argument)
 void LButton::SendAutoRepeat()
 {
     RCPtr<LNotification> notification;
-    LNotification::Create(notification, kAutoRepeatId, nullptr);
+    LNotification::Create(notification, Nid::kButtonAutoRepeat, nullptr);
     if (notification.IsNull())
     {
         VX_ASSERT_FALSE();
@@ -275,7 +259,7 @@ VxRESULT LButton::Press()
     m_pressPending = true;
     SetFocus(true);
     UpdateIdleRequest();
-    m_pressStartTime = Now();
+    m_pressStartTime = ElapsedSeconds();
     ShowPressLook();
     Invalidate();
     return VXR_OK;
@@ -295,7 +279,7 @@ VxRESULT LButton::ProcessIdle()
 {
     const VxRESULT result = LControl::ProcessIdle();
     const RCPtr<LControl> self(this);
-    if (m_pressPending && Now() - m_pressStartTime >= m_pressDuration - kTimeEpsilon)
+    if (m_pressPending && ElapsedSeconds() - m_pressStartTime >= m_pressDuration - kTimeEpsilon)
     {
         m_pressPending = false;
         m_pressStartTime = 0.0;
@@ -305,7 +289,7 @@ VxRESULT LButton::ProcessIdle()
     }
     if (m_repeatActive && m_hover != 0 && IsEnabled(true))
     {
-        const double now = Now();
+        const double now = ElapsedSeconds();
         m_repeatRemaining -= now - m_lastRepeatTime;
         m_lastRepeatTime = now;
         if (m_repeatRemaining <= kTimeEpsilon)

@@ -3,13 +3,13 @@
 #include "VxFramework/Application/WindowOSServices.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
 namespace Vx
 {
 namespace
 {
-constexpr const char* kSetStatusTextId = "NID_SET_STATUS_TEXT";
 
 using StatusText = LWrapperStringable<StringT<char, unsigned short>, &StringToString, LTaggableObject>;
 } // namespace
@@ -31,8 +31,8 @@ VxRESULT LStatusBar::Initialize()
     m_statusHandler = new LNotificationHandler<LStatusBar>(this);
     // Posted only, newest wins: of the texts queued between two ticks only
     // the last is shown.
-    if (Failed(
-            m_statusHandler->Register(&LStatusBar::OnSetStatusText, self, kSetStatusTextId, kNotificationPostedOnly)))
+    if (Failed(m_statusHandler->Register(&LStatusBar::OnSetStatusText, self, Nid::kSetStatusText,
+                                         kNotificationPostedOnly)))
         VX_ASSERT_FALSE();
     // The queue delivers through the status bar; it counts that reference
     // to its own object itself.
@@ -85,7 +85,7 @@ VxRESULT LStatusBar::RemoveContainedReferences()
 
 VxRESULT LStatusBar::PostStatusText(const StringT<char, unsigned short>& text)
 {
-    return PostNotification(kSetStatusTextId, RCPtr<LRefCountedObject>(new StatusText(text)));
+    return PostNotification(Nid::kSetStatusText, RCPtr<LRefCountedObject>(new StatusText(text)));
 }
 
 VxRESULT LStatusBar::SetStatusTextNow(const StringT<char, unsigned short>& text)
