@@ -3,6 +3,7 @@
 vx_add_controls_test(buttons SOURCES
   VxFramework/Controls/ButtonPicturesTest.cpp
   VxFramework/Controls/ButtonTest.cpp
+  VxFramework/Controls/LabelTest.cpp
   VxFramework/Controls/MultiStateButtonTest.cpp
   VxFramework/Controls/StatusBarTest.cpp
   VxFramework/Controls/StockControlTypesTest.cpp

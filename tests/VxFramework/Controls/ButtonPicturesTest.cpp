@@ -16,25 +16,6 @@ using Rect = Vx::RectT<double>;
 
 namespace
 {
-// A look of one colour with a centred text of another.
-RCPtr<Vx::LLookDescriptor> TextLook(std::uint32_t background, std::uint32_t text)
-{
-    const auto part = [](std::uint32_t argb) {
-        const RCPtr<Vx::LColorizer> colour(new Vx::LColorizer("fill", 0, Vx::Color(argb), 0, 0, 0, 0, Vx::Color()));
-        return RCPtr<Vx::LVisualPartDescriptor>(
-            new Vx::LVisualPartDescriptor("part", Vx::BitmapSource(), {1, 1}, 0, colour, 1.0f, Vx::BitmapSource()));
-    };
-    const RCPtr<Vx::LLookDescriptor> look = Vx::LLookDescriptor::Create("text");
-    look->SetClientPart(RCPtr<Vx::LDockedPart>(new Vx::LDockedPart(part(background), Offsets(0, 0, 0, 0))));
-    Vx::LLookDescriptor::TextArea area;
-    area.rightRel = 1.0f;
-    area.bottomRel = 1.0f;
-    area.horizontalAlignment = 0.5f;
-    area.verticalAlignment = 0.5f;
-    look->SetTextArea(area, part(text));
-    return look;
-}
-
 TEST(ButtonPictures, LooksStatesLabelToolTipAndStatusBar)
 {
     Vx::LToolTip::ForgetLastHideTime();

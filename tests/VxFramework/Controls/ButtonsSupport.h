@@ -30,6 +30,25 @@ inline std::uint32_t LookColour(int index)
     return kColours[index % 14] ^ static_cast<std::uint32_t>((index / 14) * 0x00204000);
 }
 
+// A look of one colour with a centred text of another.
+inline Vx::RCPtr<Vx::LLookDescriptor> TextLook(std::uint32_t background, std::uint32_t text)
+{
+    const auto part = [](std::uint32_t argb) {
+        const Vx::RCPtr<Vx::LColorizer> colour(new Vx::LColorizer("fill", 0, Vx::Color(argb), 0, 0, 0, 0, Vx::Color()));
+        return Vx::RCPtr<Vx::LVisualPartDescriptor>(
+            new Vx::LVisualPartDescriptor("part", Vx::BitmapSource(), {1, 1}, 0, colour, 1.0f, Vx::BitmapSource()));
+    };
+    const Vx::RCPtr<Vx::LLookDescriptor> look = Vx::LLookDescriptor::Create("text");
+    look->SetClientPart(Vx::RCPtr<Vx::LDockedPart>(new Vx::LDockedPart(part(background), Offsets(0, 0, 0, 0))));
+    Vx::LLookDescriptor::TextArea area;
+    area.rightRel = 1.0f;
+    area.bottomRel = 1.0f;
+    area.horizontalAlignment = 0.5f;
+    area.verticalAlignment = 0.5f;
+    look->SetTextArea(area, part(text));
+    return look;
+}
+
 class ButtonsHarness : public ControlHarness
 {
 public:
