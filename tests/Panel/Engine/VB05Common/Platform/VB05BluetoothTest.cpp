@@ -611,7 +611,11 @@ TEST_F(BluetoothModelTest, SignalsOfAnotherProcessChangeNothing)
     // BlueZ's own, after the forged ones: once they are seen, so were those.
     mBluez.SetProperty(mSpeakerPath, kDevice1, "Paired", true);
     mBluez.AddDevice("hci0", "AA:BB:CC:DD:EE:03", "Late");
-    ASSERT_TRUE(WaitUntil([&] { return speaker->IsPaired() && !Device("AA:BB:CC:DD:EE:03").IsNull(); }));
+    // The listener hears of the new device on the client's thread, after
+    // the model lists it.
+    ASSERT_TRUE(WaitUntil([&] {
+        return speaker->IsPaired() && !Device("AA:BB:CC:DD:EE:03").IsNull() && mListener->Events().size() >= 2;
+    }));
     const std::string err = capture.Finish();
 
     EXPECT_EQ(Text(speaker->GetName()), "Speaker");
