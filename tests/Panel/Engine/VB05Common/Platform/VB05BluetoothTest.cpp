@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -627,8 +629,11 @@ TEST_F(BluetoothModelTest, SignalsOfAnotherProcessChangeNothing)
     EXPECT_TRUE(Device("66:66:66:66:66:66").IsNull());
     EXPECT_FALSE(Device(kStranger).IsNull());
     EXPECT_EQ(mModel->GetDevices().size(), 3u);
-    EXPECT_EQ(mListener->Events(), (std::vector<std::string>{std::string("changed ") + kSpeaker + " on DBusNotify",
-                                                             "added AA:BB:CC:DD:EE:03 on DBusClient"}));
+    // The two come on two threads, in either order.
+    std::vector<std::string> events = mListener->Events();
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"added AA:BB:CC:DD:EE:03 on DBusClient",
+                                                std::string("changed ") + kSpeaker + " on DBusNotify"}));
     EXPECT_GE(CountMatches(err, "MessageFilter:[0-9]+ ignored an object manager signal of :"), 3) << err;
     EXPECT_GE(CountMatches(err, "Signal:[0-9]+ ignored a signal of :[0-9.]+ for " + mSpeakerPath + "\n"), 1) << err;
 }
