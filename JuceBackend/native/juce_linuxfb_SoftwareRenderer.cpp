@@ -54,14 +54,36 @@ namespace
     // a few vector instructions, small enough to waste little on a short run.
     constexpr int opaqueChunkPixels = 16;
 
-    bool isOpaqueChunk (const PixelARGB* src) noexcept
+    /** Where a run of opaque pixels from x ends, to whole chunks. */
+    int skipOpaqueChunks (const PixelARGB* src, int x, int width) noexcept
     {
-        uint32 all = 0xff000000;
+#if defined(__SSE2__)
+        // A chunk's four quads combined before one test: a test of each, or
+        // a sum across the register per chunk, costs as much as the copy.
+        const auto alpha = _mm_set1_epi32 ((int) 0xff000000);
 
-        for (int i = 0; i < opaqueChunkPixels; ++i)
-            all &= src[i].getNativeARGB();
+        for (; x + opaqueChunkPixels <= width; x += opaqueChunkPixels)
+        {
+            const auto* quads = reinterpret_cast<const __m128i*> (src + x);
+            const auto all = _mm_and_si128 (_mm_and_si128 (_mm_loadu_si128 (quads), _mm_loadu_si128 (quads + 1)),
+                                            _mm_and_si128 (_mm_loadu_si128 (quads + 2), _mm_loadu_si128 (quads + 3)));
 
-        return all == 0xff000000;
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (all, alpha), alpha)) != 0xffff)
+                break;
+        }
+#else
+        for (; x + opaqueChunkPixels <= width; x += opaqueChunkPixels)
+        {
+            uint32 all = 0xff000000;
+
+            for (int i = 0; i < opaqueChunkPixels; ++i)
+                all &= src[x + i].getNativeARGB();
+
+            if (all != 0xff000000)
+                break;
+        }
+#endif
+        return x;
     }
 
     // A whole number of pixels that a float holds exactly, or nothing.
@@ -93,10 +115,7 @@ void LinuxFbSoftwareRenderer::blendRow (PixelARGB* dest, const PixelARGB* src, i
 {
     for (int x = 0; x < width;)
     {
-        auto end = x;
-
-        while (end + opaqueChunkPixels <= width && isOpaqueChunk (src + end))
-            end += opaqueChunkPixels;
+        auto end = skipOpaqueChunks (src, x, width);
 
         while (end < width && src[end].getAlpha() == 0xff)
             ++end;
