@@ -16,6 +16,11 @@
 namespace juce
 {
 
+std::unique_ptr<LinuxFbScreenRenderer> LinuxFbScreenRenderer::create (const Image& image)
+{
+    return std::make_unique<LinuxFbSoftwareRenderer> (image);
+}
+
 void LinuxFbSoftwareRenderer::fillPixels (const Image::BitmapData& pixels, Rectangle<int> area, uint32 nativeARGB) noexcept
 {
     jassert (pixels.pixelStride == (int) sizeof (nativeARGB));
@@ -111,7 +116,7 @@ namespace
     }
 }
 
-void LinuxFbSoftwareRenderer::blendRow (PixelARGB* dest, const PixelARGB* src, int width) noexcept
+void LinuxFbScreenRenderer::blendRow (PixelARGB* dest, const PixelARGB* src, int width) noexcept
 {
     for (int x = 0; x < width;)
     {
@@ -865,6 +870,38 @@ void LinuxFbSoftwareRenderer::drawGlyphs (const PlacedGlyph* glyphs, int count, 
         if (! inRun || ! drawGlyphInRun (run, glyphs[i].glyph, trans))
             LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphs[i].glyph, trans);
     }
+}
+
+/** What a text line keeps for the renderer: its glyphs, whether they are
+    all it draws, and their coverage as the last draw left it. */
+struct LinuxFbScreenRenderer::TextLine::Glyphs
+{
+    std::vector<LinuxFbSoftwareRenderer::PlacedGlyph> placed;
+    bool complete = false;
+    LinuxFbSoftwareRenderer::LineCoverage coverage;
+};
+
+LinuxFbScreenRenderer::TextLine::TextLine (const Font& font, const String& text)
+    : glyphs (std::make_unique<Glyphs>())
+{
+    arrangement.addLineOfText (font, text, 0.0f, 0.0f);
+    glyphs->complete = LinuxFbSoftwareRenderer::getPlacedGlyphs (font, text, arrangement, glyphs->placed);
+}
+
+LinuxFbScreenRenderer::TextLine::~TextLine() = default;
+
+void LinuxFbSoftwareRenderer::drawTextLine (const TextLine& line, float dx, float dy)
+{
+    auto& glyphs = *line.glyphs;
+
+    if (! glyphs.complete)
+    {
+        line.arrangement.draw (Graphics (*this), AffineTransform::translation (dx, dy));
+        return;
+    }
+
+    if (! glyphs.placed.empty())
+        drawGlyphs (glyphs.placed.data(), (int) glyphs.placed.size(), dx, dy, &glyphs.coverage);
 }
 
 } // namespace juce

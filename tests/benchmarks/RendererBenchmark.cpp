@@ -13,7 +13,7 @@
 // per pixel filled ("ns_per_pixel"), each with the overheads of the calls that
 // draw them.
 
-#include "JuceBackend/native/juce_linuxfb_SoftwareRenderer.h"
+#include "JuceBackend/juce_linuxfb_ScreenRenderer.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderContextInfo.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderer.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -79,9 +80,9 @@ class Screen
 {
 public:
     Screen()
-        : screen(juce::Image::ARGB, kWidth, kHeight, true), screenRenderer(screen), graphics(screenRenderer),
-          renderer(new Vx::LJUCERenderer()), font(Vx::LFont::GetFont("DejaVu Sans", 0, 11.0f)),
-          smallFont(Vx::LFont::GetFont("DejaVu Sans", 0, 8.0f)),
+        : screen(juce::Image::ARGB, kWidth, kHeight, true), screenRenderer(juce::LinuxFbScreenRenderer::create(screen)),
+          graphics(*screenRenderer), renderer(new Vx::LJUCERenderer()),
+          font(Vx::LFont::GetFont("DejaVu Sans", 0, 11.0f)), smallFont(Vx::LFont::GetFont("DejaVu Sans", 0, 8.0f)),
           icon(Vx::LBitmap::CreateFilled(Vx::PointT<std::int32_t>{24, 24}, Vx::Color(0xFF3060A0u))),
           background(Vx::LBitmap::CreateFilled(Vx::PointT<std::int32_t>{16, 16}, Vx::Color(0xFF202428u)))
     {
@@ -148,7 +149,7 @@ public:
     }
 
     juce::Image screen;
-    juce::LinuxFbSoftwareRenderer screenRenderer;
+    std::unique_ptr<juce::LinuxFbScreenRenderer> screenRenderer;
     juce::Graphics graphics;
     Vx::RCPtr<Vx::LJUCERenderer> renderer;
     Vx::RCPtr<Vx::LJUCERenderContextInfo> context;

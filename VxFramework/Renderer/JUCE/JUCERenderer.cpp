@@ -1,6 +1,6 @@
 #include "VxFramework/Renderer/JUCE/JUCERenderer.h"
 
-#include "JuceBackend/native/juce_linuxfb_SoftwareRenderer.h"
+#include "JuceBackend/juce_linuxfb_ScreenRenderer.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderContextInfo.h"
 #include "VxFramework/Renderer/JUCE/JUCERendererCaches.h"
@@ -77,7 +77,7 @@ void SetOriginAndClip(juce::Graphics& graphics, const juce::Point<int>& origin, 
     // The working state is replaced, never changed: the pass's base state
     // below it keeps the whole surface.  The screens' renderer replaces it in
     // place; every drawing sets the fill and font it draws with.
-    auto* software = dynamic_cast<juce::LinuxFbSoftwareRenderer*>(&graphics.getInternalContext());
+    auto* software = dynamic_cast<juce::LinuxFbScreenRenderer*>(&graphics.getInternalContext());
     if (software != nullptr && software->resetOriginAndClip(origin, clip))
         return;
     graphics.restoreState();
@@ -178,9 +178,9 @@ bool BlitAt(const juce::Graphics& graphics, const juce::Point<int>& origin, juce
     for (int row = 0; row < area.getHeight(); ++row)
     {
         const int sourceRow = periodic ? (firstRow + row) % rowPeriod : firstRow + row;
-        juce::LinuxFbSoftwareRenderer::blendRow(
-            reinterpret_cast<juce::PixelARGB*>(to.getLinePointer(row)),
-            reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(sourceRow)), area.getWidth());
+        juce::LinuxFbScreenRenderer::blendRow(reinterpret_cast<juce::PixelARGB*>(to.getLinePointer(row)),
+                                              reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(sourceRow)),
+                                              area.getWidth());
     }
     return true;
 }
@@ -490,12 +490,11 @@ void LJUCERenderer::DrawText(const Text& text, const RCPtr<LFont>& font, const P
         // drawSingleLineText's glyphs at the same positions, without looking
         // the line up by font and text among all lines JUCE has laid out.
         const LCachedNativeFont::Line& line = cached->GetLine(text.GetCString());
-        auto* software = dynamic_cast<juce::LinuxFbSoftwareRenderer*>(&graphics->getInternalContext());
-        if (software != nullptr && line.placed)
-            software->drawGlyphs(line.glyphs.data(), static_cast<int>(line.glyphs.size()), static_cast<float>(x),
-                                 static_cast<float>(baseline), &line.coverage);
+        auto* screen = dynamic_cast<juce::LinuxFbScreenRenderer*>(&graphics->getInternalContext());
+        if (screen != nullptr)
+            screen->drawTextLine(line, static_cast<float>(x), static_cast<float>(baseline));
         else
-            line.arrangement.draw(
+            line.getArrangement().draw(
                 *graphics, juce::AffineTransform::translation(static_cast<float>(x), static_cast<float>(baseline)));
     }
 }
