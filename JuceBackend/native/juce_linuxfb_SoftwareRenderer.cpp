@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -32,28 +33,48 @@ void LinuxFbSoftwareRenderer::fillPixels (const Image::BitmapData& pixels, Recta
 
     // Stores of a block of pixels at a time, which the compiler makes single
     // vector stores of where the processor has them; rows of screens are too
-    // short for the C library's block copy to pay for its call.
+    // short for the C library's block copy to pay for its call.  A row's last
+    // pixels are the last block of the row, overlapping the one before: the
+    // same values written again cost less than a store per pixel.
     constexpr int blockPixels = 8;
     uint32 block[blockPixels];
     std::fill_n (block, blockPixels, nativeARGB);
     const auto width = area.getWidth();
+    const auto blockBytes = sizeof (block);
+    auto* row = pixels.getPixelPointer (area.getX(), area.getY());
 
-    for (int y = area.getY(); y < area.getBottom(); ++y)
+    for (int y = 0; y < area.getHeight(); ++y, row += pixels.lineStride)
     {
-        auto* row = pixels.getPixelPointer (area.getX(), y);
-        int x = 0;
+        if (width < blockPixels)
+        {
+            for (int x = 0; x < width; ++x)
+                std::memcpy (row + (size_t) x * sizeof (nativeARGB), &nativeARGB, sizeof (nativeARGB));
 
-        for (; x + blockPixels <= width; x += blockPixels)
-            std::memcpy (row + (size_t) x * sizeof (nativeARGB), block, sizeof (block));
+            continue;
+        }
 
-        for (; x < width; ++x)
-            std::memcpy (row + (size_t) x * sizeof (nativeARGB), &nativeARGB, sizeof (nativeARGB));
+        auto* end = row + (size_t) width * sizeof (nativeARGB);
+
+        for (auto* to = row; to + blockBytes < end; to += blockBytes)
+            std::memcpy (to, block, blockBytes);
+
+        std::memcpy (end - blockBytes, block, blockBytes);
     }
 }
 
 namespace
 {
-    using RectangleListRegion = RenderingHelpers::ClipRegions<RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
+    using ClipRegion = RenderingHelpers::ClipRegions<RenderingHelpers::SoftwareRendererSavedState>;
+    using RectangleListRegion = ClipRegion::RectangleListRegion;
+
+    /** The clip as a list of rectangles, or null when it is another kind:
+        a test of its exact type, which costs a fraction of a cast through
+        the hierarchy and is asked for at every change of clip and draw.  No
+        kind of clip derives from the list. */
+    RectangleListRegion* asRectangleList (ClipRegion::Base* clip) noexcept
+    {
+        return clip != nullptr && typeid (*clip) == typeid (RectangleListRegion) ? static_cast<RectangleListRegion*> (clip) : nullptr;
+    }
 
     // Pixels of a chunk looked at together: a test the compiler can make with
     // a few vector instructions, small enough to waste little on a short run.
@@ -141,7 +162,7 @@ void LinuxFbScreenRenderer::blendRow (PixelARGB* dest, const PixelARGB* src, int
 void LinuxFbSoftwareRenderer::drawImage (const Image& sourceImage, const AffineTransform& transform)
 {
     auto& state = *stack;
-    auto* region = dynamic_cast<RectangleListRegion*> (state.clip.get());
+    auto* region = asRectangleList (state.clip.get());
     const auto t = state.transform.getTransformWith (transform);
     const auto x = wholePixels (t.getTranslationX());
     const auto y = wholePixels (t.getTranslationY());
@@ -182,7 +203,7 @@ void LinuxFbSoftwareRenderer::drawImage (const Image& sourceImage, const AffineT
 bool LinuxFbSoftwareRenderer::isOnWholeImage() const noexcept
 {
     const auto& state = *stack;
-    const auto* region = dynamic_cast<const RectangleListRegion*> (state.clip.get());
+    const auto* region = asRectangleList (state.clip.get());
 
     return region != nullptr && state.transform.isIdentity() && region->clip.getNumRectangles() == 1
            && region->clip.getRectangle (0) == state.image.getBounds();
@@ -191,7 +212,7 @@ bool LinuxFbSoftwareRenderer::isOnWholeImage() const noexcept
 bool LinuxFbSoftwareRenderer::resetOriginAndClip (Point<int> origin, Rectangle<int> clip) noexcept
 {
     auto& state = *stack;
-    auto* region = dynamic_cast<RectangleListRegion*> (state.clip.get());
+    auto* region = asRectangleList (state.clip.get());
 
     // A renderer made with an origin or clip of its own would lose them.
     if (! beganOnWholeImage || region == nullptr || region->getReferenceCount() != 1)
@@ -211,7 +232,7 @@ bool LinuxFbSoftwareRenderer::resetOriginAndClip (Point<int> origin, Rectangle<i
 const RectangleList<int>* LinuxFbSoftwareRenderer::getClipIfFillSetsPixels (bool replaceExistingContents)
 {
     auto& state = *stack;
-    auto* region = dynamic_cast<RectangleListRegion*> (state.clip.get());
+    auto* region = asRectangleList (state.clip.get());
 
     // JUCE sets the pixels of whole rectangles filled with an opaque colour,
     // or with any colour that replaces what is there, and blends everything else.
@@ -668,7 +689,7 @@ struct LinuxFbSoftwareRenderer::GlyphRun
 bool LinuxFbSoftwareRenderer::beginGlyphRun (GlyphRun& run)
 {
     auto& state = *stack;
-    auto* region = dynamic_cast<RectangleListRegion*> (state.clip.get());
+    auto* region = asRectangleList (state.clip.get());
 
     if (region == nullptr || region->clip.getNumRectangles() != 1 || ! state.transform.isOnlyTranslated
         || ! state.fillType.isColour() || state.image.getFormat() != Image::ARGB)
