@@ -539,7 +539,7 @@ namespace
             _mm_storeu_si128 (quad, _mm_packus_epi16 (low, high));
         };
 
-        // Eight pixels blended by eight levels (in the low bytes of levels):
+        // Eight pixels blended by eight levels (the low eight bytes of eight):
         // the levels plus one as words, each spread over its pixel's four.
         const auto blendEight = [&] (uint8* bytes, __m128i eight)
         {

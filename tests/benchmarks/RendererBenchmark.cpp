@@ -7,7 +7,8 @@
 // are frames.
 //
 // A frame's time depends on how fast the machine moves memory, so the full
-// frame also reports itself in frame copies measured beside it ("copies"), and
+// frame also reports itself in frame copies measured beside it ("copies", the
+// mean frame over the best copy), and
 // the paint's own work is measured apart in frames of the text alone and of the
 // fills alone, not presented: their time per glyph drawn ("ns_per_glyph") and
 // per pixel filled ("ns_per_pixel"), each with the overheads of the calls that
@@ -163,22 +164,26 @@ public:
     const Vx::LRenderer::Text states[2] = {"Passed", "Untested"};
 };
 
-// Seconds a copy of the frame takes, the mean of enough copies to outlast the
-// clock's resolution.
+// Seconds a copy of the frame takes: the best of a few, as a frame's copy is
+// well above the clock's resolution and a copy that others' work slowed down
+// says nothing of the machine.
 double SecondsPerFrameCopy()
 {
-    constexpr int kCopies = 64;
+    constexpr int kCopies = 32;
     std::vector<std::uint32_t> from(static_cast<std::size_t>(kWidth) * kHeight, 0xFF202428u);
     std::vector<std::uint32_t> to(from.size());
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
-    const Clock::time_point start = Clock::now();
+    double best = 0.0;
     for (int i = 0; i < kCopies; ++i)
     {
+        const Clock::time_point start = Clock::now();
         std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (i == 0 || seconds < best)
+            best = seconds;
     }
-    return std::chrono::duration<double>(Clock::now() - start).count() / kCopies;
+    return best;
 }
 
 // What a whole frame of the parts drew, and the seconds it took.
