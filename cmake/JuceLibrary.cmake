@@ -178,5 +178,6 @@ find_package(Threads REQUIRED)
 target_link_libraries(VxJuce PUBLIC PkgConfig::JUCE_SYSLIBS PkgConfig::VX_BACKEND_SYSLIBS
   Threads::Threads ${CMAKE_DL_LIBS} rt)
 
-# The backend is the bottom layer: it includes nothing of the framework.
-vx_layer(Juce PATHS JuceBackend/)
+# The backend is the bottom layer: it includes nothing of the framework.  The
+# framework reaches it through its headers at the top; native/ is its own.
+vx_layer(Juce PATHS JuceBackend/ INTERNAL JuceBackend/native/)

@@ -6,13 +6,14 @@
 
 set(VX_LAYERS "" CACHE INTERNAL "")
 
-# vx_layer(<name> PATHS <prefixes...> [DEPENDS <layers...>])
+# vx_layer(<name> PATHS <prefixes...> [INTERNAL <prefixes...>] [DEPENDS <layers...>])
 # The layer's files are those whose path relative to the project root starts
 # with one of PATHS (a folder with a trailing slash, or a file; a header, X.h,
 # takes its source, X.cpp, with it); a file matched by several layers belongs to
-# the longest prefix.
+# the longest prefix.  Files under INTERNAL are the layer's own workings, which
+# only its own files include; the layers above reach it through its other files.
 function(vx_layer name)
-  cmake_parse_arguments(ARG "" "" "PATHS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PATHS;INTERNAL;DEPENDS" ${ARGN})
   foreach(dependency IN LISTS ARG_DEPENDS)
     if(NOT dependency IN_LIST VX_LAYERS)
       message(FATAL_ERROR "Layer ${name} depends on ${dependency}, which is not declared below it")
@@ -26,6 +27,7 @@ function(vx_layer name)
   list(REMOVE_DUPLICATES reachable)
   set(VX_LAYERS ${VX_LAYERS} ${name} CACHE INTERNAL "")
   set(VX_LAYER_${name}_PATHS ${ARG_PATHS} CACHE INTERNAL "")
+  set(VX_LAYER_${name}_INTERNAL ${ARG_INTERNAL} CACHE INTERNAL "")
   set(VX_LAYER_${name}_DEPENDS ${ARG_DEPENDS} CACHE INTERNAL "")
   set(VX_LAYER_${name}_REACHABLE ${reachable} CACHE INTERNAL "")
 endfunction()
@@ -47,8 +49,9 @@ endfunction()
 
 # vx_check_layers(<target> ROOTS <dirs...> [FORBIDDEN <prefixes...>])
 # A target, built before every layer's library, that fails when a file under
-# ROOTS belongs to no layer, includes a file of a layer its own cannot reach, or
-# includes anything under one of the FORBIDDEN prefixes (the simulator, tests).
+# ROOTS belongs to no layer, includes a file of a layer its own cannot reach or
+# another layer's internals, or includes anything under one of the FORBIDDEN
+# prefixes (the simulator, tests).
 function(vx_check_layers target)
   cmake_parse_arguments(ARG "" "" "ROOTS;FORBIDDEN" ${ARGN})
   set(files)
@@ -61,6 +64,7 @@ function(vx_check_layers target)
   foreach(layer IN LISTS VX_LAYERS)
     string(APPEND table "set(VX_LAYER_${layer}_PATHS \"${VX_LAYER_${layer}_PATHS}\")\n")
     string(APPEND table "set(VX_LAYER_${layer}_REACHABLE \"${VX_LAYER_${layer}_REACHABLE}\")\n")
+    string(APPEND table "set(VX_LAYER_${layer}_INTERNAL \"${VX_LAYER_${layer}_INTERNAL}\")\n")
   endforeach()
   string(APPEND table "set(VX_LAYERS \"${VX_LAYERS}\")\n")
   string(APPEND table "set(VX_FORBIDDEN \"${ARG_FORBIDDEN}\")\n")

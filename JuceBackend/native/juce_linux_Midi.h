@@ -3,7 +3,7 @@
 // What the device's ALSA MIDI backend adds to JUCE's MIDI classes, and the
 // input thread's decoding of sequencer events, which tests drive directly.
 
-#include <juce_audio_devices/juce_audio_devices.h>
+#include "JuceBackend/juce_linux_MidiConnection.h"
 
 #include <vector>
 
@@ -13,16 +13,6 @@ struct snd_midi_event;
 namespace juce
 {
 
-/** Whether an input opened by its device is still connected to that device:
-    ALSA reports the subscription from the device's port to the input's own
-    port.  An unplugged device takes its subscriptions with it.  False for
-    inputs made by createNewDevice, which have no device. */
-bool isConnected (const MidiInput& input);
-
-/** The same for an output: the subscription from its own port to the device's. */
-bool isConnected (const MidiOutput& output);
-
-//==============================================================================
 /** Turns the sequencer events of one input client into whole MIDI messages.
 
     Each event is decoded by ALSA's MIDI event decoder.  System Exclusive

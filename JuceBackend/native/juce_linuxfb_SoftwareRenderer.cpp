@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -15,6 +16,11 @@
 
 namespace juce
 {
+
+std::unique_ptr<LinuxFbScreenRenderer> LinuxFbScreenRenderer::create (const Image& image)
+{
+    return std::make_unique<LinuxFbSoftwareRenderer> (image);
+}
 
 void LinuxFbSoftwareRenderer::fillPixels (const Image::BitmapData& pixels, Rectangle<int> area, uint32 nativeARGB) noexcept
 {
@@ -27,41 +33,83 @@ void LinuxFbSoftwareRenderer::fillPixels (const Image::BitmapData& pixels, Recta
 
     // Stores of a block of pixels at a time, which the compiler makes single
     // vector stores of where the processor has them; rows of screens are too
-    // short for the C library's block copy to pay for its call.
+    // short for the C library's block copy to pay for its call.  A row's last
+    // pixels are the last block of the row, overlapping the one before: the
+    // same values written again cost less than a store per pixel.
     constexpr int blockPixels = 8;
     uint32 block[blockPixels];
     std::fill_n (block, blockPixels, nativeARGB);
     const auto width = area.getWidth();
+    const auto blockBytes = sizeof (block);
+    auto* row = pixels.getPixelPointer (area.getX(), area.getY());
 
-    for (int y = area.getY(); y < area.getBottom(); ++y)
+    for (int y = 0; y < area.getHeight(); ++y, row += pixels.lineStride)
     {
-        auto* row = pixels.getPixelPointer (area.getX(), y);
-        int x = 0;
+        if (width < blockPixels)
+        {
+            for (int x = 0; x < width; ++x)
+                std::memcpy (row + (size_t) x * sizeof (nativeARGB), &nativeARGB, sizeof (nativeARGB));
 
-        for (; x + blockPixels <= width; x += blockPixels)
-            std::memcpy (row + (size_t) x * sizeof (nativeARGB), block, sizeof (block));
+            continue;
+        }
 
-        for (; x < width; ++x)
-            std::memcpy (row + (size_t) x * sizeof (nativeARGB), &nativeARGB, sizeof (nativeARGB));
+        auto* end = row + (size_t) width * sizeof (nativeARGB);
+
+        for (auto* to = row; to + blockBytes < end; to += blockBytes)
+            std::memcpy (to, block, blockBytes);
+
+        std::memcpy (end - blockBytes, block, blockBytes);
     }
 }
 
 namespace
 {
-    using RectangleListRegion = RenderingHelpers::ClipRegions<RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
+    using ClipRegion = RenderingHelpers::ClipRegions<RenderingHelpers::SoftwareRendererSavedState>;
+    using RectangleListRegion = ClipRegion::RectangleListRegion;
+
+    /** The clip as a list of rectangles, or null when it is another kind:
+        a test of its exact type, which costs a fraction of a cast through
+        the hierarchy and is asked for at every change of clip and draw.  No
+        kind of clip derives from the list. */
+    RectangleListRegion* asRectangleList (ClipRegion::Base* clip) noexcept
+    {
+        return clip != nullptr && typeid (*clip) == typeid (RectangleListRegion) ? static_cast<RectangleListRegion*> (clip) : nullptr;
+    }
 
     // Pixels of a chunk looked at together: a test the compiler can make with
     // a few vector instructions, small enough to waste little on a short run.
     constexpr int opaqueChunkPixels = 16;
 
-    bool isOpaqueChunk (const PixelARGB* src) noexcept
+    /** Where a run of opaque pixels from x ends, to whole chunks. */
+    int skipOpaqueChunks (const PixelARGB* src, int x, int width) noexcept
     {
-        uint32 all = 0xff000000;
+#if defined(__SSE2__)
+        // A chunk's four quads combined before one test: a test of each, or
+        // a sum across the register per chunk, costs as much as the copy.
+        const auto alpha = _mm_set1_epi32 ((int) 0xff000000);
 
-        for (int i = 0; i < opaqueChunkPixels; ++i)
-            all &= src[i].getNativeARGB();
+        for (; x + opaqueChunkPixels <= width; x += opaqueChunkPixels)
+        {
+            const auto* quads = reinterpret_cast<const __m128i*> (src + x);
+            const auto all = _mm_and_si128 (_mm_and_si128 (_mm_loadu_si128 (quads), _mm_loadu_si128 (quads + 1)),
+                                            _mm_and_si128 (_mm_loadu_si128 (quads + 2), _mm_loadu_si128 (quads + 3)));
 
-        return all == 0xff000000;
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (all, alpha), alpha)) != 0xffff)
+                break;
+        }
+#else
+        for (; x + opaqueChunkPixels <= width; x += opaqueChunkPixels)
+        {
+            uint32 all = 0xff000000;
+
+            for (int i = 0; i < opaqueChunkPixels; ++i)
+                all &= src[x + i].getNativeARGB();
+
+            if (all != 0xff000000)
+                break;
+        }
+#endif
+        return x;
     }
 
     // A whole number of pixels that a float holds exactly, or nothing.
@@ -89,14 +137,11 @@ namespace
     }
 }
 
-void LinuxFbSoftwareRenderer::blendRow (PixelARGB* dest, const PixelARGB* src, int width) noexcept
+void LinuxFbScreenRenderer::blendRow (PixelARGB* dest, const PixelARGB* src, int width) noexcept
 {
     for (int x = 0; x < width;)
     {
-        auto end = x;
-
-        while (end + opaqueChunkPixels <= width && isOpaqueChunk (src + end))
-            end += opaqueChunkPixels;
+        auto end = skipOpaqueChunks (src, x, width);
 
         while (end < width && src[end].getAlpha() == 0xff)
             ++end;
@@ -117,7 +162,7 @@ void LinuxFbSoftwareRenderer::blendRow (PixelARGB* dest, const PixelARGB* src, i
 void LinuxFbSoftwareRenderer::drawImage (const Image& sourceImage, const AffineTransform& transform)
 {
     auto& state = *stack;
-    auto* region = dynamic_cast<RectangleListRegion*> (state.clip.get());
+    auto* region = asRectangleList (state.clip.get());
     const auto t = state.transform.getTransformWith (transform);
     const auto x = wholePixels (t.getTranslationX());
     const auto y = wholePixels (t.getTranslationY());
@@ -158,7 +203,7 @@ void LinuxFbSoftwareRenderer::drawImage (const Image& sourceImage, const AffineT
 bool LinuxFbSoftwareRenderer::isOnWholeImage() const noexcept
 {
     const auto& state = *stack;
-    const auto* region = dynamic_cast<const RectangleListRegion*> (state.clip.get());
+    const auto* region = asRectangleList (state.clip.get());
 
     return region != nullptr && state.transform.isIdentity() && region->clip.getNumRectangles() == 1
            && region->clip.getRectangle (0) == state.image.getBounds();
@@ -167,7 +212,7 @@ bool LinuxFbSoftwareRenderer::isOnWholeImage() const noexcept
 bool LinuxFbSoftwareRenderer::resetOriginAndClip (Point<int> origin, Rectangle<int> clip) noexcept
 {
     auto& state = *stack;
-    auto* region = dynamic_cast<RectangleListRegion*> (state.clip.get());
+    auto* region = asRectangleList (state.clip.get());
 
     // A renderer made with an origin or clip of its own would lose them.
     if (! beganOnWholeImage || region == nullptr || region->getReferenceCount() != 1)
@@ -187,7 +232,7 @@ bool LinuxFbSoftwareRenderer::resetOriginAndClip (Point<int> origin, Rectangle<i
 const RectangleList<int>* LinuxFbSoftwareRenderer::getClipIfFillSetsPixels (bool replaceExistingContents)
 {
     auto& state = *stack;
-    auto* region = dynamic_cast<RectangleListRegion*> (state.clip.get());
+    auto* region = asRectangleList (state.clip.get());
 
     // JUCE sets the pixels of whole rectangles filled with an opaque colour,
     // or with any colour that replaces what is there, and blends everything else.
@@ -245,6 +290,16 @@ void LinuxFbSoftwareRenderer::fillRectList (const RectangleList<float>& list)
             fillPixels (pixels, clipRectangle.getIntersection (target), colour);
     }
 }
+
+/** What glyphs of one font drawn in one state share, as placeGlyph needs it. */
+struct LinuxFbGlyphFont
+{
+    const Typeface* typeface;
+    float height, horizontalScale;
+    bool hinted;
+    int levelFactor;
+    Point<float> offset; // the state's origin
+};
 
 namespace
 {
@@ -445,86 +500,102 @@ namespace
         }
     };
 
+#if defined(__SSE2__)
+    /** blendLevels eight pixels at a time.  JUCE's packed arithmetic keeps
+        each component in 16 bits of its own: a level times a component never
+        exceeds 256 * 255, so each component blends alone to the same bits,
+          min (255, (e * c >> 8) + (d * (256 - (e * alpha >> 8)) >> 8)),
+        where e is the level plus one.  A product shifted right by 8 is the
+        high word of the product with the other factor moved up by 8, which
+        unpacking a component as the high byte of its word does for free. */
+    template <bool opaque>
+    void blendLevelsEight (PixelARGB* dest, const uint8* levels, int count, PixelARGB colour) noexcept
+    {
+        const auto zero = _mm_setzero_si128();
+        const auto one = _mm_set1_epi16 (1);
+        const auto colourHigh = _mm_unpacklo_epi8 (zero, _mm_set1_epi32 ((int) colour.getNativeARGB()));
+        const auto alphaHigh = _mm_set1_epi16 ((short) (colour.getAlpha() << 8));
+        // Of an opaque colour, e * 255 >> 8 is e - 1 for every e of 1 to 256.
+        const auto inverseOfOpaque = _mm_set1_epi16 (257);
+        const auto full = _mm_set1_epi16 (256);
+
+        // Two pixels' components, as high bytes of words, blended by e.
+        const auto blendTwo = [&] (__m128i e, __m128i pixelHigh)
+        {
+            const auto inverse = opaque ? _mm_sub_epi16 (inverseOfOpaque, e)
+                                        : _mm_sub_epi16 (full, _mm_mulhi_epu16 (e, alphaHigh));
+            return _mm_add_epi16 (_mm_mulhi_epu16 (e, colourHigh), _mm_mulhi_epu16 (pixelHigh, inverse));
+        };
+
+        // Four pixels (16 bytes) blended by their e, each in the words of its
+        // components.
+        const auto blendFour = [&] (uint8* bytes, __m128i eLow, __m128i eHigh)
+        {
+            auto* quad = reinterpret_cast<__m128i*> (bytes);
+            const auto pixels = _mm_loadu_si128 (quad);
+            const auto low = blendTwo (eLow, _mm_unpacklo_epi8 (zero, pixels));
+            const auto high = blendTwo (eHigh, _mm_unpackhi_epi8 (zero, pixels));
+            // Saturating to bytes is JUCE's clamp: 256 and beyond become 255.
+            _mm_storeu_si128 (quad, _mm_packus_epi16 (low, high));
+        };
+
+        // Eight pixels blended by eight levels (the low eight bytes of eight):
+        // the levels plus one as words, each spread over its pixel's four.
+        const auto blendEight = [&] (uint8* bytes, __m128i eight)
+        {
+            const auto e = _mm_add_epi16 (_mm_unpacklo_epi8 (eight, zero), one);
+            const auto e0123 = _mm_unpacklo_epi16 (e, e);
+            const auto e4567 = _mm_unpackhi_epi16 (e, e);
+            blendFour (bytes, _mm_unpacklo_epi32 (e0123, e0123), _mm_unpackhi_epi32 (e0123, e0123));
+            blendFour (bytes + 16, _mm_unpacklo_epi32 (e4567, e4567), _mm_unpackhi_epi32 (e4567, e4567));
+        };
+
+        int x = 0;
+
+        for (; x + 8 <= count; x += 8)
+        {
+            int64 eight;
+            std::memcpy (&eight, levels + x, sizeof (eight));
+
+            if (eight != 0)
+                blendEight (reinterpret_cast<uint8*> (dest + x), _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels + x)));
+        }
+
+        // The last one to seven pixels through a copy, with level 0 beyond them.
+        if (x < count)
+        {
+            const auto rest = (size_t) (count - x);
+            uint8 eight[8] = {};
+            std::memcpy (eight, levels + x, rest);
+
+            if (std::any_of (eight, eight + rest, [] (uint8 level)
+                             { return level != 0; }))
+            {
+                uint8 bytes[32];
+                std::memcpy (bytes, dest + x, rest * sizeof (PixelARGB));
+                blendEight (bytes, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (eight)));
+                std::memcpy (dest + x, bytes, rest * sizeof (PixelARGB));
+            }
+        }
+    }
+#endif
+
     /** Blends a colour onto a row of pixels by levels stored as in
         CoverageRecorder: each pixel as PixelARGB::blend (colour, level + 1).
         Level 0 leaves a pixel as it is and level 255 of an opaque colour sets
         it, so no level needs a case of its own. */
     void blendLevels (PixelARGB* dest, const uint8* levels, int count, PixelARGB colour) noexcept
     {
-        int x = 0;
-
 #if defined(__SSE2__)
-        // JUCE's packed arithmetic keeps each component in 16 bits of its
-        // own: a level times a component never exceeds 256 * 255, so each
-        // component blends alone to the same bits,
-        //   min (255, (e * c >> 8) + (d * (256 - (e * alpha >> 8)) >> 8)),
-        // here for four pixels at a time.
-        const auto zero = _mm_setzero_si128();
-        const auto one = _mm_set1_epi16 (1);
-        const auto full = _mm_set1_epi16 (256);
-        const auto colourWords = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) colour.getNativeARGB()), zero);
-        const auto alphaWords = _mm_set1_epi16 ((short) colour.getAlpha());
-
-        // Of an opaque colour, e * 255 >> 8 is e - 1 for every e of 1 to 256.
-        const auto opaque = colour.getAlpha() == 0xff;
-        const auto fullPlusOne = _mm_set1_epi16 (257);
-
-        // Two pixels' components as words, blended by their levels plus one.
-        const auto blendTwo = [&] (__m128i e, __m128i pixel)
-        {
-            const auto inverse = opaque ? _mm_sub_epi16 (fullPlusOne, e)
-                                        : _mm_sub_epi16 (full, _mm_srli_epi16 (_mm_mullo_epi16 (e, alphaWords), 8));
-            return _mm_add_epi16 (_mm_srli_epi16 (_mm_mullo_epi16 (e, colourWords), 8),
-                                  _mm_srli_epi16 (_mm_mullo_epi16 (pixel, inverse), 8));
-        };
-
-        // Four pixels (16 bytes) blended by four levels.
-        const auto blendFour = [&] (uint8* bytes, int four)
-        {
-            // Each pixel's level in each of its four bytes.
-            auto spread = _mm_cvtsi32_si128 (four);
-            spread = _mm_unpacklo_epi8 (spread, spread);
-            spread = _mm_unpacklo_epi16 (spread, spread);
-
-            auto* quad = reinterpret_cast<__m128i*> (bytes);
-            const auto pixels = _mm_loadu_si128 (quad);
-            const auto low = blendTwo (_mm_add_epi16 (_mm_unpacklo_epi8 (spread, zero), one), _mm_unpacklo_epi8 (pixels, zero));
-            const auto high = blendTwo (_mm_add_epi16 (_mm_unpackhi_epi8 (spread, zero), one), _mm_unpackhi_epi8 (pixels, zero));
-            // Saturating to bytes is JUCE's clamp: 256 and beyond become 255.
-            _mm_storeu_si128 (quad, _mm_packus_epi16 (low, high));
-        };
-
-        for (; x + 4 <= count; x += 4)
-        {
-            int four;
-            std::memcpy (&four, levels + x, sizeof (four));
-
-            if (four != 0)
-                blendFour (reinterpret_cast<uint8*> (dest + x), four);
-        }
-
-        // The last one to three pixels through a copy, with level 0 beyond them.
-        if (x < count)
-        {
-            const auto rest = (size_t) (count - x);
-            int four = 0;
-            std::memcpy (&four, levels + x, rest);
-
-            if (four != 0)
-            {
-                uint8 bytes[16];
-                std::memcpy (bytes, dest + x, rest * sizeof (PixelARGB));
-                blendFour (bytes, four);
-                std::memcpy (dest + x, bytes, rest * sizeof (PixelARGB));
-            }
-
-            return;
-        }
-#endif
-
-        for (; x < count; ++x)
+        if (colour.getAlpha() == 0xff)
+            blendLevelsEight<true> (dest, levels, count, colour);
+        else
+            blendLevelsEight<false> (dest, levels, count, colour);
+#else
+        for (int x = 0; x < count; ++x)
             if (levels[x] != 0)
                 dest[x].blend (colour, (uint32) levels[x] + 1);
+#endif
     }
 
     /** Blends a colour onto each pixel of the area by levels of a coverage
@@ -547,18 +618,18 @@ namespace
         Point<int> whole; // the move by whole pixels
     };
 
-    std::optional<GlyphPlace> placeGlyph (const Typeface& typeface, const Font& font, int levelFactor, Point<int> offset, int glyphNumber, const AffineTransform& trans) noexcept
+    /** Where JUCE puts a glyph drawn at (x, y) by a transform that is only
+        that translation. */
+    std::optional<GlyphPlace> placeGlyph (const LinuxFbGlyphFont& font, int glyphNumber, float x, float y) noexcept
     {
-        if (! trans.isOnlyTranslation())
-            return {};
-
-        auto x = trans.getTranslationX() + (float) offset.x;
-        const auto y = roundToInt (trans.getTranslationY() + (float) offset.y);
+        x += font.offset.x;
 
         if (! (std::abs (x) < 65536.0f))
             return {};
 
-        if (typeface.isHinted())
+        const auto wholeY = roundToInt (y + font.offset.y);
+
+        if (font.hinted)
             x = (float) floorToInt (x + 0.5f);
 
         // JUCE moves the edges by (int) (x * 256) and the bounds by floor (x):
@@ -570,9 +641,9 @@ namespace
         // A move that JUCE would turn into this split of edges and bounds.
         const auto move = boundsShift == 0 ? (float) subPixel / 256.0f : -1.0f / 512.0f;
 
-        return GlyphPlace { { &typeface, font.getHeight(), font.getHorizontalScale(), glyphNumber, subPixel, boundsShift, levelFactor },
+        return GlyphPlace { { font.typeface, font.height, font.horizontalScale, glyphNumber, subPixel, boundsShift, font.levelFactor },
                             move,
-                            { wholeMove, y } };
+                            { wholeMove, wholeY } };
     }
 
     /** Copies a shape's levels into a merged coverage at the place; false
@@ -611,14 +682,14 @@ struct LinuxFbSoftwareRenderer::GlyphRun
     Rectangle<int> clip;
     Typeface::Ptr typeface;
     float brightening = 1.0f;
-    int levelFactor = 0;
+    LinuxFbGlyphFont font;
     std::optional<Image::BitmapData> pixels;
 };
 
 bool LinuxFbSoftwareRenderer::beginGlyphRun (GlyphRun& run)
 {
     auto& state = *stack;
-    auto* region = dynamic_cast<RectangleListRegion*> (state.clip.get());
+    auto* region = asRectangleList (state.clip.get());
 
     if (region == nullptr || region->clip.getNumRectangles() != 1 || ! state.transform.isOnlyTranslated
         || ! state.fillType.isColour() || state.image.getFormat() != Image::ARGB)
@@ -632,15 +703,23 @@ bool LinuxFbSoftwareRenderer::beginGlyphRun (GlyphRun& run)
     run.clip = region->clip.getRectangle (0);
     const auto brightness = state.fillType.colour.getBrightness() - 0.5f;
     run.brightening = 1.0f + 1.6f * brightness;
-    run.levelFactor = brightness > 0.0f ? (int) (run.brightening * 256.0f) : 0;
+    run.font = { run.typeface.get(),
+                 state.font.getHeight(),
+                 state.font.getHorizontalScale(),
+                 run.typeface->isHinted(),
+                 brightness > 0.0f ? (int) (run.brightening * 256.0f) : 0,
+                 state.transform.offset.toFloat() };
     run.pixels.emplace (state.image, Image::BitmapData::readWrite);
     return run.pixels->pixelStride == (int) sizeof (PixelARGB);
 }
 
 bool LinuxFbSoftwareRenderer::drawGlyphInRun (const GlyphRun& run, int glyphNumber, const AffineTransform& trans)
 {
+    if (! trans.isOnlyTranslation())
+        return false;
+
     auto& state = *stack;
-    const auto place = placeGlyph (*run.typeface, state.font, run.levelFactor, state.transform.offset, glyphNumber, trans);
+    const auto place = placeGlyph (run.font, glyphNumber, trans.getTranslationX(), trans.getTranslationY());
 
     if (! place.has_value())
         return false;
@@ -666,11 +745,15 @@ bool LinuxFbSoftwareRenderer::drawLineInRun (const GlyphRun& run, const PlacedGl
 {
     auto& state = *stack;
     const auto& font = state.font;
-    const auto move = AffineTransform::translation (dx, dy);
-    const auto placeAt = [&] (int i)
+    const auto placeAt = [&] (int i) -> std::optional<GlyphPlace>
     {
-        const auto trans = AffineTransform::translation (glyphs[i].x, glyphs[i].y).followedBy (move);
-        return placeGlyph (*run.typeface, font, run.levelFactor, state.transform.offset, glyphs[i].glyph, trans);
+        // GlyphArrangement::draw's translation (x, y) followed by (dx, dy)
+        // moves by x + dx and y + dy: its other terms are products by 1 and
+        // by 0, exact for a finite y.
+        if (! std::isfinite (glyphs[i].y))
+            return {};
+
+        return placeGlyph (run.font, glyphs[i].glyph, glyphs[i].x + dx, glyphs[i].y + dy);
     };
 
     // Where the glyphs land, compared with where the kept coverage has them;
@@ -687,8 +770,8 @@ bool LinuxFbSoftwareRenderer::drawLineInRun (const GlyphRun& run, const PlacedGl
         return false;
 
     const auto first = firstPlace->whole;
-    auto same = line.typeface == run.typeface && line.height == font.getHeight() && line.horizontalScale == font.getHorizontalScale()
-                && line.levelFactor == run.levelFactor && line.placements.size() == (size_t) count * 5;
+    auto same = line.typeface == run.typeface && line.height == run.font.height && line.horizontalScale == run.font.horizontalScale
+                && line.levelFactor == run.font.levelFactor && line.placements.size() == (size_t) count * 5;
 
     for (int i = 0; i < count; ++i)
     {
@@ -719,9 +802,9 @@ bool LinuxFbSoftwareRenderer::drawLineInRun (const GlyphRun& run, const PlacedGl
         }
 
         line.typeface = run.typeface;
-        line.height = font.getHeight();
-        line.horizontalScale = font.getHorizontalScale();
-        line.levelFactor = run.levelFactor;
+        line.height = run.font.height;
+        line.horizontalScale = run.font.horizontalScale;
+        line.levelFactor = run.font.levelFactor;
         line.placements = std::move (placements);
         line.merged = false;
         line.levels.clear();
@@ -846,6 +929,38 @@ void LinuxFbSoftwareRenderer::drawGlyphs (const PlacedGlyph* glyphs, int count, 
         if (! inRun || ! drawGlyphInRun (run, glyphs[i].glyph, trans))
             LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphs[i].glyph, trans);
     }
+}
+
+/** What a text line keeps for the renderer: its glyphs, whether they are
+    all it draws, and their coverage as the last draw left it. */
+struct LinuxFbScreenRenderer::TextLine::Glyphs
+{
+    std::vector<LinuxFbSoftwareRenderer::PlacedGlyph> placed;
+    bool complete = false;
+    LinuxFbSoftwareRenderer::LineCoverage coverage;
+};
+
+LinuxFbScreenRenderer::TextLine::TextLine (const Font& font, const String& text)
+    : glyphs (std::make_unique<Glyphs>())
+{
+    arrangement.addLineOfText (font, text, 0.0f, 0.0f);
+    glyphs->complete = LinuxFbSoftwareRenderer::getPlacedGlyphs (font, text, arrangement, glyphs->placed);
+}
+
+LinuxFbScreenRenderer::TextLine::~TextLine() = default;
+
+void LinuxFbSoftwareRenderer::drawTextLine (const TextLine& line, float dx, float dy)
+{
+    auto& glyphs = *line.glyphs;
+
+    if (! glyphs.complete)
+    {
+        line.arrangement.draw (Graphics (*this), AffineTransform::translation (dx, dy));
+        return;
+    }
+
+    if (! glyphs.placed.empty())
+        drawGlyphs (glyphs.placed.data(), (int) glyphs.placed.size(), dx, dy, &glyphs.coverage);
 }
 
 } // namespace juce

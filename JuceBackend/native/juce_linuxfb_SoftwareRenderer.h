@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "JuceBackend/juce_linuxfb_ScreenRenderer.h"
 
 #include <vector>
 
@@ -17,10 +17,10 @@ namespace juce
     pixels at full opacity only blends each of its pixels onto the one below,
     which for an opaque pixel is a copy; so the result is the same to the bit
     as JUCE's own drawing.  Everything else goes to JUCE's code. */
-class LinuxFbSoftwareRenderer : public LowLevelGraphicsSoftwareRenderer
+class LinuxFbSoftwareRenderer final : public LinuxFbScreenRenderer
 {
 public:
-    using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    using LinuxFbScreenRenderer::LinuxFbScreenRenderer;
 
     using LowLevelGraphicsSoftwareRenderer::fillRect;
     void fillRect (const Rectangle<int>& area, bool replaceExistingContents) override;
@@ -33,11 +33,6 @@ public:
 
     using LowLevelGraphicsSoftwareRenderer::drawImage;
     void drawImage (const Image& sourceImage, const AffineTransform& transform) override;
-
-    /** Blends a row of premultiplied pixels onto another as JUCE's blend does,
-        with each run of opaque pixels copied as a block and transparent ones
-        skipped: the target is read only under translucent pixels. */
-    static void blendRow (PixelARGB* dest, const PixelARGB* src, int width) noexcept;
 
     /** A glyph at a translation that lies wholly inside a single clip
         rectangle is drawn from a coverage kept per pixel: what JUCE's fill of
@@ -82,15 +77,11 @@ public:
         blend where it can. */
     void drawGlyphs (const PlacedGlyph* glyphs, int count, float dx, float dy, LineCoverage* line = nullptr);
 
-    /** Sets the current state's origin and clip as restoring the state saved
-        when drawing began (the whole image, no transform), then setOrigin
-        (origin) and clipToRectangle (clip) would, keeping the clip's storage:
-        a pair of save and restore costs a state and a clip allocated and
-        freed.  The fill, font and other settings stay as they are.  False,
-        and nothing changed, when the current clip is empty or shared with a
-        saved state, or drawing began on part of the image or moved: then
-        JUCE's own calls must do it. */
-    bool resetOriginAndClip (Point<int> origin, Rectangle<int> clip) noexcept;
+    /** Draws the line's glyphs with drawGlyphs and its kept coverage where
+        they are all it draws, with its arrangement where it draws more. */
+    void drawTextLine (const TextLine& line, float dx, float dy) override;
+
+    bool resetOriginAndClip (Point<int> origin, Rectangle<int> clip) noexcept override;
 
 private:
     struct GlyphRun;

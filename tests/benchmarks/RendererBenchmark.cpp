@@ -5,8 +5,16 @@
 // floor of any whole-frame painting.  The window's graphics draws with the
 // display backend's renderer, as a window's paint on the device does.  Items
 // are frames.
+//
+// A frame's time depends on how fast the machine moves memory, so the full
+// frame also reports itself in frame copies measured beside it ("copies", the
+// mean frame over the best copy), and
+// the paint's own work is measured apart in frames of the text alone and of the
+// fills alone, not presented: their time per glyph drawn ("ns_per_glyph") and
+// per pixel filled ("ns_per_pixel"), each with the overheads of the calls that
+// draw them.
 
-#include "JuceBackend/native/juce_linuxfb_SoftwareRenderer.h"
+#include "JuceBackend/juce_linuxfb_ScreenRenderer.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderContextInfo.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderer.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
@@ -15,7 +23,9 @@
 #include <benchmark/benchmark.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -27,15 +37,53 @@ constexpr int kRows = 10;
 
 using IntRect = Vx::RectT<std::int32_t>;
 using Rect = Vx::RectT<double>;
+using Clock = std::chrono::steady_clock;
+
+// What a frame draws.
+enum Parts : unsigned
+{
+    kBackground = 1, // the tiled bitmap under the whole area
+    kFills = 2,      // each tile's fill and frame
+    kIcons = 4,
+    kText = 8,
+    kPresent = 16, // the area copied to the window
+    kEverything = 31,
+};
+
+// What a frame drew: the glyphs of its text and the pixels its fills and
+// frames set.
+struct FrameCounts
+{
+    std::int64_t glyphs = 0;
+    std::int64_t filledPixels = 0;
+};
+
+// Glyphs a line of text draws: its characters but spaces.
+std::int64_t CountGlyphs(const char* text)
+{
+    std::int64_t count = 0;
+    for (; *text != 0; ++text)
+        count += *text != ' ' ? 1 : 0;
+    return count;
+}
+
+// A tile's pixels that a fill and a frame of a pixel's width set, each fill
+// counted: the frame lies over the fill's edge.
+std::int64_t FilledPixels(const IntRect& tile)
+{
+    const std::int64_t width = tile.width;
+    const std::int64_t height = tile.height;
+    return width * height + 2 * width + 2 * (height - 2);
+}
 
 // A window context presenting into a screen image, and the screen's tiles.
 class Screen
 {
 public:
     Screen()
-        : screen(juce::Image::ARGB, kWidth, kHeight, true), screenRenderer(screen), graphics(screenRenderer),
-          renderer(new Vx::LJUCERenderer()), font(Vx::LFont::GetFont("DejaVu Sans", 0, 11.0f)),
-          smallFont(Vx::LFont::GetFont("DejaVu Sans", 0, 8.0f)),
+        : screen(juce::Image::ARGB, kWidth, kHeight, true), screenRenderer(juce::LinuxFbScreenRenderer::create(screen)),
+          graphics(*screenRenderer), renderer(new Vx::LJUCERenderer()),
+          font(Vx::LFont::GetFont("DejaVu Sans", 0, 11.0f)), smallFont(Vx::LFont::GetFont("DejaVu Sans", 0, 8.0f)),
           icon(Vx::LBitmap::CreateFilled(Vx::PointT<std::int32_t>{24, 24}, Vx::Color(0xFF3060A0u))),
           background(Vx::LBitmap::CreateFilled(Vx::PointT<std::int32_t>{16, 16}, Vx::Color(0xFF202428u)))
     {
@@ -52,18 +100,21 @@ public:
         Paint(IntRect{0, 0, kWidth, kHeight});
     }
 
-    // Paints the tiles that meet the area, clipped to it, as the root window
-    // does, and presents the area.
-    void Paint(const IntRect& area)
+    // Paints the parts of the tiles that meet the area, clipped to it, as the
+    // root window does, and presents the area if asked to.
+    FrameCounts Paint(const IntRect& area, unsigned parts = kEverything)
     {
+        FrameCounts counts;
         context->GetDirtyRegion().Clear();
-        context->GetDirtyRegion().AddRect(area);
+        if ((parts & kPresent) != 0)
+            context->GetDirtyRegion().AddRect(area);
         context->SetTargetGraphics(&graphics);
         renderer->RenderStart(context);
         const Rect clip{static_cast<double>(area.x), static_cast<double>(area.y), static_cast<double>(area.width),
                         static_cast<double>(area.height)};
         renderer->PushClip(Rect{0, 0, kWidth, kHeight}, clip, nullptr, false);
-        renderer->DrawBitmap(background, IntRect{0, 0, kWidth, kHeight}, Vx::LRenderer::kTile);
+        if ((parts & kBackground) != 0)
+            renderer->DrawBitmap(background, IntRect{0, 0, kWidth, kHeight}, Vx::LRenderer::kTile);
         int index = 0;
         for (const IntRect& tile : tiles)
         {
@@ -74,21 +125,32 @@ public:
             const Rect bounds{static_cast<double>(tile.x), static_cast<double>(tile.y), static_cast<double>(tile.width),
                               static_cast<double>(tile.height)};
             renderer->PushClip(bounds, bounds, nullptr, true);
-            renderer->DrawFramedRectangle(IntRect{0, 0, tile.width, tile.height}, Vx::Color(0xFF404850u),
-                                          Vx::Color(0xFF8090A0u), 1.0f);
-            renderer->DrawBitmap(icon, IntRect{6, 6, 24, 24}, Vx::LRenderer::kStretch);
-            renderer->DrawText(names[index % 2], font, Vx::PointT<std::int32_t>{36, 6}, Vx::Color(0xFFF0F0F0u));
-            renderer->DrawText(states[index % 3 == 0 ? 0 : 1], smallFont, Vx::PointT<std::int32_t>{36, 24},
-                               Vx::Color(0xFF90C090u));
+            if ((parts & kFills) != 0)
+            {
+                renderer->DrawFramedRectangle(IntRect{0, 0, tile.width, tile.height}, Vx::Color(0xFF404850u),
+                                              Vx::Color(0xFF8090A0u), 1.0f);
+                counts.filledPixels += FilledPixels(tile);
+            }
+            if ((parts & kIcons) != 0)
+                renderer->DrawBitmap(icon, IntRect{6, 6, 24, 24}, Vx::LRenderer::kStretch);
+            if ((parts & kText) != 0)
+            {
+                const Vx::LRenderer::Text& name = names[index % 2];
+                const Vx::LRenderer::Text& status = states[index % 3 == 0 ? 0 : 1];
+                renderer->DrawText(name, font, Vx::PointT<std::int32_t>{36, 6}, Vx::Color(0xFFF0F0F0u));
+                renderer->DrawText(status, smallFont, Vx::PointT<std::int32_t>{36, 24}, Vx::Color(0xFF90C090u));
+                counts.glyphs += CountGlyphs(name.GetCString()) + CountGlyphs(status.GetCString());
+            }
             renderer->PopClip();
         }
         renderer->PopClip();
         renderer->RenderFinish(context);
         context->SetTargetGraphics(nullptr);
+        return counts;
     }
 
     juce::Image screen;
-    juce::LinuxFbSoftwareRenderer screenRenderer;
+    std::unique_ptr<juce::LinuxFbScreenRenderer> screenRenderer;
     juce::Graphics graphics;
     Vx::RCPtr<Vx::LJUCERenderer> renderer;
     Vx::RCPtr<Vx::LJUCERenderContextInfo> context;
@@ -102,14 +164,76 @@ public:
     const Vx::LRenderer::Text states[2] = {"Passed", "Untested"};
 };
 
-void PaintFullFrame(benchmark::State& state)
+// Seconds a copy of the frame takes: the best of a few, as a frame's copy is
+// well above the clock's resolution and a copy that others' work slowed down
+// says nothing of the machine.
+double SecondsPerFrameCopy()
+{
+    constexpr int kCopies = 32;
+    std::vector<std::uint32_t> from(static_cast<std::size_t>(kWidth) * kHeight, 0xFF202428u);
+    std::vector<std::uint32_t> to(from.size());
+    double best = 0.0;
+    for (int i = 0; i < kCopies; ++i)
+    {
+        const Clock::time_point start = Clock::now();
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (i == 0 || seconds < best)
+            best = seconds;
+    }
+    return best;
+}
+
+// What a whole frame of the parts drew, and the seconds it took.
+struct FrameCost
+{
+    FrameCounts counts;
+    double seconds = 0.0;
+};
+
+// Paints whole frames of the parts; what a frame drew is shown as counters.
+FrameCost PaintFrames(benchmark::State& state, unsigned parts)
 {
     Screen screen;
+    FrameCost cost;
+    const Clock::time_point start = Clock::now();
     for (auto _ : state)
-        screen.Paint(IntRect{0, 0, kWidth, kHeight});
+        cost.counts = screen.Paint(IntRect{0, 0, kWidth, kHeight}, parts);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetItemsProcessed(state.iterations());
+    if (state.iterations() > 0)
+        cost.seconds = seconds / static_cast<double>(state.iterations());
+    if (cost.counts.glyphs > 0)
+        state.counters["glyphs"] = static_cast<double>(cost.counts.glyphs);
+    if (cost.counts.filledPixels > 0)
+        state.counters["filled_pixels"] = static_cast<double>(cost.counts.filledPixels);
+    return cost;
+}
+
+void PaintFullFrame(benchmark::State& state)
+{
+    const FrameCost cost = PaintFrames(state, kEverything);
+    state.counters["copies"] = cost.seconds / SecondsPerFrameCopy();
 }
 BENCHMARK(PaintFullFrame)->Unit(benchmark::kMicrosecond);
+
+// The text alone, over what the last frame left, not presented.
+void PaintTextOnly(benchmark::State& state)
+{
+    const FrameCost cost = PaintFrames(state, kText);
+    state.counters["ns_per_glyph"] = cost.seconds * 1e9 / static_cast<double>(cost.counts.glyphs);
+}
+BENCHMARK(PaintTextOnly)->Unit(benchmark::kMicrosecond);
+
+// The tiles' fills and frames alone, not presented.
+void PaintFillsOnly(benchmark::State& state)
+{
+    const FrameCost cost = PaintFrames(state, kFills);
+    state.counters["ns_per_pixel"] = cost.seconds * 1e9 / static_cast<double>(cost.counts.filledPixels);
+}
+BENCHMARK(PaintFillsOnly)->Unit(benchmark::kMicrosecond);
 
 // One label's worth of a tile, as when a test status changes.
 void PaintDirtyRectangle(benchmark::State& state)

@@ -1,6 +1,6 @@
 #include "VxFramework/Renderer/JUCE/JUCERenderContextInfo.h"
 
-#include "JuceBackend/native/juce_linuxfb_SoftwareRenderer.h"
+#include "JuceBackend/juce_linuxfb_ScreenRenderer.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Renderer/JUCE/OutputStreamImpl.h"
 #include "VxFramework/Utilities/Storage/VxArray.h"
@@ -89,7 +89,7 @@ void LJUCERendererOffscreenSurface::BeginDrawing()
         return;
     // The screens' renderer: JUCE's pixels, with solid fills and whole-pixel
     // image copies (most of a full paint) written a block at a time.
-    mContext = std::make_unique<juce::LinuxFbSoftwareRenderer>(*mImage);
+    mContext = juce::LinuxFbScreenRenderer::create(*mImage);
     mGraphics = std::make_unique<juce::Graphics>(*mContext);
 }
 

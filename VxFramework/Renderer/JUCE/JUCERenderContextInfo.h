@@ -11,7 +11,7 @@ namespace juce
 {
 class Graphics;
 class Image;
-class LowLevelGraphicsContext;
+class LinuxFbScreenRenderer;
 template <typename ValueType>
 class Point;
 template <typename ValueType>
@@ -45,13 +45,15 @@ public:
     juce::Image* GetImage() const noexcept { return mImage.get(); }
     // Null outside BeginDrawing and EndDrawing.
     juce::Graphics* GetGraphics() const noexcept { return mGraphics.get(); }
+    // What the graphics draws with, the same as long.
+    juce::LinuxFbScreenRenderer* GetScreenRenderer() const noexcept { return mContext.get(); }
     std::intptr_t GetWindowHandle() const noexcept { return mWindowHandle; }
 
 private:
     explicit LJUCERendererOffscreenSurface(std::intptr_t windowHandle);
 
     std::intptr_t mWindowHandle;
-    std::unique_ptr<juce::LowLevelGraphicsContext> mContext;
+    std::unique_ptr<juce::LinuxFbScreenRenderer> mContext;
     std::unique_ptr<juce::Graphics> mGraphics;
     std::unique_ptr<juce::Image> mImage;
 };

@@ -1,6 +1,6 @@
 #include "VxFramework/Renderer/JUCE/JUCERenderer.h"
 
-#include "JuceBackend/native/juce_linuxfb_SoftwareRenderer.h"
+#include "JuceBackend/juce_linuxfb_ScreenRenderer.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderContextInfo.h"
 #include "VxFramework/Renderer/JUCE/JUCERendererCaches.h"
@@ -71,14 +71,15 @@ juce::Point<int> JuceOrigin(const RenderState& state) noexcept
 }
 
 // Replaces the graphics' working state by the pass's base state moved to the
-// origin and clipped to the clip (around the origin).
-void SetOriginAndClip(juce::Graphics& graphics, const juce::Point<int>& origin, const juce::Rectangle<int>& clip)
+// origin and clipped to the clip (around the origin).  The screen is the
+// screens' renderer the graphics draws with, if it does.
+void SetOriginAndClip(juce::Graphics& graphics, juce::LinuxFbScreenRenderer* screen, const juce::Point<int>& origin,
+                      const juce::Rectangle<int>& clip)
 {
     // The working state is replaced, never changed: the pass's base state
     // below it keeps the whole surface.  The screens' renderer replaces it in
     // place; every drawing sets the fill and font it draws with.
-    auto* software = dynamic_cast<juce::LinuxFbSoftwareRenderer*>(&graphics.getInternalContext());
-    if (software != nullptr && software->resetOriginAndClip(origin, clip))
+    if (screen != nullptr && screen->resetOriginAndClip(origin, clip))
         return;
     graphics.restoreState();
     graphics.saveState();
@@ -178,9 +179,9 @@ bool BlitAt(const juce::Graphics& graphics, const juce::Point<int>& origin, juce
     for (int row = 0; row < area.getHeight(); ++row)
     {
         const int sourceRow = periodic ? (firstRow + row) % rowPeriod : firstRow + row;
-        juce::LinuxFbSoftwareRenderer::blendRow(
-            reinterpret_cast<juce::PixelARGB*>(to.getLinePointer(row)),
-            reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(sourceRow)), area.getWidth());
+        juce::LinuxFbScreenRenderer::blendRow(reinterpret_cast<juce::PixelARGB*>(to.getLinePointer(row)),
+                                              reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(sourceRow)),
+                                              area.getWidth());
     }
     return true;
 }
@@ -203,6 +204,15 @@ LJUCERenderer::~LJUCERenderer()
 {
     mCaches.reset();
     mCurrentContext = nullptr;
+}
+
+juce::LinuxFbScreenRenderer* LJUCERenderer::ScreenRendererOf(juce::Graphics& graphics) const
+{
+    const LJUCERendererOffscreenSurface* front =
+        mCurrentContext.IsNull() ? nullptr : mCurrentContext->GetFrontSurface().Get();
+    if (front != nullptr && front->GetGraphics() == &graphics)
+        return front->GetScreenRenderer();
+    return dynamic_cast<juce::LinuxFbScreenRenderer*>(&graphics.getInternalContext());
 }
 
 juce::Graphics* LJUCERenderer::OpenGraphics() const noexcept
@@ -257,7 +267,7 @@ void LJUCERenderer::ApplyState(juce::Graphics& graphics) const
     const RenderState& state = mCurrentContext->GetState();
     const RectT<double>& clip = state.clipRect;
     SetOriginAndClip(
-        graphics, JuceOrigin(state),
+        graphics, ScreenRendererOf(graphics), JuceOrigin(state),
         ToJuceClip(std::trunc(clip.x), std::trunc(clip.y), std::trunc(clip.width), std::trunc(clip.height)));
 }
 
@@ -377,7 +387,7 @@ void LJUCERenderer::Translate(const PointT<double>& delta)
     // The clip stored before the move is re-applied in the new coordinates.
     const RenderState& state = mCurrentContext->GetState();
     const RectT<double>& clip = state.clipRect;
-    SetOriginAndClip(*graphics, JuceOrigin(state),
+    SetOriginAndClip(*graphics, ScreenRendererOf(*graphics), JuceOrigin(state),
                      ToJuceClip(std::trunc(clip.x) - std::trunc(delta.x), std::trunc(clip.y) - std::trunc(delta.y),
                                 std::trunc(clip.width), std::trunc(clip.height)));
 }
@@ -490,12 +500,10 @@ void LJUCERenderer::DrawText(const Text& text, const RCPtr<LFont>& font, const P
         // drawSingleLineText's glyphs at the same positions, without looking
         // the line up by font and text among all lines JUCE has laid out.
         const LCachedNativeFont::Line& line = cached->GetLine(text.GetCString());
-        auto* software = dynamic_cast<juce::LinuxFbSoftwareRenderer*>(&graphics->getInternalContext());
-        if (software != nullptr && line.placed)
-            software->drawGlyphs(line.glyphs.data(), static_cast<int>(line.glyphs.size()), static_cast<float>(x),
-                                 static_cast<float>(baseline), &line.coverage);
+        if (juce::LinuxFbScreenRenderer* screen = ScreenRendererOf(*graphics))
+            screen->drawTextLine(line, static_cast<float>(x), static_cast<float>(baseline));
         else
-            line.arrangement.draw(
+            line.getArrangement().draw(
                 *graphics, juce::AffineTransform::translation(static_cast<float>(x), static_cast<float>(baseline)));
     }
 }

@@ -11,6 +11,7 @@ namespace juce
 class Font;
 class Graphics;
 class Image;
+class LinuxFbScreenRenderer;
 template <typename ValueType>
 class Rectangle;
 } // namespace juce
@@ -133,6 +134,9 @@ private:
     juce::Image& TargetImage() const;
     // The same without the assertion, for the state mirroring.
     juce::Graphics* OpenGraphics() const noexcept;
+    // The screens' renderer the graphics draws with, null for another: the
+    // current context's surfaces are known to have it.
+    juce::LinuxFbScreenRenderer* ScreenRendererOf(juce::Graphics& graphics) const;
     // Brings the graphics to the current state's origin and clip.
     void ApplyState(juce::Graphics& graphics) const;
     float GetOpacity() const noexcept;

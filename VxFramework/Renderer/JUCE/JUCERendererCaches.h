@@ -4,7 +4,7 @@
 // the pixel heights of fonts, each a fixed pool of 256 entries behind a hashed
 // index of 256 buckets.  Only the renderer and its tests include this.
 
-#include "JuceBackend/native/juce_linuxfb_SoftwareRenderer.h"
+#include "JuceBackend/juce_linuxfb_ScreenRenderer.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderer.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
@@ -106,17 +106,9 @@ public:
     static std::uint32_t GetFontBucketIndex(const FontKey&) noexcept { return 0; }
 
     // A single line of text laid out in the font from (0, 0) on the baseline,
-    // as JUCE lays it out, and the glyphs it draws: drawn moved to where the
-    // text goes.
-    struct Line
-    {
-        juce::GlyphArrangement arrangement;
-        std::vector<juce::LinuxFbSoftwareRenderer::PlacedGlyph> glyphs;
-        // Whether glyphs holds every glyph that is drawn.
-        bool placed = false;
-        // The glyphs' coverage as the last draw left it for the next one.
-        mutable juce::LinuxFbSoftwareRenderer::LineCoverage coverage;
-    };
+    // as JUCE lays it out, with what the screens' renderer keeps of its glyphs:
+    // drawn moved to where the text goes.
+    using Line = juce::LinuxFbScreenRenderer::TextLine;
 
     const Line& GetLine(const char* utf8)
     {
@@ -126,11 +118,7 @@ public:
         // Bounded: a new start when full, as a screen shows far fewer texts.
         if (lines.size() >= kMaxLines)
             lines.clear();
-        Line& line = lines[utf8];
-        const juce::String text = juce::String::fromUTF8(utf8);
-        line.arrangement.addLineOfText(native, text, 0.0f, 0.0f);
-        line.placed = juce::LinuxFbSoftwareRenderer::getPlacedGlyphs(native, text, line.arrangement, line.glyphs);
-        return line;
+        return lines.try_emplace(utf8, native, juce::String::fromUTF8(utf8)).first->second;
     }
 
     float pixelHeight = 12.0f;

@@ -1,6 +1,6 @@
 #include "VxFramework/MidiAndAudio/Midi/Juce/MidiComm.h"
 
-#include "JuceBackend/native/juce_linux_Midi.h"
+#include "JuceBackend/juce_linux_MidiConnection.h"
 
 #include <cmath>
 #include <cstring>

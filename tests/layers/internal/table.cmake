@@ -1,0 +1,10 @@
+# The layer table of the fixture tree: High depends on Low, whose native/ is its own.
+set(VX_LAYERS "Low;High")
+set(VX_LAYER_Low_PATHS "Low/")
+set(VX_LAYER_Low_REACHABLE "")
+set(VX_LAYER_Low_INTERNAL "Low/native/")
+set(VX_LAYER_High_PATHS "High/")
+set(VX_LAYER_High_REACHABLE "Low")
+set(VX_LAYER_High_INTERNAL "")
+set(VX_FORBIDDEN "")
+set(VX_FILES "Low/Public.h;Low/native/Inner.h;High/High.h")

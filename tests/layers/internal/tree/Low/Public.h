@@ -1,0 +1,3 @@
+#pragma once
+// Its own layer's internals: allowed.
+#include "Low/native/Inner.h"
