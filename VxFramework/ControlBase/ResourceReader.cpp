@@ -51,6 +51,20 @@ int HexDigit(char c) noexcept
     return -1;
 }
 
+// Whether the text is exactly the word: byte by byte up to the word's zero,
+// stopping at the first difference, so the text is never read past its own
+// end.  The words are short: this costs less than a library call.
+template <std::size_t N>
+bool Is(const char* text, const char (&word)[N]) noexcept
+{
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        if (text[i] != word[i])
+            return false;
+    }
+    return true;
+}
+
 // strtod in the C locale: a process that set another locale still reads "."
 // as the decimal point.
 double StrtodC(const char* text) noexcept
@@ -64,7 +78,7 @@ double StrtodC(const char* text) noexcept
 
 bool ReadFlag(const char* text) noexcept
 {
-    return text != nullptr && std::strcmp(text, "True") == 0;
+    return text != nullptr && Is(text, "True");
 }
 
 std::int32_t ReadNumber(const char* text) noexcept
@@ -132,14 +146,19 @@ double ReadReal(const char* text) noexcept
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
         any = any || decimals > 0;
     }
-    const bool plain = *p != 'e' && *p != 'E' && *p != 'x' && *p != 'X' && *p != 'i' && *p != 'I' && *p != 'n' &&
-                       *p != 'N' && *p != 'p' && *p != 'P';
+    // A value ends the text in a skin; other followers are checked for the
+    // forms strtod reads further.
+    const bool plain = *p == '\0' || (*p != 'e' && *p != 'E' && *p != 'x' && *p != 'X' && *p != 'i' && *p != 'I' &&
+                                      *p != 'n' && *p != 'N' && *p != 'p' && *p != 'P');
     if (!any || !plain || digits > 15 || decimals > 22)
         return StrtodC(text);
     static constexpr std::array<double, 23> kPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double value = static_cast<double>(mantissa) / kPowers[static_cast<std::size_t>(decimals)];
+    // An integer is exact as it is: dividing by 1 changes no bit.
+    double value = static_cast<double>(mantissa);
+    if (decimals > 0)
+        value /= kPowers[static_cast<std::size_t>(decimals)];
     return negative ? -value : value;
 }
 } // namespace ResourceSyntax
@@ -1131,11 +1150,6 @@ AxisFields Axis(LLayoutDescriptor& l, int axis)
             l.YSizeRel,         l.YSizeAbs,     l.YMinSizeReference,  l.YMinSizeControlName,
             l.YMinSizeRel,      l.YMinSizeAbs,  l.YMaxSizeReference,  l.YMaxSizeControlName,
             l.YMaxSizeRel,      l.YMaxSizeAbs};
-}
-
-bool Is(const char* text, const char* word) noexcept
-{
-    return std::strcmp(text, word) == 0;
 }
 
 void ReadPositionReference(const char* text, std::int32_t& reference, Text& name)

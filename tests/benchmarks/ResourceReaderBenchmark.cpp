@@ -158,6 +158,29 @@ void BM_ResourceReader(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ResourceReader)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same read into memory an earlier model already used: each model is
+// released, untimed, before the next read.  The difference to
+// BM_ResourceReader is what first touching a new model's memory costs (one
+// page fault per page); what is left over expat is the reader's own work.
+void BM_ResourceReaderReusedMemory(benchmark::State& state)
+{
+    const std::string& text = Skin();
+    std::unique_ptr<Vx::ResourceReader> reader;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        reader.reset();
+        state.ResumeTiming();
+        reader = std::make_unique<Vx::ResourceReader>("TestApp");
+        const Vx::VxRESULT result = reader->ReadSkins(std::string_view(text));
+        benchmark::DoNotOptimize(result);
+        if (result != 0 || reader->GetModel().skinRoots.GetCount() != 1)
+            state.SkipWithError("the generated skin did not read");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ResourceReaderReusedMemory)->Unit(benchmark::kMillisecond)->Iterations(20);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -88,6 +88,22 @@ RCPtr<LStringBuffer> NewUnits(std::uint64_t units)
     return buffer;
 }
 
+// The buffer of a new string of at most maxLength units of the text (up to
+// its first 0; a negative maximum means no limit): the empty buffer for no
+// text, else a new one.  Made before the string takes it, so that the string
+// never holds the empty buffer only to give it back.
+template <class C>
+RCPtr<LStringBuffer> NewText(const C* text, std::int32_t maxLength, const RCPtr<LStringBuffer>& empty)
+{
+    const std::uint32_t limit = static_cast<std::uint32_t>(maxLength);
+    const std::uint32_t count = text == nullptr || limit == 0 ? 0 : BoundedLength(text, limit);
+    if (count == 0)
+        return empty;
+    RCPtr<LStringBuffer> buffer = NewUnits<C>(static_cast<std::uint64_t>(count) + 1);
+    std::memcpy(buffer->GetData(), text, count * sizeof(C));
+    return buffer;
+}
+
 // Number of source units to convert: up to the first 0, at most count (-1:
 // no limit).
 template <class S>
@@ -176,19 +192,21 @@ StringT<C, O>::StringT() : mBuffer(GetEmptyString().mBuffer)
 }
 
 template <class C, class O>
-StringT<C, O>::StringT(const C* text, std::int32_t maxLength) : StringT()
+StringT<C, O>::StringT(const C* text, std::int32_t maxLength)
+    : mBuffer(NewText(text, maxLength, GetEmptyString().mBuffer))
 {
-    Assign(text, maxLength);
+    Refresh();
 }
 
 template <class C, class O>
-StringT<C, O>::StringT(const StringT& other) : mBuffer(GetEmptyString().mBuffer)
+StringT<C, O>::StringT(const StringT& other)
+    // A shareable buffer is taken at once: one reference, not the empty
+    // string's first.
+    : mBuffer(other.IsBufferExclusive() ? GetEmptyString().mBuffer : other.mBuffer)
 {
     // A buffer in write mode belongs to its string: copy the text instead.
     if (other.IsBufferExclusive())
         AssignUnits(other.Data(), static_cast<std::uint32_t>(other.GetLength()));
-    else
-        mBuffer = other.mBuffer;
     Refresh();
 }
 
@@ -290,7 +308,7 @@ void StringT<C, O>::AssignUnits(const C* text, std::uint32_t count)
     {
         RCPtr<LStringBuffer> buffer = NewUnits<C>(static_cast<std::uint64_t>(count) + 1);
         std::memcpy(buffer->GetData(), text, count * sizeof(C));
-        mBuffer = buffer;
+        mBuffer = std::move(buffer);
     }
     Refresh();
 }
@@ -573,7 +591,7 @@ template <class C, class O>
         C* data = static_cast<C*>(copy->GetData());
         std::memcpy(data, Data(), position * sizeof(C));
         std::memcpy(data + position, source, added * sizeof(C));
-        mBuffer = copy;
+        mBuffer = std::move(copy);
         Refresh();
         return;
     }

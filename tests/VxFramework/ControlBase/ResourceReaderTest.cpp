@@ -287,6 +287,98 @@ TEST(ResourceReader, ElementHandlersTakeNamedAttributes)
     EXPECT_STREQ("second", label.GetCString());
 }
 
+// A word of the skin format counts only as the whole value: a value that
+// begins or ends like one is a control's name, or no word at all.
+TEST(ResourceReader, WordsMatchOnlyWhole)
+{
+    using Vx::LimitReference;
+    using Vx::PositionReference;
+    using Vx::SizeReference;
+    constexpr std::int32_t kNamedPosition = PositionReference::NamedControl;
+    constexpr std::int32_t kNamedSize = SizeReference::NamedControl;
+    constexpr std::uint8_t kNamedLimit = LimitReference::NamedControl;
+    const struct
+    {
+        const char* value;
+        std::int32_t position;
+        std::int32_t size;
+        std::uint8_t limit;
+    } references[] = {
+        {"Parent", PositionReference::Parent, SizeReference::Parent, kNamedLimit},
+        {"Screen", PositionReference::Parent, SizeReference::Parent, kNamedLimit},
+        {"Client", PositionReference::Client, SizeReference::Client, kNamedLimit},
+        {"Active Window", PositionReference::Client, SizeReference::Client, kNamedLimit},
+        {"Self", kNamedPosition, SizeReference::Self, LimitReference::Self},
+        {"Paren", kNamedPosition, kNamedSize, kNamedLimit},
+        {"Clients", kNamedPosition, kNamedSize, kNamedLimit},
+        {"Active", kNamedPosition, kNamedSize, kNamedLimit},
+        {"Sel", kNamedPosition, kNamedSize, kNamedLimit},
+        {"Selfish", kNamedPosition, kNamedSize, kNamedLimit},
+        {"self", kNamedPosition, kNamedSize, kNamedLimit},
+    };
+    VxTest::CaptureStderr capture; // the other layout attributes are missing
+    for (const auto& c : references)
+    {
+        ResourceReader reader;
+        StartSkins(reader);
+        reader.OnStartElement("Skin", {{"Name", "S"}});
+        reader.OnStartElement("SubControl", {{"Class", "C"},
+                                             {"Name", "c"},
+                                             {"XPositionToControl", c.value},
+                                             {"XSizeToControl", c.value},
+                                             {"XMinSizeToControl", c.value}});
+        const Vx::RCPtr<Vx::LLayoutDescriptor> layout = reader.GetModel().skinRoots[0]->GetChildren()[0]->GetLayout();
+        EXPECT_EQ(c.position, layout->XPositionReference) << c.value;
+        EXPECT_EQ(c.size, layout->XSizeReference) << c.value;
+        EXPECT_EQ(c.limit, layout->XMinSizeReference) << c.value;
+        EXPECT_STREQ(c.position == kNamedPosition ? c.value : "", layout->XPositionControlName.GetCString());
+        EXPECT_STREQ(c.size == kNamedSize ? c.value : "", layout->XSizeControlName.GetCString());
+        EXPECT_STREQ(c.limit == kNamedLimit ? c.value : "", layout->XMinSizeControlName.GetCString());
+    }
+
+    const struct
+    {
+        const char* value;
+        std::int32_t resizeType;
+        std::int32_t overflowX;
+        std::int32_t overflowY;
+        std::int32_t colorType;
+    } words[] = {
+        {"Stretch", Vx::LVisualPartDescriptor::kStretch, 0, 0, Vx::LColorizer::kSolid},
+        {"Tile", Vx::LVisualPartDescriptor::kTile, 0, 0, Vx::LColorizer::kSolid},
+        {"Center", Vx::LVisualPartDescriptor::kCenter, 0, 0, Vx::LColorizer::kSolid},
+        {"Til", Vx::LVisualPartDescriptor::kStretch, 0, 0, Vx::LColorizer::kSolid},
+        {"Tiles", Vx::LVisualPartDescriptor::kStretch, 0, 0, Vx::LColorizer::kSolid},
+        {"Expand", Vx::LVisualPartDescriptor::kStretch, Vx::TextOverflowType::Expand, Vx::TextOverflowType::Expand,
+         Vx::LColorizer::kSolid},
+        {"Wrap", Vx::LVisualPartDescriptor::kStretch, Vx::TextOverflowType::Wrap, 0, Vx::LColorizer::kSolid},
+        {"Wra", Vx::LVisualPartDescriptor::kStretch, 0, 0, Vx::LColorizer::kSolid},
+        {"Wrapped", Vx::LVisualPartDescriptor::kStretch, 0, 0, Vx::LColorizer::kSolid},
+        {"LinearGradient", Vx::LVisualPartDescriptor::kStretch, 0, 0, Vx::LColorizer::kLinearGradient},
+        {"RadialGradient", Vx::LVisualPartDescriptor::kStretch, 0, 0, Vx::LColorizer::kRadialGradient},
+        {"Radial", Vx::LVisualPartDescriptor::kStretch, 0, 0, Vx::LColorizer::kSolid},
+        {"LinearGradients", Vx::LVisualPartDescriptor::kStretch, 0, 0, Vx::LColorizer::kSolid},
+    };
+    for (const auto& c : words)
+    {
+        ResourceReader reader;
+        StartSkins(reader);
+        reader.OnStartElement("Colorizer", {{"Name", "K"}, {"ColorType", c.value}, {"Color", "0xFF000000"}});
+        reader.OnStartElement(
+            "Part", {{"Name", "P"}, {"Width", "1"}, {"Height", "1"}, {"ResizeType", c.value}, {"ColorizerName", "K"}});
+        reader.OnStartElement("Skin", {{"Name", "S"}});
+        reader.OnStartElement(
+            "SubControl",
+            {{"Class", "C"}, {"Name", "c"}, {"TextOverflowXType", c.value}, {"TextOverflowYType", c.value}});
+        const Vx::ResourceModel& model = reader.GetModel();
+        EXPECT_EQ(c.colorType, model.colorizers.at("K")->GetType()) << c.value;
+        EXPECT_EQ(c.resizeType, model.visualParts.at("P")->GetResizeType()) << c.value;
+        const Vx::RCPtr<Vx::LLayoutDescriptor> layout = model.skinRoots[0]->GetChildren()[0]->GetLayout();
+        EXPECT_EQ(c.overflowX, layout->TextOverflowXType) << c.value;
+        EXPECT_EQ(c.overflowY, layout->TextOverflowYType) << c.value;
+    }
+}
+
 // The texts of the string tables are appended piece by piece; a text in many
 // pieces costs no more than its length.
 TEST(ResourceReader, LongTextsInManyPiecesReadWhole)

@@ -155,12 +155,14 @@ TEST(Strings, EmptyStringsShareOneBuffer)
     const String byDefault;
     const String fromEmpty("");
     const String fromNull(static_cast<const char*>(nullptr));
+    const String noUnits("abc", 0);
     String emptied("x");
     emptied.Empty();
     String released("abc");
     released.GetBuffer(10)[0] = 0;
     released.ReleaseBuffer();
-    for (const String* s : std::vector<const String*>{&fromEmpty, &fromNull, &emptied, &released, &String::GetEmptyString()})
+    for (const String* s :
+         std::vector<const String*>{&fromEmpty, &fromNull, &noUnits, &emptied, &released, &String::GetEmptyString()})
     {
         EXPECT_EQ(s->GetCString(), byDefault.GetCString());
         EXPECT_EQ(s->GetLength(), 0);
