@@ -72,7 +72,8 @@ VxRESULT LStatusBar::ProcessIdle()
 
 VxRESULT LStatusBar::RemoveContainedReferences()
 {
-    const RCPtr<LControl> self(this);
+    // The last outside reference keeps the bar alive here; one more would
+    // make the base's check of that count fail.
     LNotificationQueue::Detach();
     if (m_holdsIdle)
     {

@@ -80,6 +80,16 @@ TEST(StatusBar, ShowsLabel1sLabelTextAsItsDefaultAndIsNotFocusable)
     EXPECT_TRUE(f.bar->GetLabel()->IsNotFocusable(false));
 }
 
+TEST(StatusBar, AWindowWithAStatusBarHoldingTheIdleTickIsTornDownWithoutAnAssertion)
+{
+    CaptureStderr capture;
+    {
+        StatusFixture f;
+        f.bar->PostStatusText("Pending");
+    }
+    EXPECT_EQ(AssertionsIn(capture.Finish()), 0);
+}
+
 TEST(StatusBar, OfThreeTextsPostedFromAnotherThreadBetweenTwoTicksOnlyTheThirdIsShown)
 {
     StatusFixture f;
