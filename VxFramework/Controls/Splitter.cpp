@@ -35,6 +35,31 @@ double MaximumSize(const LControl& control, int axis)
     }
     return maximum.abs;
 }
+
+// The rectangle the control's layout asks for before its size limits, and
+// the size it asks for on the axis.  A far edge before the position point
+// gives the layout an empty size; the size is then minus the distance
+// between the two (from the same layout anchored at its far end), so that a
+// pane the window squeezed shows how much it lacks.
+VxRESULT AskedRectangle(const LControl& control, const RCPtr<LControl>& parent, int axis, RectT<double>& asked,
+                        double& size)
+{
+    const VxRESULT result = CalcRectangle(control.GetLayout(), parent, RectT<double>::Empty, PointT<double>::Zero,
+                                          PointT<double>::Zero, asked);
+    if (Failed(result))
+        return result;
+    size = asked.ExtentOnAxis(axis);
+    if (size > 0.0)
+        return result;
+    RCPtr<LLayoutDescriptor> flipped;
+    control.GetLayout()->Clone(flipped);
+    (axis == 0 ? flipped->XPlacementAnchor : flipped->YPlacementAnchor) = 1.0f;
+    RectT<double> back = RectT<double>::Empty;
+    if (Succeeded(
+            CalcRectangle(flipped, parent, RectT<double>::Empty, PointT<double>::Zero, PointT<double>::Zero, back)))
+        size = -back.ExtentOnAxis(axis);
+    return result;
+}
 } // namespace
 
 LSplitterBase::LSplitterBase(const RCPtr<LControl>& parent, const Text& name, std::int32_t orientation)
@@ -116,14 +141,13 @@ void LSplitterBase::LimitByDependents(Range& range, double position, bool fromLa
         if (fromLayout)
         {
             RectT<double> asked = RectT<double>::Empty;
-            if (Failed(CalcRectangle(sibling->GetLayout(), parent, RectT<double>::Empty, PointT<double>::Zero,
-                                     PointT<double>::Zero, asked)))
+            if (Failed(AskedRectangle(*sibling, parent, axis, asked, size)))
                 continue;
             PointT<double> limitedPosition{asked.x, asked.y};
             PointT<double> limitedSize{asked.width, asked.height};
             sibling->ApplyMinimumSize(limitedPosition, limitedSize);
             sibling->ApplyMaximumSize(limitedPosition, limitedSize);
-            size = asked.ExtentOnAxis(axis);
+            // Its limits did not hold it: it fits wherever the splitter is.
             if (SameSize(size, limitedSize.OnAxis(axis)))
                 continue;
         }

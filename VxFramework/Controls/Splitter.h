@@ -77,8 +77,9 @@ private:
     void LimitByTarget(Range& range, double position, const RCPtr<LControl>& target, double size);
     // Each later sibling that is placed or sized against the splitter keeps
     // its automatic size and its maximum.  With fromLayout (a window resize)
-    // a sibling's size is the one its layout asks for before its limits, and
-    // siblings whose limits did not change that size are left out.
+    // a sibling's size is the one its layout asks for before its limits
+    // (negative when its far edge lies before its start), and siblings whose
+    // limits did not change that size are left out.
     void LimitByDependents(Range& range, double position, bool fromLayout);
     void UpdateLook();
 

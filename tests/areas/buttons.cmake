@@ -6,6 +6,7 @@ vx_add_controls_test(buttons SOURCES
   VxFramework/Controls/ButtonTest.cpp
   VxFramework/Controls/LabelTest.cpp
   VxFramework/Controls/MultiStateButtonTest.cpp
+  VxFramework/Controls/SplitterTest.cpp
   VxFramework/Controls/StatusBarTest.cpp
   VxFramework/Controls/StockControlTypesTest.cpp
   VxFramework/Controls/TabControlTest.cpp
