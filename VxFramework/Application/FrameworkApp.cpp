@@ -2,10 +2,13 @@
 
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/Splitter.h"
 #include "VxFramework/Controls/StatusBar.h"
+#include "VxFramework/Controls/TabControl.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Mutex.h"
@@ -43,10 +46,14 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
+    {"Framework.TabControl", &CreateControl<LTabControl>, __LINE__},
     {"Framework.Label", &CreateControl<LLabel>, __LINE__},
     {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ToolTip", &CreateControl<LToolTip>, __LINE__},
+    {"Framework.FileDropper", &CreateControl<LFileDropper>, __LINE__},
     {"Framework.StatusBar", &CreateControl<LStatusBar>, __LINE__},
+    {"Framework.SplitterH", &CreateControl<LSplitterH>, __LINE__},
+    {"Framework.SplitterV", &CreateControl<LSplitterV>, __LINE__},
     {"Framework.CenteredSliderBounds", &CreateControl<LPanel>, __LINE__},
 };
 

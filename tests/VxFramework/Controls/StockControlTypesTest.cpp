@@ -7,10 +7,13 @@
 
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/Splitter.h"
 #include "VxFramework/Controls/StatusBar.h"
+#include "VxFramework/Controls/TabControl.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +83,14 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.ScrollBar", &Is<Vx::LScrollbar>},
     {"Framework.ScrollChannel", &Is<Vx::LPanel>},
     {"Framework.ComboSlider.DropDownPanel", &Is<Vx::LPanel>},
+    {"Framework.TabControl", &Is<Vx::LTabControl>},
     {"Framework.Label", &Is<Vx::LLabel>},
     {"Framework.Panel", &Is<Vx::LPanel>},
     {"Framework.ToolTip", &Is<Vx::LToolTip>},
+    {"Framework.FileDropper", &Is<Vx::LFileDropper>},
     {"Framework.StatusBar", &Is<Vx::LStatusBar>},
+    {"Framework.SplitterH", &Is<Vx::LSplitterH>},
+    {"Framework.SplitterV", &Is<Vx::LSplitterV>},
     {"Framework.CenteredSliderBounds", &Is<Vx::LPanel>},
 };
 
@@ -118,7 +125,7 @@ TEST(StockControlTypes, EachNameMakesItsClass)
     ButtonsHarness h;
     for (const auto& [name, check] : kClasses)
         h.DescribeWithLooks(name.c_str(), name.c_str(), Rect{0, 0, 100, 40}, 1);
-    CaptureStderr capture; // a status bar without its label asserts
+    CaptureStderr capture; // a status bar without its label and a tab control without its holders assert
     h.CreatePage();
     capture.Finish();
     for (const auto& [name, check] : kClasses)
