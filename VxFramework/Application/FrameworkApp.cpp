@@ -2,9 +2,12 @@
 
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/CenteredSlider.h"
+#include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/Slider.h"
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
@@ -43,10 +46,13 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
+    {"Framework.Slider", &CreateControl<LSlider>, __LINE__},
+    {"Framework.Knob", &CreateControl<LKnob>, __LINE__},
     {"Framework.Label", &CreateControl<LLabel>, __LINE__},
     {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ToolTip", &CreateControl<LToolTip>, __LINE__},
     {"Framework.StatusBar", &CreateControl<LStatusBar>, __LINE__},
+    {"Framework.CenteredSlider", &CreateControl<LCenteredSlider>, __LINE__},
     {"Framework.CenteredSliderBounds", &CreateControl<LPanel>, __LINE__},
 };
 

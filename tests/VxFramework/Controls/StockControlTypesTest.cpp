@@ -7,9 +7,12 @@
 
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/CenteredSlider.h"
+#include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/Slider.h"
 #include "VxFramework/Controls/StatusBar.h"
 
 #include <gtest/gtest.h>
@@ -80,10 +83,13 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.ScrollBar", &Is<Vx::LScrollbar>},
     {"Framework.ScrollChannel", &Is<Vx::LPanel>},
     {"Framework.ComboSlider.DropDownPanel", &Is<Vx::LPanel>},
+    {"Framework.Slider", &Is<Vx::LSlider>},
+    {"Framework.Knob", &Is<Vx::LKnob>},
     {"Framework.Label", &Is<Vx::LLabel>},
     {"Framework.Panel", &Is<Vx::LPanel>},
     {"Framework.ToolTip", &Is<Vx::LToolTip>},
     {"Framework.StatusBar", &Is<Vx::LStatusBar>},
+    {"Framework.CenteredSlider", &Is<Vx::LCenteredSlider>},
     {"Framework.CenteredSliderBounds", &Is<Vx::LPanel>},
 };
 
