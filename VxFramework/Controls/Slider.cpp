@@ -454,7 +454,8 @@ VxRESULT LSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
         {
             mTrackRepeatActive = true;
             RequestIdle();
-            mTrackRepeat.Start();
+            mLastRepeatTime = ElapsedSeconds();
+            mRepeatCountdown = kTrackRepeatDelay;
         }
         return result;
     }
@@ -463,7 +464,6 @@ VxRESULT LSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
         if (mTrackRepeatActive)
         {
             mTrackRepeatActive = false;
-            mTrackRepeat.Stop();
             ReleaseIdle();
         }
         return result;
@@ -501,8 +501,14 @@ VxRESULT LSlider::ProcessIdle()
     // The steps pause while the pointer is elsewhere.
     if ((ComputeConditions() & (kHover | kHoverOrHighlight)) == 0)
         return result;
-    if (!mTrackRepeat.Poll())
+    const double now = ElapsedSeconds();
+    mRepeatCountdown -= now - mLastRepeatTime;
+    mLastRepeatTime = now;
+    // A microsecond short of the time is the clock's rounding, not a wait:
+    // the steps would otherwise slip by a tick each.
+    if (mRepeatCountdown > 1e-6)
         return result;
+    mRepeatCountdown = kTrackRepeatInterval;
     const RCPtr<LRootWindow> rootWindow = FindRootWindow();
     if (rootWindow.IsNull())
         return result;

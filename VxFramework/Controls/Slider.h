@@ -29,8 +29,10 @@ public:
     static constexpr std::int32_t kNormalLook = 0;
     static constexpr std::int32_t kFocusWithinLook = 1;
     static constexpr std::int32_t kDisabledLook = 2;
-    // A held track press steps after 0.3 s, then every 0.1 s.
-    static constexpr AutoRepeatSchedule kTrackRepeat{0.3, 0.1};
+    // A held track press steps after 0.3 s, then every 0.1 s (from the idle
+    // tick that stepped).
+    static constexpr double kTrackRepeatDelay = 0.3;
+    static constexpr double kTrackRepeatInterval = 0.1;
 
     LSlider(const RCPtr<LControl>& parent, const Text& name);
     ~LSlider() override;
@@ -113,7 +115,10 @@ private:
     PointT<std::int32_t> mGrabOffset{0, 0};
     double mTrackStep = 0.1;
     bool mTrackRepeatActive = false;
-    AutoRepeatTimer mTrackRepeat{kTrackRepeat};
+    // The clock at the last idle check of the hold, and the time left until
+    // its next step.
+    double mLastRepeatTime = 0.0;
+    double mRepeatCountdown = 0.0;
     double mPendingValue = -1.0;
     bool mKeyHeld = false;
     PointT<std::int32_t> mHotSpot{0, 0};
