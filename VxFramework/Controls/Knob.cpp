@@ -57,7 +57,8 @@ VxRESULT LKnob::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    const CreateParamReader params(GetCreateParams());
+    // The skin's parameters of this knob (its descriptor's).
+    const CreateParamReader params(m_descriptor.IsNull() ? RCPtr<LStringTable>() : m_descriptor->GetCreateParams());
     params.ReadInteger(kLinearFullRangeParam, mLinearFullRange);
     params.ReadNumber(kRadialStartAngleParam, mRadialStartAngle);
     params.ReadNumber(kRadialEndAngleParam, mRadialEndAngle);

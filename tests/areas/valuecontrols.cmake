@@ -3,4 +3,6 @@
 # on the control harness.
 vx_add_controls_test(valuecontrols SOURCES
   # The sliders and the knob.
+  VxFramework/Controls/KnobTest.cpp
+  VxFramework/Controls/SliderPicturesTest.cpp
   VxFramework/Controls/SliderTest.cpp)
