@@ -376,9 +376,8 @@ NotificationHandlerResultCode LSlider::OnThumbMove(const RCPtr<LNotificationDist
     // From the thumb's frame into the slider's.
     const RectT<double>& thumb = mThumb->GetBounds();
     const RectT<double> look = GetLookBounds(-1);
-    const PointT<std::int32_t> point{
-        RoundHalfAwayFromZero(move->point.x + thumb.x - m_scrollOffset.x + look.x),
-        RoundHalfAwayFromZero(move->point.y + thumb.y - m_scrollOffset.y + look.y)};
+    const PointT<std::int32_t> point{RoundHalfAwayFromZero(move->point.x + thumb.x - m_scrollOffset.x + look.x),
+                                     RoundHalfAwayFromZero(move->point.y + thumb.y - m_scrollOffset.y + look.y)};
     const RCPtr<LControl> self(this);
     if (MoveThumb(ConstrainThumbPosition(point)))
         UpdateValueFromThumb();
@@ -515,8 +514,8 @@ VxRESULT LSlider::ProcessIdle()
     const PointT<int> pointer = rootWindow->GetPointerPosition();
     const RectT<double> inRoot = GetRectInRootWindow();
     const RCPtr<LControl> self(this);
-    StepTowardPoint(PointT<std::int32_t>{RoundHalfAwayFromZero(pointer.x - inRoot.x),
-                                         RoundHalfAwayFromZero(pointer.y - inRoot.y)});
+    StepTowardPoint(
+        PointT<std::int32_t>{RoundHalfAwayFromZero(pointer.x - inRoot.x), RoundHalfAwayFromZero(pointer.y - inRoot.y)});
     return result;
 }
 

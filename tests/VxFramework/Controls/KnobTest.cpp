@@ -133,7 +133,7 @@ TEST_F(KnobTest, AStepAgainstTheDominantDirectionLosesItsMinorPart)
     struct Case
     {
         std::vector<std::pair<int, int>> moves; // from the press at (116, 116)
-        double units;                            // from 64
+        double units;                           // from 64
     };
     const Case cases[] = {
         // Right, then mostly down: the down part is dropped (12, not 7).
@@ -153,8 +153,8 @@ TEST_F(KnobTest, AStepAgainstTheDominantDirectionLosesItsMinorPart)
             script += Move(x, y);
         BeginDrag();
         h.ReplayFrom(script);
-        EXPECT_NEAR(knob->GetValue(), (64 + c.units) * kUnit, 1e-12) << c.moves.size() << " moves to "
-                                                                     << c.moves.back().first;
+        EXPECT_NEAR(knob->GetValue(), (64 + c.units) * kUnit, 1e-12)
+            << c.moves.size() << " moves to " << c.moves.back().first;
         h.ReplayFrom("1000 up 1 0 0\n");
     }
 }
@@ -168,13 +168,13 @@ TEST_F(KnobTest, TheRadialGestureFollowsThePointersAngleAndTheDeadZoneGoesToTheN
         double value;
     };
     const Case cases[] = {
-        {0, -10, 0.5},       // straight up
+        {0, -10, 0.5},        // straight up
         {10, 0, 225.0 / 270}, // right
         {-10, 0, 45.0 / 270}, // left
-        {-10, 10, 0.0},      // the start, down left
-        {10, 10, 1.0},       // the end, down right
-        {-1, 10, 0.0},       // the dead zone, the start's side
-        {1, 10, 1.0},        // the dead zone, the end's side
+        {-10, 10, 0.0},       // the start, down left
+        {10, 10, 1.0},        // the end, down right
+        {-1, 10, 0.0},        // the dead zone, the start's side
+        {1, 10, 1.0},         // the dead zone, the end's side
     };
     const RCPtr<ValueRecorder> radial = Vx::MakeRCPtr<ValueRecorder>();
     radial->Listen(radial_);

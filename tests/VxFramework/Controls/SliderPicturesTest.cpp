@@ -52,12 +52,12 @@ TEST(SliderPictures, ACenteredSliderWithItsRangeBoundsAtTheThumb)
     const auto slider =
         h.DescribeSlider("c", Rect{40, 40, 220, 20}, Track{{0, 0}, {200, 0}}, "Framework.CenteredSlider");
     // The low panel ends at the thumb's centre, the high one starts there.
-    const auto low = h.Describe("lowRangeBounds", slider, Rect{0, 6, 60, 8}, "Framework.CenteredSliderBounds",
-                                0xFF2060C0u);
+    const auto low =
+        h.Describe("lowRangeBounds", slider, Rect{0, 6, 60, 8}, "Framework.CenteredSliderBounds", 0xFF2060C0u);
     SlidersHarness::Layout(low).XPlacementAnchor = 1.0f;
     h.Describe("fill", low, Rect{0, 2, 60, 4}, SlidersHarness::kPlain, 0xFF80C0FFu);
-    const auto high = h.Describe("highRangeBounds", slider, Rect{0, 6, 60, 8}, "Framework.CenteredSliderBounds",
-                                 0xFFC06020u);
+    const auto high =
+        h.Describe("highRangeBounds", slider, Rect{0, 6, 60, 8}, "Framework.CenteredSliderBounds", 0xFFC06020u);
     h.Describe("fill", high, Rect{0, 2, 60, 4}, SlidersHarness::kPlain, 0xFFFFC080u);
     h.CreatePage();
     const RCPtr<Vx::LCenteredSlider> centered = h.Get<Vx::LCenteredSlider>({"c"});

@@ -8,6 +8,7 @@
 #include "tests/support/CaptureStderr.h"
 
 #include "VxFramework/Controls/CenteredSlider.h"
+#include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/Slider.h"
 #include "VxFramework/System/KeyUtils.h"
 #include "VxFramework/System/VirtualKeys.h"
@@ -90,9 +91,9 @@ TEST_F(SliderTest, TheThumbSitsAtTheValuesPlaceOnEachTrack)
         IntPoint thumb;
     };
     const Case cases[] = {
-        {"h", 0.5, {100, 0}},   {"h", 1.0, {200, 0}},  {"h", 0.333, {67, 0}}, {"h", 0.0, {0, 0}},
-        {"v", 0.5, {0, 100}},   {"v", 0.25, {0, 150}}, {"v", 1.0, {0, 0}},    {"d", 0.5, {100, 50}},
-        {"d", 0.3, {60, 70}},   {"d", 1.0, {200, 0}},  {"d", 0.0, {0, 100}},
+        {"h", 0.5, {100, 0}}, {"h", 1.0, {200, 0}},  {"h", 0.333, {67, 0}}, {"h", 0.0, {0, 0}},
+        {"v", 0.5, {0, 100}}, {"v", 0.25, {0, 150}}, {"v", 1.0, {0, 0}},    {"d", 0.5, {100, 50}},
+        {"d", 0.3, {60, 70}}, {"d", 1.0, {200, 0}},  {"d", 0.0, {0, 100}},
     };
     for (const Case& c : cases)
     {
@@ -337,6 +338,24 @@ TEST_F(SliderTest, TheWheelStepsByOneUnitAndTheLooksFollowTheState)
                  "1000 down 1 300 110\n");
     EXPECT_FALSE(slider->IsTrackRepeatActive());
     h.ReplayFrom("1000 up 1 300 110\n");
+}
+
+TEST_F(SliderTest, AThumbAttachedWithoutDescriptorIsMadeFromThumbStartAndOtherChildrenAreRefused)
+{
+    slider->SetValue(0.5);
+    const RCPtr<Vx::LControl> thumb = slider->GetThumb();
+    ASSERT_EQ(thumb->Detach(), Vx::VXR_OK);
+    EXPECT_TRUE(slider->FindChild("thumb").IsNull());
+    EXPECT_GE(slider->AttachChild(thumb, nullptr), 0);
+    EXPECT_EQ(thumb->GetParent(), RCPtr<Vx::LControl>(slider));
+    EXPECT_TRUE(thumb->IsVisible(true));
+    EXPECT_EQ(thumb->GetBounds().width, 20.0);
+
+    const RCPtr<Vx::LControl> stray = Vx::MakeRCPtr<Vx::LPanel>(RCPtr<Vx::LControl>(), Vx::LControl::Text("stray"));
+    CaptureStderr capture;
+    EXPECT_EQ(slider->AttachChild(stray, nullptr), Vx::VXR_E_FAIL);
+    EXPECT_EQ(AssertionsIn(capture.Finish()), 1);
+    EXPECT_TRUE(stray->GetParent().IsNull());
 }
 
 // Markers on one spot: a track of no length.  Its only value from the

@@ -31,8 +31,7 @@ inline constexpr int kKnobSide = 32;
 
 // A look whose client part is a picture of the fixture skin (or a part of
 // it), stretched over the look.
-inline Vx::RCPtr<Vx::LLookDescriptor> ImageLook(const char* image, int x = 0, int y = 0, int width = 0,
-                                                int height = 0)
+inline Vx::RCPtr<Vx::LLookDescriptor> ImageLook(const char* image, int x = 0, int y = 0, int width = 0, int height = 0)
 {
     Vx::BitmapSource source;
     source.file = (ControlHarness::FixtureFolder() + "/skin/images/" + image).c_str();
@@ -61,10 +60,7 @@ class SlidersHarness : public ControlHarness
 public:
     static constexpr const char* kPageClass = "Framework.Panel";
 
-    SlidersHarness()
-    {
-        page = Describe("page", nullptr, Vx::RectT<double>{0, 0, 800, 480}, kPageClass, 0xFFFFFFFFu);
-    }
+    SlidersHarness() { page = Describe("page", nullptr, Vx::RectT<double>{0, 0, 800, 480}, kPageClass, 0xFFFFFFFFu); }
 
     // A slider of the class at the rectangle, its markers where the track
     // says, the thumb a button showing the fixture skin's thumb picture.
@@ -81,7 +77,8 @@ public:
                                      static_cast<double>(track.thumbSize.x), static_cast<double>(track.thumbSize.y)};
         };
         if (withThumbStart)
-            DescribeAt(slider, "Framework.Button", "thumbStart", at(track.start), {ImageLook("thumb.png", 0, 0, 16, 16)});
+            DescribeAt(slider, "Framework.Button", "thumbStart", at(track.start),
+                       {ImageLook("thumb.png", 0, 0, 16, 16)});
         DescribeAt(slider, kPlain, "thumbEnd", at(track.end),
                    {LookDescriptor(Offsets(0, 0, 0, 0), nullptr, 0xFFFF00FFu)});
         return slider;
@@ -175,12 +172,15 @@ public:
 
     void Listen(const Vx::RCPtr<Vx::LNotificationDistributor>& distributor)
     {
-        for (const char* id : {"NID_VALUE_CHANGE", "NID_VALUE_CHANGE_CAPTURE", "NID_VALUE_CHANGE_KEY_DOWN",
-                               "NID_VALUE_CHANGE_KEY_UP"})
+        for (const char* id :
+             {"NID_VALUE_CHANGE", "NID_VALUE_CHANGE_CAPTURE", "NID_VALUE_CHANGE_KEY_DOWN", "NID_VALUE_CHANGE_KEY_UP"})
             Register(distributor, id, 0);
     }
 
-    std::size_t Count(const std::string& id) const { return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)); }
+    std::size_t Count(const std::string& id) const
+    {
+        return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+    }
 
     void Clear()
     {
