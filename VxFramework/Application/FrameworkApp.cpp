@@ -2,10 +2,13 @@
 
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/CenteredSlider.h"
 #include "VxFramework/Controls/FileDropper.h"
+#include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/Slider.h"
 #include "VxFramework/Controls/Splitter.h"
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Controls/TabControl.h"
@@ -46,6 +49,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
+    {"Framework.Slider", &CreateControl<LSlider>, __LINE__},
+    {"Framework.Knob", &CreateControl<LKnob>, __LINE__},
     {"Framework.TabControl", &CreateControl<LTabControl>, __LINE__},
     {"Framework.Label", &CreateControl<LLabel>, __LINE__},
     {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
@@ -54,6 +59,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.StatusBar", &CreateControl<LStatusBar>, __LINE__},
     {"Framework.SplitterH", &CreateControl<LSplitterH>, __LINE__},
     {"Framework.SplitterV", &CreateControl<LSplitterV>, __LINE__},
+    {"Framework.CenteredSlider", &CreateControl<LCenteredSlider>, __LINE__},
     {"Framework.CenteredSliderBounds", &CreateControl<LPanel>, __LINE__},
 };
 

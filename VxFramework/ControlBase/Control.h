@@ -655,6 +655,11 @@ public:
     // The inverse, the value first clamped into the range; 0 for an empty
     // range.
     double ValueToNormalized(double value) const;
+    // The value in range units (NormalizedToValue of the value).
+    double GetScaledValue() const { return NormalizedToValue(m_value); }
+    // SetValue (the slot) of ValueToNormalized(value); the new value in range
+    // units.
+    double SetScaledValue(double value);
     // Every LValueParam arriving with the id from the distributor becomes
     // this control's value.  A null distributor: an assertion and
     // 0x80000003; a registration that fails: an assertion and its error.

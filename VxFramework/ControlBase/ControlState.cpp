@@ -951,6 +951,12 @@ double LControl::SetValue(double normalized)
     return m_value;
 }
 
+double LControl::SetScaledValue(double value)
+{
+    SetValue(ValueToNormalized(value));
+    return GetScaledValue();
+}
+
 VxRESULT LControl::SetValueRange(std::int32_t scale, double minimum, double maximum)
 {
     // Ends that are not numbers would turn every value into one.

@@ -7,10 +7,13 @@
 
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/CenteredSlider.h"
 #include "VxFramework/Controls/FileDropper.h"
+#include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
+#include "VxFramework/Controls/Slider.h"
 #include "VxFramework/Controls/Splitter.h"
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Controls/TabControl.h"
@@ -83,6 +86,8 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.ScrollBar", &Is<Vx::LScrollbar>},
     {"Framework.ScrollChannel", &Is<Vx::LPanel>},
     {"Framework.ComboSlider.DropDownPanel", &Is<Vx::LPanel>},
+    {"Framework.Slider", &Is<Vx::LSlider>},
+    {"Framework.Knob", &Is<Vx::LKnob>},
     {"Framework.TabControl", &Is<Vx::LTabControl>},
     {"Framework.Label", &Is<Vx::LLabel>},
     {"Framework.Panel", &Is<Vx::LPanel>},
@@ -91,6 +96,7 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.StatusBar", &Is<Vx::LStatusBar>},
     {"Framework.SplitterH", &Is<Vx::LSplitterH>},
     {"Framework.SplitterV", &Is<Vx::LSplitterV>},
+    {"Framework.CenteredSlider", &Is<Vx::LCenteredSlider>},
     {"Framework.CenteredSliderBounds", &Is<Vx::LPanel>},
 };
 
