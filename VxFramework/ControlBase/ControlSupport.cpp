@@ -111,6 +111,11 @@ bool AutoRepeatTimer::Start()
     return true;
 }
 
+namespace
+{
+constexpr double kDueTolerance = 1e-6;
+} // namespace
+
 bool AutoRepeatTimer::Poll()
 {
     if (!mRunning)
@@ -118,7 +123,9 @@ bool AutoRepeatTimer::Poll()
     const double now = ElapsedSeconds();
     mRemaining -= now - mLastTime;
     mLastTime = now;
-    if (!(mRemaining <= 0.0))
+    // Ticks of the clock summed in floating point leave a repeat due on a
+    // tick a rounding error short of it; that tick counts as on time.
+    if (!(mRemaining <= kDueTolerance))
         return false;
     mRemaining = mSchedule.interval;
     return true;

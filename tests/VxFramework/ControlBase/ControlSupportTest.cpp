@@ -221,16 +221,14 @@ TEST(AutoRepeatTimer, FirstRepeatAfterTheDelayThenEveryIntervalAtTickResolution)
             const std::vector<double> fired = Drive(harness, timer, tickMs, 1200);
             ASSERT_FALSE(fired.empty()) << c.what;
             const std::string where = std::string(c.what) + ", tick " + std::to_string(tickMs) + " ms";
-            // Each repeat comes at the first tick at or after its time (one
-            // late where the sums of tenths round up); the next one counts
-            // from there.
-            EXPECT_GE(fired[0], c.schedule.delay - 1e-9) << where;
-            EXPECT_LE(fired[0], c.schedule.delay + tick + 1e-9) << where;
+            // Each repeat comes at the first tick at or after its time, never
+            // a tick late because the sums of the ticks round; the next one
+            // counts from there.
+            const auto firstTickAtOrAfter = [tick](double seconds) { return std::ceil(seconds / tick - 1e-6) * tick; };
+            EXPECT_NEAR(fired[0], firstTickAtOrAfter(c.schedule.delay), 1e-9) << where;
             for (std::size_t i = 1; i < fired.size(); ++i)
-            {
-                EXPECT_GE(fired[i] - fired[i - 1], c.schedule.interval - 1e-9) << where << ", repeat " << i;
-                EXPECT_LE(fired[i] - fired[i - 1], c.schedule.interval + tick + 1e-9) << where << ", repeat " << i;
-            }
+                EXPECT_NEAR(fired[i] - fired[i - 1], firstTickAtOrAfter(c.schedule.interval), 1e-9)
+                    << where << ", repeat " << i;
             EXPECT_GE(fired.size(), 4u) << where << ": it keeps repeating";
         }
     }
