@@ -1,3 +1,10 @@
 # The stock controls: the text box, dialogs and the file dropper, on the
-# control harness.  Until a test file is listed the area adds nothing.
-vx_add_controls_test(textdialogs SOURCES)
+# control harness.
+vx_add_controls_test(textdialogs SOURCES
+  # The dialog, and the dialog run modally on the simulated display.
+  VxFramework/Controls/DialogTest.cpp
+  VxFramework/Controls/DialogModalTest.cpp
+  JuceBackend/DisplayTestSupport.cpp)
+if(TARGET test_textdialogs)
+  target_link_libraries(test_textdialogs PRIVATE DeviceSim)
+endif()
