@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,19 @@ public:
     }
 };
 
+// Runs its action once, when the time is up.
+class Watchdog : public juce::Timer
+{
+public:
+    void timerCallback() override
+    {
+        stopTimer();
+        action();
+    }
+
+    std::function<void()> action;
+};
+
 class DialogModalTest : public VxTest::JucePlatformTest
 {
 protected:
@@ -70,6 +84,7 @@ protected:
 
     void TearDown() override
     {
+        mWatchdog.stopTimer();
         mIdle.stopTimer();
         if (!mApp.IsNull())
             mApp->OnShutdown();
@@ -108,10 +123,11 @@ protected:
     // rather than hangs.
     void StartWatchdog()
     {
-        juce::Timer::callAfterDelay(10000, [this] {
+        mWatchdog.action = [this] {
             if (Vx::OSWindow* const window = DialogWindow())
                 window->Close(kWatchdogResult);
-        });
+        };
+        mWatchdog.startTimer(10000);
     }
 
     // A tap at a point of the screen.
@@ -124,6 +140,7 @@ protected:
     Vx::RCPtr<Vx::LControlFactory> mFactory;
     Vx::RCPtr<ModalApp> mApp;
     Vx::IdleTimerBase mIdle;
+    Watchdog mWatchdog;
 };
 
 TEST_F(DialogModalTest, DoModalShowsTheDialogInAWindowOfItsOwnUntilATapOnAButtonEndsIt)
