@@ -188,7 +188,7 @@ public:
     // when not available.
     virtual IniFileHandle GetSettings(int kind) = 0;
     virtual RCPtr<LControl> CreateControls(const String& descriptorName) = 0;
-    virtual int RunModalWindow(const RCPtr<LControl>& control, bool closeButton) = 0;
+    int RunModalWindow(const RCPtr<LControl>& control, bool closeButton) override = 0;
     virtual VxRESULT OpenWindow(const RCPtr<LControl>& control, bool closeButton, bool minimiseButton,
                                 bool maximiseButton) = 0;
     virtual VxRESULT SetCursorHidden(bool hidden) = 0;

@@ -15,6 +15,7 @@ class MouseCursor;
 namespace Vx
 {
 class KeyCode;
+class LControl;
 class LControlFactory;
 class LGlobalHotKeyManager;
 class LNotificationCenter;
@@ -22,9 +23,10 @@ class LRootWindow;
 
 // What controls and the control factory ask of the application: its clock,
 // the display, the pointer and the keys, its root windows, its notification
-// centre, its control factory, its hot keys and its default font.  The control base never
-// includes the application; the application object installs itself here for
-// its lifetime, and tests install a double of it.  Main thread only.
+// centre, its control factory, its hot keys, its default font and its modal
+// windows.  The control base never includes the application; the
+// application object installs itself here for its lifetime, and tests install
+// a double of it.  Main thread only.
 class IControlHost
 {
 public:
@@ -52,6 +54,12 @@ public:
     virtual RCPtr<LGlobalHotKeyManager>& GetHotKeys() noexcept = 0;
     // style: bit 0 bold, bit 1 italic, bit 2 underlined.
     virtual VxRESULT GetDefaultFont(StringT<char, unsigned short>& name, float& size, int& style) = 0;
+
+    // Shows the top control in a new OS window (with a close button when
+    // asked) and root window over the active one, runs that window's modal
+    // loop and answers the loop's result: the code its root window was closed
+    // with.  0x80000008 (after an assertion) when no window could be made.
+    virtual int RunModalWindow(const RCPtr<LControl>& control, bool closeButton) = 0;
 
     // The application's hot keys, which a key reaches when no control of the
     // window's tree and not the window's own hot keys took it.  0 taken, 1

@@ -4,6 +4,7 @@
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/LayoutDescriptor.h"
+#include "VxFramework/ControlBase/ModalDialog.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Renderer/Renderer.h"
 #include "VxFramework/System/KeyUtils.h"
@@ -377,8 +378,14 @@ VxRESULT LRootWindow::RequestClose(std::int32_t closeCode)
 
 void LRootWindow::OnCloseButton()
 {
-    // A dialog top control would end itself with code 2; no dialog class
-    // exists in this build, so every top control closes with 0.
+    // A dialog ends itself (its clients may keep it open); any other top
+    // control's window closes with 0.
+    const RCPtr<LControl> top = m_topControl;
+    if (auto* const dialog = dynamic_cast<IModalDialog*>(top.Get()))
+    {
+        dialog->EndDialog(IModalDialog::kCloseButtonResult);
+        return;
+    }
     RequestClose(0);
 }
 

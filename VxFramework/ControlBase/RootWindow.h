@@ -110,6 +110,8 @@ public:
     // The next idle pass closes the OS window with the (last) code;
     // 0x80000008 without an OS window.
     virtual VxRESULT RequestClose(std::int32_t closeCode);
+    // The OS window's close button: a dialog top control (IModalDialog) ends
+    // itself with Cancel; the window of any other closes with 0.
     virtual void OnCloseButton();
     // Queued keys, the window's own queue (with the idle notification when
     // sendIdle), then a pending close.  True when notifications remain.

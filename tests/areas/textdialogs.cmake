@@ -1,4 +1,11 @@
 # The stock controls: the text box, dialogs and the file dropper, on the
 # control harness.
 vx_add_controls_test(textdialogs SOURCES
-  VxFramework/Controls/FileDropperTest.cpp)
+  VxFramework/Controls/FileDropperTest.cpp
+  # The dialog, and the dialog run modally on the simulated display.
+  VxFramework/Controls/DialogTest.cpp
+  VxFramework/Controls/DialogModalTest.cpp
+  JuceBackend/DisplayTestSupport.cpp)
+if(TARGET test_textdialogs)
+  target_link_libraries(test_textdialogs PRIVATE DeviceSim)
+endif()
