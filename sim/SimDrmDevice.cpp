@@ -136,18 +136,25 @@ juce::Image SimDrmDevice::getScanoutImage (uint32_t crtcId) const
     return getFramebufferImage (getCrtcState (crtcId).framebufferId);
 }
 
-bool SimDrmDevice::saveScreenAsPng (uint32_t connectorId, const juce::File& file) const
+juce::Image SimDrmDevice::getScreenImage (uint32_t connectorId) const
 {
+    const std::lock_guard<std::recursive_mutex> sl (lock);
     juce::Image image;
 
-    {
-        const std::lock_guard<std::recursive_mutex> sl (lock);
+    for (const auto& [id, crtc] : crtcStates)
+        if (crtc.active && crtc.connectorId == connectorId)
+            image = getFramebufferImage (crtc.framebufferId);
 
-        for (const auto& [id, crtc] : crtcStates)
-            if (crtc.active && crtc.connectorId == connectorId)
-                image = getFramebufferImage (crtc.framebufferId);
-    }
+    return image;
+}
 
+bool SimDrmDevice::saveScreenAsPng (uint32_t connectorId, const juce::File& file) const
+{
+    return writePng (getScreenImage (connectorId), file);
+}
+
+bool SimDrmDevice::writePng (const juce::Image& image, const juce::File& file)
+{
     if (! image.isValid())
         return false;
 

@@ -113,10 +113,14 @@ public:
     juce::Image getFramebufferImage (uint32_t framebufferId) const;
     juce::Image getScanoutImage (uint32_t crtcId) const;
 
-    /** Writes what the output shows (the scan-out of the CRTC that drives it)
-        to a PNG file; false when the output shows nothing or the file cannot
-        be written. */
+    /** What the output shows: the scan-out of the CRTC that drives it, as the
+        panel's lines lie; invalid when it shows nothing. */
+    juce::Image getScreenImage (uint32_t connectorId) const;
+
+    /** Writes what the output shows to a PNG file; false when the output shows
+        nothing or the file cannot be written. */
     bool saveScreenAsPng (uint32_t connectorId, const juce::File& file) const;
+    static bool writePng (const juce::Image& image, const juce::File& file);
 
     /** One 32-bit pixel of a dumb buffer as stored (a cursor's premultiplied ARGB). */
     uint32_t getBufferPixel (uint32_t handle, int x, int y) const;

@@ -3,9 +3,62 @@
 #include "JuceBackend/SystemPath.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace Sim
 {
+
+namespace
+{
+    // The picture turned clockwise by right angles.
+    juce::Image turnClockwise (const juce::Image& image, int degrees)
+    {
+        if (! image.isValid() || degrees % 360 == 0)
+            return image;
+
+        const int w = image.getWidth(), h = image.getHeight();
+        const bool quarter = degrees % 180 != 0;
+        juce::Image turned (juce::Image::ARGB, quarter ? h : w, quarter ? w : h, false);
+        const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (turned, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < h; ++y)
+        {
+            for (int x = 0; x < w; ++x)
+            {
+                int tx = x, ty = y;
+
+                switch (degrees % 360)
+                {
+                    case 90:
+                        tx = h - 1 - y;
+                        ty = x;
+                        break;
+                    case 180:
+                        tx = w - 1 - x;
+                        ty = h - 1 - y;
+                        break;
+                    case 270:
+                        tx = y;
+                        ty = w - 1 - x;
+                        break;
+                    default:
+                        jassertfalse;
+                        break;
+                }
+
+                to.setPixelColour (tx, ty, from.getPixelColour (x, y));
+            }
+        }
+
+        return turned;
+    }
+
+    // The device panel's picture, turned by the backend a quarter turn
+    // counter-clockwise onto the portrait panel, is seen upright when the
+    // operator looks at the panel mounted a quarter turn the other way.
+    constexpr int devicePanelMounting = 90;
+} // namespace
 
 SimulatedDevice::SimulatedDevice()
 {
@@ -71,6 +124,64 @@ int SimulatedDevice::getNumMisusedDescriptors() const
 uint32_t SimulatedDevice::addDsiPanel (uint16_t width, uint16_t height)
 {
     return drm.addConnector (DRM_MODE_CONNECTOR_DSI, { { width, height, 60, true } }, { encoder });
+}
+
+uint32_t SimulatedDevice::addDevicePanel()
+{
+    rga.present = true;
+    setCompatible ({ "korvatek,rn12" });
+    input.touchRange = { (double) devicePanelWidth, (double) devicePanelHeight };
+
+    auto& screen = deviceCalls.variableScreenInfo;
+    screen.xres = screen.xres_virtual = devicePanelWidth;
+    screen.yres = screen.yres_virtual = devicePanelHeight;
+    screen.bits_per_pixel = 32;
+    deviceCalls.fixedScreenInfo.line_length = devicePanelWidth * 4;
+    deviceCalls.fixedScreenInfo.smem_len = deviceCalls.fixedScreenInfo.line_length * screen.yres_virtual;
+    deviceCalls.frameBufferMemory.assign (deviceCalls.fixedScreenInfo.smem_len, 0);
+
+    const auto panel = addDsiPanel (devicePanelWidth, devicePanelHeight);
+    mountingTurns[panel] = devicePanelMounting;
+    return panel;
+}
+
+juce::Image SimulatedDevice::getScreenAsSeen (uint32_t connectorId) const
+{
+    const auto mounting = mountingTurns.find (connectorId);
+    return turnClockwise (drm.getScreenImage (connectorId), mounting != mountingTurns.end() ? mounting->second : 0);
+}
+
+bool SimulatedDevice::saveScreenAsPng (uint32_t connectorId, const juce::File& file) const
+{
+    return SimDrmDevice::writePng (getScreenAsSeen (connectorId), file);
+}
+
+juce::Image SimulatedDevice::getFrameBufferAsSeen() const
+{
+    const auto& screen = deviceCalls.variableScreenInfo;
+    const auto lineLength = (size_t) deviceCalls.fixedScreenInfo.line_length;
+    const auto& memory = deviceCalls.frameBufferMemory;
+
+    if (screen.bits_per_pixel != 32 || screen.xres == 0 || screen.yres == 0
+        || memory.size() < lineLength * screen.yres || lineLength < screen.xres * 4u)
+        return {};
+
+    juce::Image image (juce::Image::ARGB, (int) screen.xres, (int) screen.yres, false);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (uint32_t y = 0; y < screen.yres; ++y)
+    {
+        for (uint32_t x = 0; x < screen.xres; ++x)
+        {
+            uint32_t value;
+            std::memcpy (&value, memory.data() + y * lineLength + x * 4, sizeof (value));
+            const auto channel = [value] (const fb_bitfield& field)
+            { return (uint8_t) (value >> field.offset); };
+            pixels.setPixelColour ((int) x, (int) y, juce::Colour (channel (screen.red), channel (screen.green), channel (screen.blue)));
+        }
+    }
+
+    return turnClockwise (image, devicePanelMounting);
 }
 
 uint32_t SimulatedDevice::addHdmiOutput (uint16_t width, uint16_t height, bool connected)

@@ -16,6 +16,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,29 @@ public:
     uint32_t addDsiPanel (uint16_t width, uint16_t height);
     uint32_t addHdmiOutput (uint16_t width, uint16_t height, bool connected = true);
 
+    /** The test device's own display, as the application meets it there: the
+        accelerator and an 800 x 1280 (portrait) DSI panel, mounted a quarter
+        turn so that the operator sees it 1280 wide and 800 high; the device
+        tree of its model, "korvatek,rn12", which states no rotation (the
+        backend knows the model's); a touch panel over it whose raw units are
+        the panel's pixels; and a framebuffer of the panel's size.  Returns the
+        panel's connector. */
+    uint32_t addDevicePanel();
+
+    static constexpr int devicePanelWidth = 800;
+    static constexpr int devicePanelHeight = 1280;
+
+    /** What an output shows as the operator sees it: the scan-out of the CRTC
+        that drives it, turned as its panel is mounted; invalid when it shows
+        nothing.  saveScreenAsPng writes that to a PNG file; false when there
+        is nothing to write or the file cannot be written. */
+    juce::Image getScreenAsSeen (uint32_t connectorId) const;
+    bool saveScreenAsPng (uint32_t connectorId, const juce::File& file) const;
+
+    /** The framebuffer's picture as the operator sees it through the device
+        panel (turned as the panel is mounted). */
+    juce::Image getFrameBufferAsSeen() const;
+
     /** Connects or disconnects an output and tells udev. */
     void plug (uint32_t connectorId, bool connected);
 
@@ -66,6 +90,7 @@ private:
     juce::File root;
     std::vector<uint32_t> crtcs;
     uint32_t encoder;
+    std::map<uint32_t, int> mountingTurns; // connector -> clockwise degrees the operator sees its picture turned by
 
     std::optional<juce::DrmSystemCalls::Scoped> drmScope;
     std::optional<juce::RgaSystemCalls::Scoped> rgaScope;

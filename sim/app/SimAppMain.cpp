@@ -1,6 +1,9 @@
 // The test application on the simulated device: the application's own shell
 // and application object, run on the simulated panel, input and platform with
-// every stand-in the tests use, saving what the panel shows as PNG files.
+// every stand-in the tests use, saving what the panel shows as PNG files.  The
+// panel is the device's own (a portrait panel behind the accelerator, mounted
+// a quarter turn): the application sees it 1280 x 800, and the pictures show it
+// as the operator does.
 //
 //   sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>]
 //
@@ -93,7 +96,7 @@ private:
             return;
 
         const auto file = options.folder.getChildFile ("screen-" + juce::String (taken) + ".png");
-        if (! device->drm.saveScreenAsPng (panel, file))
+        if (! device->saveScreenAsPng (panel, file))
             return finish (3, "the picture could not be saved");
 
         if (taken == 0)
@@ -277,7 +280,7 @@ int main (int argc, char* argv[])
         fs::path (VX_SIM_DEVICE_CONTROL_LIBRARY).parent_path().string());
 
     Sim::SimulatedDevice simulated;
-    panel = simulated.addDsiPanel (800, 480);
+    panel = simulated.addDevicePanel();
     simulated.install();
     writeSystemTree (simulated, scratch);
     device = &simulated;

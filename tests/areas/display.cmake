@@ -13,6 +13,7 @@ vx_add_test(display
     JuceBackend/native/SoftwareRendererTest.cpp
     JuceBackend/native/WindowingTest.cpp
     sim/demo/DemoTest.cpp
+    sim/DevicePanelTest.cpp
   LIBS DeviceSim DeviceSimDemo)
 # The demonstration program runs as a child process of its test.
 if(TARGET test_display)

@@ -1,5 +1,6 @@
 // The application on the simulated device, run as a child process: what the
-// panel shows after start-up, compared with a golden picture.
+// panel shows after start-up as the operator sees it, compared with a golden
+// picture.
 
 #include "tests/support/DBusTestBus.h"
 #include "tests/support/Emulator.h"
@@ -37,6 +38,8 @@ TEST(SimApp, ScreenAfterStartupMatchesTheGoldenPicture)
     const juce::Image golden = juce::ImageFileFormat::loadFrom(juce::File(VX_SOURCE_DIR "/tests/sim/app/screen.png"));
     ASSERT_TRUE(picture.isValid()) << output;
     ASSERT_TRUE(golden.isValid());
+    // The device's portrait panel as the operator sees it, landscape.
+    ASSERT_EQ(picture.getBounds(), juce::Rectangle<int>(0, 0, 1280, 800));
     ASSERT_EQ(picture.getBounds(), golden.getBounds());
 
     int differing = 0;

@@ -1,4 +1,5 @@
 #include "Panel/Engine/VB05Common/Platform/VB05FrameBuffer.h"
+#include "Panel/Engine/VB05Common/Platform/VB05Device.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Memory.h"
 
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
@@ -130,6 +131,35 @@ TEST_F(FrameBufferTest, ThePictureIsTurnedForTheModelWithItsBytesRedGreenBlueZer
         EXPECT_NE(err.find("dstPtr="), std::string::npos);
         ExpectAllClosed();
     }
+}
+
+TEST_F(FrameBufferTest, OnTheDevicePanelThePortraitFramebufferShowsThePictureUprightToTheOperator)
+{
+    mDevice.addDevicePanel();
+    EXPECT_EQ(GetDeviceModel(), DEVICE_MODEL_RN12);
+
+    FrameBufferMapping frameBuffer;
+    {
+        VxTest::CaptureStderr quiet;
+        OpenFrameBuffer(frameBuffer);
+        EXPECT_EQ(frameBuffer.variableInfo.xres, 800u);
+        EXPECT_EQ(frameBuffer.variableInfo.yres, 1280u);
+        EXPECT_EQ(frameBuffer.variableInfo.bits_per_pixel, 32u);
+        EXPECT_EQ(frameBuffer.fixedInfo.line_length, 3200u);
+        CloseFrameBuffer(frameBuffer);
+    }
+
+    Draw(mPicture);
+    const juce::Image seen = mDevice.getFrameBufferAsSeen();
+    ASSERT_EQ(seen.getBounds(), juce::Rectangle<int>(0, 0, 1280, 800));
+    std::size_t wrong = 0;
+    for (std::int32_t y = 0; y < 800; ++y)
+    {
+        for (std::int32_t x = 0; x < 1280; ++x)
+            wrong += seen.getPixelAt(x, y).getARGB() != ColourAt(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0u);
+    ExpectAllClosed();
 }
 
 TEST_F(FrameBufferTest, OtherModelsGetNothingDrawn)
