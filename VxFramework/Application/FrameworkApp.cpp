@@ -3,6 +3,8 @@
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/ListBoxItem.h"
+#include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/StatusBar.h"
@@ -40,6 +42,10 @@ constexpr int kUserSettings = 1;
 // not here gets the factory's fallback.
 constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.Button", &CreateControl<LButton>, __LINE__},
+    {"Framework.OverlayButton", &CreateControl<LListBoxItem>, __LINE__},
+    {"Framework.ListBox", &CreateControl<LListBox>, __LINE__},
+    {"Framework.listboxNoScroll", &CreateControl<LListBox>, __LINE__},
+    {"Framework.ListBoxItem", &CreateControl<LListBoxItem>, __LINE__},
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
