@@ -57,9 +57,13 @@ LListBox::LListBox(const RCPtr<LControl>& parent, const Text& name) : LScrollVie
 
 LListBox::~LListBox()
 {
-    // No row may be made any more while the items go.
+    // No row may be made any more while the items go.  The records are let
+    // go directly: the steps of a removal hold the list by counted
+    // references, which must not be taken of an object being destroyed, and
+    // its clients are no longer there to hear of the selection.
     mFillingRows = true;
-    LListBox::SetItemCount(0);
+    mSelectedCount = 0;
+    mAnchor = mCaret = -1;
     mSelectedIndices.SetCount(0);
     mTemplateDescriptor = nullptr;
     mRowPool.clear();

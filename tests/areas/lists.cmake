@@ -1,4 +1,4 @@
 # The stock controls: list boxes and their items, checked and multi-column
-# list boxes and the tree view, on the control harness.  Until a test file is
-# listed the area adds nothing.
-vx_add_controls_test(lists SOURCES)
+# list boxes and the tree view, on the control harness.
+vx_add_controls_test(lists SOURCES
+  VxFramework/Controls/ListBoxTest.cpp)
