@@ -1320,8 +1320,10 @@ VxRESULT LListBox::OnScrollOffsetChanged(const PointT<double>& oldOffset, const 
             // state belongs to the old one.
             const RCPtr<LRootWindow> rootWindow = FindRootWindow();
             const RCPtr<LControl> hovered = rootWindow.IsNull() ? nullptr : rootWindow->GetHoverControl();
+            // (Not a row a finger drags: hiding it would end the drag.)
             if (!hovered.IsNull() && hovered->GetParent().Get() == this &&
-                dynamic_cast<LListBoxItem*>(hovered.Get()) != nullptr && hovered->IsVisible(false))
+                dynamic_cast<LListBoxItem*>(hovered.Get()) != nullptr && hovered->IsVisible(false) &&
+                !hovered->HoldsCapture())
             {
                 hovered->SetVisible(false);
                 hovered->SetVisible(true);

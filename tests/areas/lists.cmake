@@ -1,4 +1,5 @@
 # The stock controls: list boxes and their items, checked and multi-column
 # list boxes and the tree view, on the control harness.
 vx_add_controls_test(lists SOURCES
+  VxFramework/Controls/ListBoxRowsTest.cpp
   VxFramework/Controls/ListBoxTest.cpp)
