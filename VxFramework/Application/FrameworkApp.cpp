@@ -2,6 +2,8 @@
 
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/Controls/Button.h"
+#include "VxFramework/Controls/CheckedListBox.h"
+#include "VxFramework/Controls/CheckedListBoxItem.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/ListBoxItem.h"
 #include "VxFramework/Controls/Listbox.h"
@@ -46,6 +48,9 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.ListBox", &CreateControl<LListBox>, __LINE__},
     {"Framework.listboxNoScroll", &CreateControl<LListBox>, __LINE__},
     {"Framework.ListBoxItem", &CreateControl<LListBoxItem>, __LINE__},
+    {"Framework.CheckedListBox", &CreateControl<LCheckedListBox>, __LINE__},
+    {"Framework.CheckedListBoxItem", &CreateControl<LCheckedListBoxItem>, __LINE__},
+    {"Framework.ListBoxWithIcons", &CreateControl<LCheckedListBox>, __LINE__},
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},

@@ -208,8 +208,9 @@ protected:
     // The selection value, counted; past the end an assertion.
     VxRESULT SetItemValue(std::uint32_t index, double value);
     void SendSelectionChange();
-    // Registers the four row handlers and gives the row the list's settings.
-    void AdoptRow(const RCPtr<LListBoxItem>& row);
+    // Registers the four row handlers and gives the row the list's settings;
+    // every row made or found passes here once.
+    virtual void AdoptRow(const RCPtr<LListBoxItem>& row);
     bool IsValidIndex(std::int32_t index) const { return index >= 0 && static_cast<std::uint32_t>(index) < GetItemCount(); }
     // The item p rows after the top item (past the end for rows below the
     // last item).
