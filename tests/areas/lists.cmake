@@ -1,5 +1,6 @@
 # The stock controls: list boxes and their items, checked and multi-column
 # list boxes and the tree view, on the control harness.
 vx_add_controls_test(lists SOURCES
+  VxFramework/Controls/CheckedListBoxTest.cpp
   VxFramework/Controls/ListBoxRowsTest.cpp
   VxFramework/Controls/ListBoxTest.cpp)

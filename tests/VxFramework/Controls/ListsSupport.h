@@ -155,3 +155,62 @@ public:
     Vx::RCPtr<Vx::LListBox> box;
 };
 } // namespace VxTest
+
+#include "VxFramework/Controls/CheckedListBox.h"
+#include "VxFramework/Controls/CheckedListBoxItem.h"
+
+namespace VxTest
+{
+// A checked list "list" at (20, 20), 200 x 100: rows of 20 whose check box
+// (a button of fourteen looks) sits at (2, 2), 16 x 16.  With icons the list
+// has four looks, look 3 with four 16 x 16 arrows from the fixture images.
+class CheckedListHarness : public ListHarness
+{
+public:
+    Vx::RCPtr<Vx::LControlDescriptor> DescribeChecked(const char* className = "Framework.CheckedListBox",
+                                                      bool icons = false,
+                                                      const Vx::RectT<double>& rect = Vx::RectT<double>{20, 20, 200,
+                                                                                                        100})
+    {
+        DescribeList(rect, className, "Framework.CheckedListBoxItem");
+        DescribeButton(Vx::LCheckedListBoxItem::kCheckBoxPart, Vx::RectT<double>{2, 2, 16, 16}, row);
+        if (icons)
+        {
+            Vx::LookList& looks = *list->GetSkin()->lookList;
+            while (looks.GetCount() < 3)
+                looks.Add(LookDescriptor(Offsets(0, 0, 0, 0), nullptr, 0xFFFFFFFFu));
+            const Vx::RCPtr<Vx::LLookDescriptor> iconLook = Vx::LLookDescriptor::Create("icons");
+            for (int i = 0; i < 4; ++i)
+            {
+                Vx::BitmapSource source;
+                source.file = (FixtureFolder() + "/skin/images/arrows.png").c_str();
+                source.x = 16 * i;
+                source.width = 16;
+                source.height = 16;
+                const Vx::RCPtr<Vx::LVisualPartDescriptor> part(new Vx::LVisualPartDescriptor(
+                    "icon", source, {16, 16}, Vx::LVisualPart::kStretch, nullptr, 1.0f, Vx::BitmapSource()));
+                Vx::DockInfo dock;
+                dock.edgeMask = Vx::DockInfo::kLeft | Vx::DockInfo::kTop;
+                dock.left = 16 * i;
+                dock.hasWidth = dock.hasHeight = true;
+                dock.width = dock.height = 16;
+                iconLook->AddNonClientPart(Vx::RCPtr<Vx::LDockedPart>(new Vx::LDockedPart(part, dock)));
+            }
+            looks.Add(iconLook);
+        }
+        return list;
+    }
+
+    Vx::RCPtr<Vx::LCheckedListBox> CreateChecked()
+    {
+        Create();
+        checked = Get<Vx::LCheckedListBox>({"list"});
+        return checked;
+    }
+
+    // The check box of row p, as the replay's point in the window.
+    static std::string CheckBoxPoint(int p) { return "30 " + std::to_string(30 + 20 * p); }
+
+    Vx::RCPtr<Vx::LCheckedListBox> checked;
+};
+} // namespace VxTest
