@@ -143,14 +143,13 @@ TEST_F(CheckedListTest, TheCountFollowsRemovedItems)
 TEST_F(CheckedListTest, AnIconSetBeforeAnyRowExistsIsKeptAndShown)
 {
     h.DescribeChecked("Framework.CheckedListBox", false, Rect{20, 20, 200, 0});
-    {
-        CaptureStderr capture; // the scroll view's bar finds no room
-        ASSERT_FALSE(h.CreateChecked().IsNull());
-    }
+    // A list of no height has no room for its bars: the scroll view says so.
+    CaptureStderr capture;
+    ASSERT_FALSE(h.CreateChecked().IsNull());
     auto& list = *h.checked;
     list.AddString("one");
     ASSERT_EQ(list.GetRowCount(), 0u);
-    const RCPtr<Vx::LBitmap> icon = Vx::LBitmap::CreateFilled({12, 12}, Vx::Color(0xFF00C000u));
+    const RCPtr<Vx::LBitmap> icon = Vx::LBitmap::CreateFilled({16, 16}, Vx::Color(0xFF00C000u));
     EXPECT_EQ(list.SetItemIcon(0, icon), Vx::VXR_OK);
     EXPECT_EQ(list.GetItemIcon(0).Get(), icon.Get());
     // The list grows: its first row shows the icon.
@@ -159,6 +158,7 @@ TEST_F(CheckedListTest, AnIconSetBeforeAnyRowExistsIsKeptAndShown)
     list.GetAxisPlacement(1, position, size);
     size.abs = 100.0;
     list.SetAxisPlacement(1, position, size);
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "Listbox.cpp"), 0);
     ASSERT_GE(list.GetRowCount(), 1u);
     const auto checkBox = list.GetCheckedRow(0)->GetCheckBox();
     const RCPtr<Vx::LLook> look = checkBox->GetLook(-1);
