@@ -4,3 +4,7 @@ vx_add_controls_test(lists SOURCES
   VxFramework/Controls/CheckedListBoxTest.cpp
   VxFramework/Controls/ListBoxRowsTest.cpp
   VxFramework/Controls/ListBoxTest.cpp)
+
+if(TARGET VxControlHarness)
+  vx_add_benchmark(list_append SOURCES benchmarks/ListAppendBenchmark.cpp LIBS VxControlHarness)
+endif()
