@@ -3,6 +3,7 @@
 vx_add_controls_test(lists SOURCES
   VxFramework/Controls/CheckedListBoxTest.cpp
   VxFramework/Controls/ListBoxRowsTest.cpp
+  VxFramework/Controls/ListPicturesTest.cpp
   VxFramework/Controls/ListBoxTest.cpp)
 
 if(TARGET VxControlHarness)
