@@ -15,8 +15,8 @@ namespace Vx
 {
 StringT<char, unsigned short> LIndexedDataParam::ToString() const
 {
-    StringT<char, unsigned short> text = StringT<char, unsigned short>::Format("LIndexedDataParam: Index = %d, Data = ",
-                                                                               static_cast<int>(index));
+    StringT<char, unsigned short> text =
+        StringT<char, unsigned short>::Format("LIndexedDataParam: Index = %d, Data = ", static_cast<int>(index));
     if (!data.IsNull())
         text.Append(data->ToString());
     return text;

@@ -102,8 +102,9 @@ VxRESULT LCheckedListBoxItem::SetCheckBoxLook(std::int32_t index, bool exclusive
     return checkBox.IsNull() ? VXR_E_FAIL : ShowLookOf(*checkBox, index, exclusive);
 }
 
-NotificationHandlerResultCode LCheckedListBoxItem::OnCheckBoxHoverChange(const RCPtr<LNotificationDistributor>& /*from*/,
-                                                                         const ConstRCPtr<LNotification>& notification)
+NotificationHandlerResultCode
+LCheckedListBoxItem::OnCheckBoxHoverChange(const RCPtr<LNotificationDistributor>& /*from*/,
+                                           const ConstRCPtr<LNotification>& notification)
 {
     const RCPtr<LConditionsParam> param = NotificationParam<LConditionsParam>(notification);
     if (param.IsNull())

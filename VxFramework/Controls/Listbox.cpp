@@ -373,7 +373,8 @@ VxRESULT LListBox::DeselectItem(std::int32_t index)
     const RCPtr<LControl> self(this);
     SetItemValue(static_cast<std::uint32_t>(index), 0.0);
     const auto selectedAt = [&](std::int32_t i) {
-        return i >= 0 && static_cast<std::uint32_t>(i) < count && IsSelectedValue(GetItem(static_cast<std::uint32_t>(i)).value);
+        return i >= 0 && static_cast<std::uint32_t>(i) < count &&
+               IsSelectedValue(GetItem(static_cast<std::uint32_t>(i)).value);
     };
     if (mSelectedCount == 0)
     {
@@ -382,7 +383,9 @@ VxRESULT LListBox::DeselectItem(std::int32_t index)
     }
     else if (index == mCaret)
     {
-        const std::int32_t neighbour = selectedAt(index + 1) ? index + 1 : (index > 0 && selectedAt(index - 1)) ? index - 1 : -1;
+        const std::int32_t neighbour = selectedAt(index + 1)                  ? index + 1
+                                       : (index > 0 && selectedAt(index - 1)) ? index - 1
+                                                                              : -1;
         if (neighbour >= 0)
         {
             if (mAnchor == mCaret)
@@ -1375,8 +1378,8 @@ VxRESULT LListBox::EnsureItemVisible(std::int32_t index)
     const RCPtr<LControl> self(this);
     const bool dropDown = mDropDownMode;
     mDropDownMode = false;
-    SetScrollOffset(PointT<double>{m_scrollOffset.x,
-                                   static_cast<double>(CountVisibleBefore(static_cast<std::uint32_t>(top))) * mRowHeight});
+    SetScrollOffset(PointT<double>{
+        m_scrollOffset.x, static_cast<double>(CountVisibleBefore(static_cast<std::uint32_t>(top))) * mRowHeight});
     mDropDownMode = dropDown;
     return VXR_OK;
 }

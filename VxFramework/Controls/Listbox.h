@@ -211,7 +211,10 @@ protected:
     // Registers the four row handlers and gives the row the list's settings;
     // every row made or found passes here once.
     virtual void AdoptRow(const RCPtr<LListBoxItem>& row);
-    bool IsValidIndex(std::int32_t index) const { return index >= 0 && static_cast<std::uint32_t>(index) < GetItemCount(); }
+    bool IsValidIndex(std::int32_t index) const
+    {
+        return index >= 0 && static_cast<std::uint32_t>(index) < GetItemCount();
+    }
     // The item p rows after the top item (past the end for rows below the
     // last item).
     std::int32_t ItemAtRowPosition(std::uint32_t position);

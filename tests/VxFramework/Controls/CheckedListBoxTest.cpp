@@ -52,7 +52,10 @@ protected:
         h.Advance(1000);
     }
 
-    double CheckBoxValue(int p) { return h.checked->GetCheckedRow(static_cast<std::uint32_t>(p))->GetCheckBox()->GetValue(); }
+    double CheckBoxValue(int p)
+    {
+        return h.checked->GetCheckedRow(static_cast<std::uint32_t>(p))->GetCheckBox()->GetValue();
+    }
 
     CheckedListHarness h;
     RCPtr<ItemRecorder> events;
@@ -86,8 +89,9 @@ TEST_F(CheckedListTest, ReportOnlyModeReportsTheClickAndChecksNothing)
     ClickCheckBox(1);
     EXPECT_FALSE(list.IsItemChecked(1));
     EXPECT_EQ(list.GetCheckedCount(), 0);
-    EXPECT_EQ(events->mEvents, (Texts{"NID_SELECTION_CHANGE",
-                                      "NID_ITEM_CHECKBOX_CLICKED LIndexedDataParam: Index = 1, Data =  Value = 0.000000"}));
+    EXPECT_EQ(events->mEvents,
+              (Texts{"NID_SELECTION_CHANGE",
+                     "NID_ITEM_CHECKBOX_CLICKED LIndexedDataParam: Index = 1, Data =  Value = 0.000000"}));
     // And back: clicks toggle again.
     list.SetCheckBoxAutoToggle(true);
     events->mEvents.clear();

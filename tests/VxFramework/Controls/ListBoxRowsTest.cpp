@@ -55,9 +55,8 @@ protected:
         ASSERT_FALSE(h.Create().IsNull());
         h.AddLines(lines);
         events = Vx::MakeRCPtr<ItemRecorder>();
-        events->Listen(RCPtr<Vx::LNotificationDistributor>(h.box),
-                       {"NID_SELECTION_CHANGE", "NID_ITEM_ACTIVATED", "NID_ITEM_DOUBLE_CLICKED",
-                        "NID_ITEM_RIGHT_CLICK"});
+        events->Listen(RCPtr<Vx::LNotificationDistributor>(h.box), {"NID_SELECTION_CHANGE", "NID_ITEM_ACTIVATED",
+                                                                    "NID_ITEM_DOUBLE_CLICKED", "NID_ITEM_RIGHT_CLICK"});
     }
 
     void TearDown() override
@@ -259,6 +258,21 @@ TEST_F(ListRowsTest, EnsureItemVisibleStepsOffHiddenItemsAndScrollsByRows)
     EXPECT_EQ(box.GetScrollOffset().y, 13 * 20.0);
 }
 
+TEST_F(ListRowsTest, FewerItemsThanRowsNeverScroll)
+{
+    Make(3);
+    auto& box = *h.box;
+    CaptureStderr capture;
+    for (std::int32_t i : {2, 0, 1})
+    {
+        EXPECT_EQ(box.EnsureItemVisible(i), Vx::VXR_OK);
+        EXPECT_EQ(box.GetTopItem(), 0);
+        EXPECT_EQ(box.GetScrollOffset().y, 0.0);
+    }
+    EXPECT_EQ(AssertionsIn(capture.Finish()), 0);
+    EXPECT_EQ(h.RowTexts(), (Texts{"line 0", "line 1", "line 2", "-", "-"}));
+}
+
 TEST_F(ListRowsTest, ClicksSelectRightClicksAndDoubleClicksAreReportedAfterTheSelection)
 {
     Make(5);
@@ -270,8 +284,8 @@ TEST_F(ListRowsTest, ClicksSelectRightClicksAndDoubleClicksAreReportedAfterTheSe
     h.ReplayFrom("500 down 4 " + h.RowPoint(3) + "\n510 up 4 " + h.RowPoint(3));
     EXPECT_EQ(events->mEvents, (Texts{"NID_ITEM_RIGHT_CLICK 3"}));
     events->mEvents.clear();
-    h.ReplayFrom("1000 down 1 " + h.RowPoint(2) + "\n1010 up 1 " + h.RowPoint(2) + "\n1100 double 1 " +
-                 h.RowPoint(2) + "\n1110 up 1 " + h.RowPoint(2));
+    h.ReplayFrom("1000 down 1 " + h.RowPoint(2) + "\n1010 up 1 " + h.RowPoint(2) + "\n1100 double 1 " + h.RowPoint(2) +
+                 "\n1110 up 1 " + h.RowPoint(2));
     EXPECT_EQ(events->mEvents, (Texts{"NID_SELECTION_CHANGE", "NID_ITEM_DOUBLE_CLICKED"}));
     EXPECT_EQ(box.GetCaret(), 2);
     // A click on an empty row below the last item selects nothing.

@@ -27,9 +27,8 @@ protected:
         ASSERT_FALSE(h.Create().IsNull());
         h.AddLines(lines);
         events = Vx::MakeRCPtr<ItemRecorder>();
-        events->Listen(RCPtr<Vx::LNotificationDistributor>(h.box),
-                       {"NID_SELECTION_CHANGE", "NID_ITEM_ACTIVATED", "NID_ITEM_DOUBLE_CLICKED",
-                        "NID_ITEM_RIGHT_CLICK"});
+        events->Listen(RCPtr<Vx::LNotificationDistributor>(h.box), {"NID_SELECTION_CHANGE", "NID_ITEM_ACTIVATED",
+                                                                    "NID_ITEM_DOUBLE_CLICKED", "NID_ITEM_RIGHT_CLICK"});
     }
 
     void TearDown() override

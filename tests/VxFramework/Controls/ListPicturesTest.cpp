@@ -46,7 +46,8 @@ TEST(ListPictures, CheckedListWithChecksAndIcons)
         Vx::LBitmap::LoadCached((ControlHarness::FixtureFolder() + "/skin/images/arrows.png").c_str());
     ASSERT_FALSE(arrows.IsNull());
     for (std::uint32_t i : {0u, 2u, 4u})
-        list.SetItemIcon(i, Vx::LBitmap::CreateSubBitmap(arrows, Vx::RectT<std::int32_t>{8 * static_cast<int>(i), 0, 16, 16}));
+        list.SetItemIcon(
+            i, Vx::LBitmap::CreateSubBitmap(arrows, Vx::RectT<std::int32_t>{8 * static_cast<int>(i), 0, 16, 16}));
     list.SetItemChecked(1, true);
     list.SetItemChecked(3, true);
     list.SelectRange(2, -1, true);

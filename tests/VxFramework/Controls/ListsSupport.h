@@ -80,8 +80,10 @@ public:
 };
 
 inline const char* const kListIds[] = {
-    "NID_SELECTION_CHANGE",   "NID_ITEM_ACTIVATED",
-    "NID_ITEM_DOUBLE_CLICKED", "NID_ITEM_RIGHT_CLICK",
+    "NID_SELECTION_CHANGE",
+    "NID_ITEM_ACTIVATED",
+    "NID_ITEM_DOUBLE_CLICKED",
+    "NID_ITEM_RIGHT_CLICK",
 };
 
 class ListHarness : public ButtonsHarness
@@ -145,10 +147,7 @@ public:
     }
 
     // A point in the middle of row p (window coordinates) for the replay.
-    std::string RowPoint(int p, int x = 60) const
-    {
-        return std::to_string(20 + x) + " " + std::to_string(30 + 20 * p);
-    }
+    std::string RowPoint(int p, int x = 60) const { return std::to_string(20 + x) + " " + std::to_string(30 + 20 * p); }
 
     Vx::RCPtr<Vx::LControlDescriptor> list;
     Vx::RCPtr<Vx::LControlDescriptor> row;
@@ -167,10 +166,9 @@ namespace VxTest
 class CheckedListHarness : public ListHarness
 {
 public:
-    Vx::RCPtr<Vx::LControlDescriptor> DescribeChecked(const char* className = "Framework.CheckedListBox",
-                                                      bool icons = false,
-                                                      const Vx::RectT<double>& rect = Vx::RectT<double>{20, 20, 200,
-                                                                                                        100})
+    Vx::RCPtr<Vx::LControlDescriptor>
+    DescribeChecked(const char* className = "Framework.CheckedListBox", bool icons = false,
+                    const Vx::RectT<double>& rect = Vx::RectT<double>{20, 20, 200, 100})
     {
         DescribeList(rect, className, "Framework.CheckedListBoxItem");
         DescribeButton(Vx::LCheckedListBoxItem::kCheckBoxPart, Vx::RectT<double>{2, 2, 16, 16}, row);
