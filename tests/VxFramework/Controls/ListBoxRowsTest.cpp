@@ -399,4 +399,28 @@ TEST_F(ListRowsTest, ItemWidthsAreMeasuredWithTheTextMargin)
     box.SetItemText(1, "a");
     EXPECT_EQ(box.GetMaxItemWidth(), 30 + box.GetTextMargin());
 }
+
+TEST(ListRowWidths, RowsOfTheirOwnWidthTakeTheWidestItemsCentred)
+{
+    ListHarness h;
+    const FixedWidthMeasuring measuring; // after the application, which installs its own
+    h.DescribeList();
+    // The template's width is its own: the rows take the widest item's.
+    auto& layout = ListHarness::Layout(h.row);
+    layout.XSizeReference = Vx::SizeReference::Self;
+    layout.XSizeControlName = "";
+    layout.XSizeAbs = 20.0;
+    ASSERT_FALSE(h.Create().IsNull());
+    auto& box = *h.box;
+    EXPECT_EQ(box.GetTextMargin(), 20);
+    box.AddString("abc");
+    box.AddString("abcdefghijk");
+    EXPECT_EQ(box.GetMaxItemWidth(), 130);
+    EXPECT_EQ(box.GetClientExtent().x, 130.0);
+    for (std::uint32_t p = 0; p < box.GetRowCount(); ++p)
+    {
+        EXPECT_EQ(box.GetRow(p)->GetBounds().width, 130.0);
+        EXPECT_EQ(box.GetRow(p)->GetBounds().x, 35.0);
+    }
+}
 } // namespace
