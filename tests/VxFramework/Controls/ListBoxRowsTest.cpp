@@ -7,6 +7,8 @@
 
 #include "tests/VxFramework/Utilities/Graphics/MeasurementDoubles.h"
 
+#include "VxFramework/System/VirtualKeys.h"
+
 #include <gtest/gtest.h>
 
 using namespace VxTest;
@@ -295,6 +297,25 @@ TEST_F(ListRowsTest, ClicksSelectRightClicksAndDoubleClicksAreReportedAfterTheSe
     h.ReplayFrom("2000 down 1 " + h.RowPoint(4) + "\n2010 up 1 " + h.RowPoint(4));
     EXPECT_TRUE(events->mEvents.empty());
     EXPECT_EQ(AssertionsIn(capture.Finish()), 0);
+}
+
+TEST_F(ListRowsTest, AfterAClickTheWindowsKeysReachTheList)
+{
+    Make(8);
+    auto& box = *h.box;
+    h.ReplayFrom("0 down 1 " + h.RowPoint(3) + "\n10 up 1 " + h.RowPoint(3));
+    EXPECT_EQ(h.FocusName(), "list");
+    h.Key(Vx::Vk::kDown);
+    h.Key(Vx::Vk::kDown);
+    EXPECT_EQ(box.GetCaret(), 5);
+    // Down into the row that is only partly shown, then past it: the list
+    // scrolls by whole rows.
+    h.Key(Vx::Vk::kDown);
+    h.Key(Vx::Vk::kDown);
+    EXPECT_EQ(box.GetCaret(), 7);
+    EXPECT_EQ(box.GetTopItem(), 3);
+    h.Key(Vx::Vk::kReturn);
+    EXPECT_EQ(events->CountOf("NID_ITEM_ACTIVATED"), 1u);
 }
 
 TEST_F(ListRowsTest, ExtendedMultiSelectClicksByModifiers)
