@@ -1076,6 +1076,7 @@ VxRESULT LListBox::RecalculateItemHeight(const RCPtr<LListBoxItem>& row)
         return VXR_OK;
     }
     const RCPtr<LControl> self(this);
+    const double width = m_bounds.width;
     const Text saved = row->GetText();
     row->SetTextAndLayout(Text(), true);
     mTextMargin = RoundHalfAwayFromZero(row->GetBounds().width);
@@ -1088,6 +1089,15 @@ VxRESULT LListBox::RecalculateItemHeight(const RCPtr<LListBoxItem>& row)
         mRowHeight = 14;
     }
     row->SetTextAndLayout(saved, true);
+    // A list that sizes itself to its items never becomes narrower than the
+    // skin made it, unless the skin gave it a minimum of its own.
+    LLayoutDescriptor::LimitSpec minimum;
+    LLayoutDescriptor::LimitSpec maximum;
+    if (IsAutoWidth() && GetAxisSizeLimits(0, minimum, maximum) >= 0 && minimum.abs == 0.0)
+    {
+        minimum.abs = std::trunc(width);
+        SetAxisSizeLimits(0, minimum, maximum);
+    }
     if (mDropDownMode)
         SetHeightToContent(static_cast<double>(mRowHeight) * std::max<std::uint32_t>(GetItemCount(), 1u));
     mRowHeightMeasured = true;

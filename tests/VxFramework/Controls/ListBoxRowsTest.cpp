@@ -444,4 +444,31 @@ TEST(ListRowWidths, RowsOfTheirOwnWidthTakeTheWidestItemsCentred)
         EXPECT_EQ(box.GetRow(p)->GetBounds().x, 35.0);
     }
 }
+
+TEST(ListRowWidths, AListOfExpandingRowsIsAsWideAsItsWidestItemAndTheBar)
+{
+    ListHarness h;
+    const FixedWidthMeasuring measuring;
+    h.DescribeList();
+    auto& layout = ListHarness::Layout(h.row);
+    layout.XSizeReference = Vx::SizeReference::Self;
+    layout.XSizeControlName = "";
+    layout.XSizeAbs = 10.0;
+    layout.TextOverflowXType = Vx::TextOverflowType::Expand;
+    ASSERT_FALSE(h.Create().IsNull());
+    auto& box = *h.box;
+    ASSERT_TRUE(box.IsAutoWidth());
+    EXPECT_EQ(box.GetTextMargin(), 10);
+    // Short items: the skin's width stays the least.
+    box.AddString("abc");
+    EXPECT_EQ(box.GetBounds().width, 200.0);
+    // A long one: its width and the margin; with the vertical bar shown,
+    // the bar's part too.
+    box.AddString(Vx::LControl::Text("abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(box.GetMaxItemWidth(), 270);
+    EXPECT_EQ(box.GetBounds().width, 270.0);
+    h.AddLines(4);
+    ASSERT_TRUE(box.GetVerticalBar()->IsVisible(false));
+    EXPECT_EQ(box.GetBounds().width, 270.0 + 16.0);
+}
 } // namespace
