@@ -3,9 +3,13 @@
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/CenteredSlider.h"
+#include "VxFramework/Controls/CheckedListBox.h"
+#include "VxFramework/Controls/CheckedListBoxItem.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/ListBoxItem.h"
+#include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/Slider.h"
@@ -46,6 +50,13 @@ constexpr int kUserSettings = 1;
 // not here gets the factory's fallback.
 constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.Button", &CreateControl<LButton>, __LINE__},
+    {"Framework.OverlayButton", &CreateControl<LListBoxItem>, __LINE__},
+    {"Framework.ListBox", &CreateControl<LListBox>, __LINE__},
+    {"Framework.listboxNoScroll", &CreateControl<LListBox>, __LINE__},
+    {"Framework.ListBoxItem", &CreateControl<LListBoxItem>, __LINE__},
+    {"Framework.CheckedListBox", &CreateControl<LCheckedListBox>, __LINE__},
+    {"Framework.CheckedListBoxItem", &CreateControl<LCheckedListBoxItem>, __LINE__},
+    {"Framework.ListBoxWithIcons", &CreateControl<LCheckedListBox>, __LINE__},
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},

@@ -8,9 +8,13 @@
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/CenteredSlider.h"
+#include "VxFramework/Controls/CheckedListBox.h"
+#include "VxFramework/Controls/CheckedListBoxItem.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/ListBoxItem.h"
+#include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/Slider.h"
@@ -83,6 +87,13 @@ bool Is(const RCPtr<Vx::LControl>& control)
 // The classes the rows make; a class the table lacks fails the test.
 const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LControl>&)>>> kClasses = {
     {"Framework.Button", &Is<Vx::LButton>},
+    {"Framework.OverlayButton", &Is<Vx::LListBoxItem>},
+    {"Framework.ListBox", &Is<Vx::LListBox>},
+    {"Framework.listboxNoScroll", &Is<Vx::LListBox>},
+    {"Framework.ListBoxItem", &Is<Vx::LListBoxItem>},
+    {"Framework.CheckedListBox", &Is<Vx::LCheckedListBox>},
+    {"Framework.CheckedListBoxItem", &Is<Vx::LCheckedListBoxItem>},
+    {"Framework.ListBoxWithIcons", &Is<Vx::LCheckedListBox>},
     {"Framework.ScrollBar", &Is<Vx::LScrollbar>},
     {"Framework.ScrollChannel", &Is<Vx::LPanel>},
     {"Framework.ComboSlider.DropDownPanel", &Is<Vx::LPanel>},
@@ -131,7 +142,7 @@ TEST(StockControlTypes, EachNameMakesItsClass)
     ButtonsHarness h;
     for (const auto& [name, check] : kClasses)
         h.DescribeWithLooks(name.c_str(), name.c_str(), Rect{0, 0, 100, 40}, 1);
-    CaptureStderr capture; // a status bar without its label and a tab control without its holders assert
+    CaptureStderr capture; // a status bar without its label, a tab control without its holders and a checked row without its check box assert
     h.CreatePage();
     capture.Finish();
     for (const auto& [name, check] : kClasses)
