@@ -72,7 +72,10 @@ private:
 // (OnCreated); only a created control dispatches notifications, and applying
 // a descriptor to a created control re-skins it in place.  Control trees are
 // used on the user-interface thread only.
-class LControl : public UITarget, public LNotificationDistributor, public LNotificationClient, public LTaggableObject
+class LControl : public UITarget,
+                 public virtual LNotificationDistributor,
+                 public LNotificationClient,
+                 public LTaggableObject
 {
 public:
     using Text = StringT<char, unsigned short>;

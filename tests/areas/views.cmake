@@ -1,0 +1,7 @@
+# The application's views and their records: test-module views, status
+# labels, control paths, the test binding tables and the application's
+# control types, on the views' harness where a view needs a window.
+vx_add_test(views
+  SOURCES
+    Panel/UI/TestAppCommon/TestModuleControlTest.cpp
+  LIBS Panel VxViewHarness)
