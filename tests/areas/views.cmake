@@ -4,4 +4,5 @@
 vx_add_test(views
   SOURCES
     Panel/UI/TestAppCommon/TestModuleControlTest.cpp
+    Panel/UI/TestAppCommon/TestStatusMultiLookLabelTest.cpp
   LIBS Panel VxViewHarness)

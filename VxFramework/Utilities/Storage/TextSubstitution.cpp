@@ -1,18 +1,16 @@
 #include "VxFramework/Utilities/Storage/TextSubstitution.h"
 
 #include <string>
+#include <vector>
 
 namespace Vx
 {
-namespace
-{
-template <class Argument, class Text>
-StringT<char, unsigned short> Substitute(const char* format, std::initializer_list<Argument> arguments, Text text)
+StringT<char, unsigned short> SubstituteStrings(const char* format, std::span<const char* const> arguments)
 {
     if (format == nullptr)
         return StringT<char, unsigned short>();
     std::string out;
-    auto next = arguments.begin();
+    std::size_t next = 0;
     for (const char* p = format; *p != 0; ++p)
     {
         if (p[0] == '%' && p[1] == '%')
@@ -20,10 +18,9 @@ StringT<char, unsigned short> Substitute(const char* format, std::initializer_li
             out += '%';
             ++p;
         }
-        else if (p[0] == '%' && p[1] == 's' && next != arguments.end())
+        else if (p[0] == '%' && p[1] == 's' && next < arguments.size())
         {
-            const char* argument = text(*next++);
-            if (argument != nullptr)
+            if (const char* argument = arguments[next++]; argument != nullptr)
                 out += argument;
             ++p;
         }
@@ -34,17 +31,19 @@ StringT<char, unsigned short> Substitute(const char* format, std::initializer_li
     }
     return StringT<char, unsigned short>(out.c_str());
 }
-} // namespace
 
 StringT<char, unsigned short> SubstituteStrings(const char* format, std::initializer_list<const char*> arguments)
 {
-    return Substitute(format, arguments, [](const char* argument) { return argument; });
+    return SubstituteStrings(format, std::span<const char* const>(arguments.begin(), arguments.size()));
 }
 
 StringT<char, unsigned short> SubstituteStrings(const StringT<char, unsigned short>& format,
                                                 std::initializer_list<StringT<char, unsigned short>> arguments)
 {
-    return Substitute(format.GetCString(), arguments,
-                      [](const StringT<char, unsigned short>& argument) { return argument.GetCString(); });
+    std::vector<const char*> texts;
+    texts.reserve(arguments.size());
+    for (const StringT<char, unsigned short>& argument : arguments)
+        texts.push_back(argument.GetCString());
+    return SubstituteStrings(format.GetCString(), std::span<const char* const>(texts));
 }
 } // namespace Vx

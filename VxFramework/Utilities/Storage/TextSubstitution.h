@@ -3,6 +3,7 @@
 #include "VxFramework/Utilities/Storage/StringT.h"
 
 #include <initializer_list>
+#include <span>
 
 namespace Vx
 {
@@ -13,6 +14,7 @@ namespace Vx
 // "%", and everything else - a "%s" beyond the last argument, any other
 // conversion such as "%d" or "%-8s", a "%" at the end - is shown as it
 // stands.  Arguments left over are ignored.
+StringT<char, unsigned short> SubstituteStrings(const char* format, std::span<const char* const> arguments);
 StringT<char, unsigned short> SubstituteStrings(const char* format, std::initializer_list<const char*> arguments);
 StringT<char, unsigned short> SubstituteStrings(const StringT<char, unsigned short>& format,
                                                 std::initializer_list<StringT<char, unsigned short>> arguments);
