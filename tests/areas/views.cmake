@@ -6,4 +6,5 @@ vx_add_test(views
     Panel/UI/TestAppCommon/TestEntryTest.cpp
     Panel/UI/TestAppCommon/TestModuleControlTest.cpp
     Panel/UI/TestAppCommon/TestStatusMultiLookLabelTest.cpp
+    Panel/UI/TestAppCommon/UIUtilsTest.cpp
   LIBS Panel VxViewHarness)
