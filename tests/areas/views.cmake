@@ -5,6 +5,7 @@ vx_add_test(views
   SOURCES
     Panel/UI/TestAppCommon/TestEntryTest.cpp
     Panel/UI/TestAppCommon/TestModuleControlTest.cpp
+    Panel/UI/TestAppCommon/TestModuleViewTest.cpp
     Panel/UI/TestAppCommon/TestStatusMultiLookLabelTest.cpp
     Panel/UI/TestAppCommon/UIUtilsTest.cpp
   LIBS Panel VxViewHarness)
