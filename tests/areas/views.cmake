@@ -3,6 +3,7 @@
 # control types, on the views' harness where a view needs a window.
 vx_add_test(views
   SOURCES
+    Panel/Main/ControlRegistrationsTest.cpp
     Panel/UI/TestAppCommon/TestEntryTest.cpp
     Panel/UI/TestAppCommon/TestModuleControlTest.cpp
     Panel/UI/TestAppCommon/TestModuleViewTest.cpp
