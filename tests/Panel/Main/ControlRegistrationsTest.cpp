@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 
 namespace
 {
@@ -193,27 +193,23 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
     VxTest::ViewHarness h;
     const auto page = h.Describe("page", nullptr, Vx::RectT<double>{0, 0, 1280, 800}, "Framework.Panel");
     int index = 0;
-    std::map<std::string, const char*> names;
+    // Control name to the row it was made from.
+    std::map<std::string, std::pair<std::string, std::string>> made;
     for (const auto& row : kApplicationTypes)
     {
         if (kWrittenClasses.count(row.className) == 0)
             continue;
         const std::string name = "control" + std::to_string(index++);
         h.Describe(name.c_str(), page, Vx::RectT<double>{0, 0, 10, 10}, row.name, 0xFF808080u, 4);
-        names.emplace(name, row.name);
+        made.emplace(name, std::make_pair(std::string(row.name), std::string(row.className)));
     }
     ASSERT_FALSE(h.CreateTop("page").IsNull());
-    for (const auto& [name, className] : names)
+    for (const auto& entry : made)
     {
-        const RCPtr<Vx::LControl> control = h.Find({name.c_str()});
-        ASSERT_FALSE(control.IsNull()) << className;
-        const std::string expected = [&] {
-            for (const auto& row : kApplicationTypes)
-                if (std::string(row.name) == className)
-                    return std::string(row.className);
-            return std::string();
-        }();
-        EXPECT_EQ(std::type_index(typeid(*control)), kWrittenClasses.at(expected)) << className;
+        const RCPtr<Vx::LControl> control = h.Find({entry.first.c_str()});
+        ASSERT_FALSE(control.IsNull()) << entry.second.first;
+        const Vx::LControl& created = *control;
+        EXPECT_EQ(std::type_index(typeid(created)), kWrittenClasses.at(entry.second.second)) << entry.second.first;
     }
 
     // The MIDI test label's names, the tab control's and the views' stay
