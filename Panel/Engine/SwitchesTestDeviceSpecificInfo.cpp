@@ -26,7 +26,7 @@ void AddStep(MidiInputTestBinding& binding, const MidiMessage& message)
 {
     Array<MidiMessage> step;
     step.Add(message);
-    binding.expectedSteps.Add(step);
+    binding.expectedInputs.Add(step);
 }
 
 Array<MidiMessage> Prefixes(std::initializer_list<MidiMessage> prefixes)
@@ -179,7 +179,7 @@ SwitchesTestDeviceSpecificInfo::CreatePlatterBinding(const String& group, const 
 {
     MidiInputTestBinding binding = CreateControlChangePairBinding(group, control, channel, first, second);
     for (const char* hex : toleratedHex)
-        binding.toleratedPrefixes.Add(MidiMessage::FromHexString(hex));
+        binding.ignoredPrefixes.Add(MidiMessage::FromHexString(hex));
     return binding;
 }
 } // namespace Vx

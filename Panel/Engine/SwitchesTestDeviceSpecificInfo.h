@@ -16,18 +16,20 @@ struct MidiInputTestBinding
 {
     using String = StringT<char, unsigned short>;
 
-    // Group and control name on the test page.
+    // Names from the test page down to the control's label (group, control).
     StringArrayT<char, unsigned short> controlPath;
     // Step i: the messages (or prefixes) accepted as that step.
-    Array<Array<MidiMessage>> expectedSteps;
+    Array<Array<MidiMessage>> expectedInputs;
     // Messages that begin with one of these are ignored by the control's label.
-    Array<MidiMessage> toleratedPrefixes;
-    // Handed to the label under keys 1 and 0.
-    Array<MidiMessage> key1Messages;
-    Array<MidiMessage> key0Messages;
-    // Handed to the label, which takes a first value of 0 as 20.
-    std::int32_t labelValueA = 0;
-    std::int32_t labelValueB = 0;
+    Array<MidiMessage> ignoredPrefixes;
+    // What the label sends for output key 1 (a passed control) and key 0 (an
+    // untested one, and when its page is left).
+    Array<MidiMessage> keyOneOutputs;
+    Array<MidiMessage> keyZeroOutputs;
+    // Encoder labels: the turn needed each way (0 selects 20) and the coding
+    // of the relative value byte (0, 1 or 2).
+    std::int32_t turnThreshold = 0;
+    std::int32_t incrementEncoding = 0;
 };
 
 // The device's tables of the platter, button, potentiometer and encoder tests,

@@ -1,17 +1,88 @@
 #include "Panel/Main/ControlRegistrations.h"
 
+#include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
-
-#include <array>
+#include "VxFramework/Controls/MultiStateButton.h"
+#include "VxFramework/Controls/Panel.h"
 
 namespace Vx
 {
 namespace
 {
-// The application's class names and what creates each; the views join as
-// they are written.
-constexpr std::array<LFrameworkApp::ControlTypeRegistration, 0> kApplicationControlTypes{};
+// The application's class names and what creates each, in registration
+// order; the views join as they are written.  Names are exact, case
+// included.  "TestApp.HardwareControl.LED.RGB" is left to the MIDI test
+// label: the factory keeps a name's first registration.
+constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
+    {"TestApp.HardwareControl.Platter", &CreateControl<LControl>, __LINE__},
+    {"TestApp.AudioTestMonitor", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.UITestPage.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.UITestPage.TabControl.PageHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.Device.AudioTestView.InfoLabelTabControl.PageHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.Device.AudioTestView.InfoLabelTabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.DeviceTestPage.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.DeviceTestPage.TabControl.PageHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.TabControl.PageHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.BottomGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.TopGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.LEDGroup.MediaStatusGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.LEDGroup.PitchBendGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.SystemTestPage.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.SystemTestPage.TabControl.PageHolder", &CreateControl<LPanel>, __LINE__},
+    {"Framework.ProgressBar.ActiveOverlay", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.System.RTCTestView.SetTimePanel", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.System.RTCTestView.SetDatePanel", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.UI.LEDTest.RovekLEDs", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.RovekGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.TopLeftGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.TopRightGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.FunctionGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.BottomRightGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.TransportGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.NavigationButtonGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.ButtonGroup.KeypadGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.Panel.PotsPanel", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.HardwareControl.PadGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.LEDGroup.AudioMeters", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.Panel.TouchControlsPanel", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.KnobsOLEDGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.Device.AudioOutTestView.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.Device.AudioOutTestView.TabControl.PageHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.DiagnosticPage.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.DiagnosticPage.TabControl.PageHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.HardwareControl.ButtonGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.HardwareControl.EncoderGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.HardwareControl.PotGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.HardwareControl.PlayerLEDGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.Diagnostic.AudioRoutingTestView", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.GU74.AudioRoutingPanel", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.GU74.AudioRoutingPanel.InputsHeader", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.GU74.AudioRoutingPanel.OutputsHeader", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.GU74.AudioRoutingPanel.RoutingMatrixPanel", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.Diagnostic.GPIOTestView", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.CalibrationPage.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.CalibrationPage.TabControl.PageHolder", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.HardwareControl.CalibrationGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.MultiStateButton.TestAppStatusButton", &CreateControl<LMultiStateButton>, __LINE__},
+    {"TestApp.TestResultLabel", &CreateControl<LMultiLookLabel>, __LINE__},
+    {"TestApp.Multitouch.FollowFinger", &CreateControl<LMultiLookLabel>, __LINE__},
+    {"TestApp.UI.MultiTouchFinger1", &CreateControl<LMultiLookLabel>, __LINE__},
+    {"TestApp.MultiLookLabel.Arrow", &CreateControl<LMultiLookLabel>, __LINE__},
+    {"TestApp.MultiLookLabel.Arrow.RightLeft", &CreateControl<LMultiLookLabel>, __LINE__},
+    {"TestApp.MultiLookLabel.Arrow.DownUp", &CreateControl<LMultiLookLabel>, __LINE__},
+    {"TestApp.DisplayTest", &CreateControl<LMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.LED.Single", &CreateControl<LMultiLookLabel>, __LINE__},
+    {"TestApp.MultiStateLabel.TestLabel", &CreateControl<LFixedTestStatusMultiLookLabel<GenericTestStatusLabelTag>>,
+     __LINE__},
+};
 } // namespace
+
+std::span<const LFrameworkApp::ControlTypeRegistration> GetApplicationControlTypes() noexcept
+{
+    return kApplicationControlTypes;
+}
 
 void RegisterApplicationControlTypes(LControlFactory& factory)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
+
+#include <span>
 
 namespace Vx
 {
@@ -9,4 +12,6 @@ namespace Vx
 // name registered before keeps its first creator).  Also what a test of the
 // application's views builds its factory with.
 void RegisterApplicationControlTypes(LControlFactory& factory);
+// The table those registrations come from, in order.
+std::span<const LFrameworkApp::ControlTypeRegistration> GetApplicationControlTypes() noexcept;
 } // namespace Vx

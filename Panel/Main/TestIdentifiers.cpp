@@ -25,25 +25,25 @@ TestGroup Group(const Bindings<N>& bindings)
 }
 
 template <std::size_t N>
-constexpr TestSequence Sequence(const TestGroup (&groups)[N], std::uint32_t parameterCount)
+constexpr TestGroupTable Sequence(const TestGroup (&groups)[N])
 {
-    return TestSequence{groups, static_cast<std::uint32_t>(N), parameterCount};
+    return TestGroupTable{groups, static_cast<std::uint32_t>(N)};
 }
 } // namespace
 
 // Two groups, one after the other.
-const TestSequence& GetMemoryTestSequence()
+const TestGroupTable& GetMemoryTestSequence()
 {
     static const Bindings<1> ram{std::array<TestBinding, 1>{Bind(1, 3, TID_RAM, "ramMultiTestLabel")}};
     static const Bindings<1> emmc{std::array<TestBinding, 1>{Bind(2, 4, TID_MEDIA_EMMC, "eMMCMultiTestLabel")}};
     static const TestGroup groups[] = {Group(ram), Group(emmc)};
-    static const TestSequence sequence = Sequence(groups, 5);
+    static const TestGroupTable sequence = Sequence(groups);
     return sequence;
 }
 
 // One group of five.  SATA takes the last two parameters; the two back ports'
 // labels count from 1.
-const TestSequence& GetMediaTestSequence()
+const TestGroupTable& GetMediaTestSequence()
 {
     static const Bindings<5> storage{std::array<TestBinding, 5>{
         Bind(1, 5, TID_MEDIA_USB_FRONT_1, "frontUSBPort1TestStatusLabel"),
@@ -53,12 +53,12 @@ const TestSequence& GetMediaTestSequence()
         Bind(4, 8, TID_MEDIA_EXTERNAL_SD, "externalSDDriveTestStatusLabel"),
     }};
     static const TestGroup groups[] = {Group(storage)};
-    static const TestSequence sequence = Sequence(groups, 11);
+    static const TestGroupTable sequence = Sequence(groups);
     return sequence;
 }
 
 // Four groups of one.
-const TestSequence& GetMotorTestSequence()
+const TestGroupTable& GetMotorTestSequence()
 {
     static const Bindings<1> forward33{
         std::array<TestBinding, 1>{Bind(1, 5, TID_MOTOR_FORWARD_33_RPM, "motorForward33RpmTestStatusLabel")}};
@@ -69,22 +69,22 @@ const TestSequence& GetMotorTestSequence()
     static const Bindings<1> backward45{
         std::array<TestBinding, 1>{Bind(4, 8, TID_MOTOR_BACKWARD_45_RPM, "motorBackward45RpmTestStatusLabel")}};
     static const TestGroup groups[] = {Group(forward33), Group(forward45), Group(backward33), Group(backward45)};
-    static const TestSequence sequence = Sequence(groups, 9);
+    static const TestGroupTable sequence = Sequence(groups);
     return sequence;
 }
 
-const TestSequence& GetFanTestSequence()
+const TestGroupTable& GetFanTestSequence()
 {
     static const Bindings<1> fullSpeed{
         std::array<TestBinding, 1>{Bind(1, 2, TID_FAN_FULL_SPEED, "fullSpeedTestStatusLabel")}};
     static const TestGroup groups[] = {Group(fullSpeed)};
-    static const TestSequence sequence = Sequence(groups, 3);
+    static const TestGroupTable sequence = Sequence(groups);
     return sequence;
 }
 
 // Ethernet, Bluetooth and USB-B together, then Wi-Fi alone.  The parameters
 // follow another order (Bluetooth 1, Wi-Fi 2, Ethernet 3, USB-B 4).
-const TestSequence& GetIOTestSequence()
+const TestGroupTable& GetIOTestSequence()
 {
     static const Bindings<3> wired{std::array<TestBinding, 3>{
         Bind(3, 7, TID_IO_ETHERNET, "ethernetTestStatusLabel"),
@@ -93,7 +93,7 @@ const TestSequence& GetIOTestSequence()
     }};
     static const Bindings<1> wifi{std::array<TestBinding, 1>{Bind(2, 6, TID_IO_WIFI, "wifiTestStatusLabel")}};
     static const TestGroup groups[] = {Group(wired), Group(wifi)};
-    static const TestSequence sequence = Sequence(groups, 9);
+    static const TestGroupTable sequence = Sequence(groups);
     return sequence;
 }
 } // namespace Vx

@@ -51,12 +51,12 @@ inline constexpr const char* kTestIds[] = {
     TID_FAN_FULL_SPEED,
 };
 
-// One test on a sequence page.  The offsets count from the page's first
-// parameter id: offset 0 is the page's overall result.
+// One test on a sequence page.  The indexes count from the page's first
+// parameter id: index 0 is the page's overall result.
 struct TestBinding
 {
-    std::int32_t resultParameterOffset = 0;
-    std::int32_t logParameterOffset = 0;
+    std::int32_t resultParamIndex = 0;
+    std::int32_t logParamIndex = 0;
     StringT<char, unsigned short> testId;
     // The page's child label that shows the test's status.
     StringT<char, unsigned short> statusLabelName;
@@ -72,21 +72,20 @@ struct TestGroup
 };
 
 // A page's sequence: its stages run one after another.  The page's parameter
-// interface has parameterCount parameters (1 + 2 per test).
-struct TestSequence
+// interface has 1 + 2 parameters per test.
+struct TestGroupTable
 {
     const TestGroup* groups;
     std::uint32_t count;
-    std::uint32_t parameterCount;
 };
 
 // The five sequence pages' tables, built on first use and kept to the end of
 // the process.
-const TestSequence& GetMemoryTestSequence();
-const TestSequence& GetMediaTestSequence();
-const TestSequence& GetMotorTestSequence();
-const TestSequence& GetFanTestSequence();
-const TestSequence& GetIOTestSequence();
+const TestGroupTable& GetMemoryTestSequence();
+const TestGroupTable& GetMediaTestSequence();
+const TestGroupTable& GetMotorTestSequence();
+const TestGroupTable& GetFanTestSequence();
+const TestGroupTable& GetIOTestSequence();
 
 // States of a test's status label, as its result parameter holds them.
 inline constexpr std::int8_t kTestStatusUntested = 0;

@@ -72,7 +72,10 @@ private:
 // (OnCreated); only a created control dispatches notifications, and applying
 // a descriptor to a created control re-skins it in place.  Control trees are
 // used on the user-interface thread only.
-class LControl : public UITarget, public LNotificationDistributor, public LNotificationClient, public LTaggableObject
+class LControl : public UITarget,
+                 public virtual LNotificationDistributor,
+                 public LNotificationClient,
+                 public LTaggableObject
 {
 public:
     using Text = StringT<char, unsigned short>;
@@ -208,6 +211,9 @@ public:
     // NID_SCROLL_OFFSET_CHANGE.  The offset now in effect.
     virtual PointT<double> SetScrollOffset(const PointT<double>& offset);
     virtual RCPtr<LStringTable> GetCreateParams() { return m_createParams; }
+    // The named create parameter's text; without a table, or without the
+    // key, an assertion and the empty text.
+    Text GetCreateParam(const char* name);
     virtual bool IsEditTarget(std::int32_t /*editKind*/) { return false; }
     // This control when it is an edit target of the kind, else the parent's
     // answer, else null.

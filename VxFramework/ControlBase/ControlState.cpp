@@ -784,6 +784,20 @@ VxRESULT LControl::SetLook(std::int32_t index)
     return SetLookWeight(index, true, 1.0f);
 }
 
+LControl::Text LControl::GetCreateParam(const char* name)
+{
+    const RCPtr<LStringTable> table = GetCreateParams();
+    Text value;
+    if (table.IsNull())
+        VX_ASSERT_FALSE();
+    else if (!table->Lookup(Text(name), value))
+    {
+        VX_ASSERT_FALSE();
+        value.Empty();
+    }
+    return value;
+}
+
 std::int32_t LControl::AddLook(const RCPtr<LLook>& look)
 {
     // Laid out for the size the control has now; later sizes reach it from

@@ -79,8 +79,8 @@ VxRESULT LTestSequenceExecuter::Init(const TestGroup* groups, std::uint32_t coun
         {
             const TestBinding& binding = groups[g].bindings[i];
             TestEntry entry;
-            entry.resultParameterOffset = binding.resultParameterOffset;
-            entry.logParameterOffset = binding.logParameterOffset;
+            entry.resultParamIndex = binding.resultParamIndex;
+            entry.logParamIndex = binding.logParamIndex;
             entry.testId = binding.testId;
             entry.statusLabelName = binding.statusLabelName;
             entry.engine = factory->Create(binding.testId);

@@ -62,7 +62,7 @@ public:
     // (after an assertion, nothing appended) for a table with an empty group
     // or a test id repeated within a group, which could never complete.
     VxRESULT Init(const TestGroup* groups, std::uint32_t count);
-    VxRESULT Init(const TestSequence& sequence) { return Init(sequence.groups, sequence.count); }
+    VxRESULT Init(const TestGroupTable& sequence) { return Init(sequence.groups, sequence.count); }
     // 0 when the first group was started; 1 while running or without groups.
     VxRESULT Start();
     // The engine of the first entry with the id, groups and entries in order.

@@ -27,9 +27,9 @@ std::vector<Bytes> List(const Vx::Array<Vx::MidiMessage>& messages)
 std::vector<Bytes> Steps(const Vx::MidiInputTestBinding& binding)
 {
     std::vector<Bytes> steps;
-    for (std::uint32_t i = 0; i < binding.expectedSteps.GetCount(); ++i)
+    for (std::uint32_t i = 0; i < binding.expectedInputs.GetCount(); ++i)
     {
-        const auto step = List(*binding.expectedSteps.GetAtConst(i));
+        const auto step = List(*binding.expectedInputs.GetAtConst(i));
         EXPECT_EQ(step.size(), 1u);
         steps.push_back(step.empty() ? Bytes() : step[0]);
     }
@@ -53,8 +53,8 @@ TEST(SwitchesTestBindings, TheTablesAndTheirCounts)
     EXPECT_EQ(Path(table[0]), "platterGroup/pot");
     EXPECT_EQ(Steps(table[0]), (std::vector<Bytes>{{0xB0, 0x11}, {0xB0, 0x31}}));
     // The platter tolerates exactly what its page denies.
-    EXPECT_EQ(List(table[0].toleratedPrefixes), (std::vector<Bytes>{{0xB0, 0x36}, {0xB0, 0x37}, {0xE0}}));
-    EXPECT_EQ(List(table[0].toleratedPrefixes), List(SwitchesTestDeviceSpecificInfo::CreatePlatterDenyList()));
+    EXPECT_EQ(List(table[0].ignoredPrefixes), (std::vector<Bytes>{{0xB0, 0x36}, {0xB0, 0x37}, {0xE0}}));
+    EXPECT_EQ(List(table[0].ignoredPrefixes), List(SwitchesTestDeviceSpecificInfo::CreatePlatterDenyList()));
 
     table.AddButtonGroup();
     ASSERT_EQ(table.GetCount(), 40u);
@@ -69,11 +69,11 @@ TEST(SwitchesTestBindings, TheTablesAndTheirCounts)
     for (std::uint32_t i = 0; i < table.GetCount(); ++i)
     {
         notes.push_back(Steps(table[i])[0][1]);
-        EXPECT_TRUE(table[i].toleratedPrefixes.IsEmpty());
-        EXPECT_TRUE(table[i].key0Messages.IsEmpty());
-        EXPECT_TRUE(table[i].key1Messages.IsEmpty());
-        EXPECT_EQ(table[i].labelValueA, 0);
-        EXPECT_EQ(table[i].labelValueB, 0);
+        EXPECT_TRUE(table[i].ignoredPrefixes.IsEmpty());
+        EXPECT_TRUE(table[i].keyZeroOutputs.IsEmpty());
+        EXPECT_TRUE(table[i].keyOneOutputs.IsEmpty());
+        EXPECT_EQ(table[i].turnThreshold, 0);
+        EXPECT_EQ(table[i].incrementEncoding, 0);
     }
     std::sort(notes.begin(), notes.end());
     EXPECT_EQ(std::adjacent_find(notes.begin(), notes.end()), notes.end());

@@ -1,5 +1,7 @@
 #include "Panel/Main/TestIdentifiers.h"
 
+#include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -28,7 +30,7 @@ std::ostream& operator<<(std::ostream& out, const Row& row)
 
 using Groups = std::vector<std::vector<Row>>;
 
-Groups Read(const Vx::TestSequence& sequence)
+Groups Read(const Vx::TestGroupTable& sequence)
 {
     Groups groups;
     for (std::uint32_t g = 0; g < sequence.count; ++g)
@@ -39,8 +41,8 @@ Groups Read(const Vx::TestSequence& sequence)
         {
             const Vx::TestBinding& binding = group.bindings[i];
             EXPECT_TRUE(binding.buttonName.IsEmpty()) << binding.testId.GetCString();
-            groups.back().push_back(Row{binding.resultParameterOffset, binding.logParameterOffset,
-                                        binding.testId.GetCString(), binding.statusLabelName.GetCString()});
+            groups.back().push_back(Row{binding.resultParamIndex, binding.logParamIndex, binding.testId.GetCString(),
+                                        binding.statusLabelName.GetCString()});
         }
     }
     return groups;
@@ -49,17 +51,17 @@ Groups Read(const Vx::TestSequence& sequence)
 const struct Page
 {
     const char* name;
-    const Vx::TestSequence& (*sequence)();
+    const Vx::TestGroupTable& (*sequence)();
     std::uint32_t parameters;
     Groups groups;
 } kPages[] = {
     {"memory",
      &Vx::GetMemoryTestSequence,
-     5,
+     Vx::IMemoryTest::kOwnParamCount,
      {{{1, 3, "TID_RAM", "ramMultiTestLabel"}}, {{2, 4, "TID_MEDIA_EMMC", "eMMCMultiTestLabel"}}}},
     {"media",
      &Vx::GetMediaTestSequence,
-     11,
+     Vx::IMediaTests::kOwnParamCount,
      {{{1, 5, "TID_MEDIA_USB_FRONT_1", "frontUSBPort1TestStatusLabel"},
        {2, 6, "TID_MEDIA_USB_BACK_2", "backUSBPort1TestStatusLabel"},
        {3, 7, "TID_MEDIA_USB_BACK_3", "backUSBPort2TestStatusLabel"},
@@ -67,15 +69,18 @@ const struct Page
        {4, 8, "TID_MEDIA_EXTERNAL_SD", "externalSDDriveTestStatusLabel"}}}},
     {"motor",
      &Vx::GetMotorTestSequence,
-     9,
+     Vx::IMotorTest::kOwnParamCount,
      {{{1, 5, "TID_MOTOR_FORWARD_33_RPM", "motorForward33RpmTestStatusLabel"}},
       {{2, 6, "TID_MOTOR_FORWARD_45_RPM", "motorForward45RpmTestStatusLabel"}},
       {{3, 7, "TID_MOTOR_BACKWARD_33_RPM", "motorBackward33RpmTestStatusLabel"}},
       {{4, 8, "TID_MOTOR_BACKWARD_45_RPM", "motorBackward45RpmTestStatusLabel"}}}},
-    {"fan", &Vx::GetFanTestSequence, 3, {{{1, 2, "TID_FAN_FULL_SPEED", "fullSpeedTestStatusLabel"}}}},
+    {"fan",
+     &Vx::GetFanTestSequence,
+     Vx::IFanTest::kOwnParamCount,
+     {{{1, 2, "TID_FAN_FULL_SPEED", "fullSpeedTestStatusLabel"}}}},
     {"I/O",
      &Vx::GetIOTestSequence,
-     9,
+     Vx::IIOTests::kOwnParamCount,
      {{{3, 7, "TID_IO_ETHERNET", "ethernetTestStatusLabel"},
        {1, 5, "TID_IO_BLUETOOTH", "bluetoothTestStatusLabel"},
        {4, 8, "TID_IO_USBB", "usbBTestStatusLabel"}},
@@ -112,11 +117,10 @@ TEST(TestIdentifiers, BindingTablesOfTheFivePages)
     for (const Page& page : kPages)
     {
         SCOPED_TRACE(page.name);
-        const Vx::TestSequence& sequence = page.sequence();
+        const Vx::TestGroupTable& sequence = page.sequence();
         EXPECT_EQ(&sequence, &page.sequence()) << "one table for the process";
         const Groups groups = Read(sequence);
         EXPECT_EQ(groups, page.groups);
-        EXPECT_EQ(sequence.parameterCount, page.parameters);
 
         // Offset 0 is the page's result; every test has a result and a log
         // parameter of its own among the others.
@@ -132,7 +136,7 @@ TEST(TestIdentifiers, BindingTablesOfTheFivePages)
                 EXPECT_TRUE(bound.insert(row.id).second) << row.id << " on two pages";
             }
         }
-        EXPECT_EQ(sequence.parameterCount, 1 + 2 * tests);
+        EXPECT_EQ(page.parameters, 1 + 2 * tests) << "the page's parameter interface";
         EXPECT_EQ(offsets.size(), 2 * tests);
         EXPECT_EQ(*offsets.begin(), 1);
         EXPECT_EQ(*offsets.rbegin(), static_cast<std::int32_t>(2 * tests));

@@ -319,8 +319,8 @@ TEST_F(ExecuterTest, EntryStatesFollowTheNotifications)
     EXPECT_TRUE(mExecuter->IsGroupCompleted(0));
     // The bindings reached the entries; the button name stays empty.
     EXPECT_EQ(std::string(entries[1].statusLabelName.GetCString()), "TID_BLabel");
-    EXPECT_EQ(entries[1].resultParameterOffset, 1);
-    EXPECT_EQ(entries[1].logParameterOffset, 2);
+    EXPECT_EQ(entries[1].resultParamIndex, 1);
+    EXPECT_EQ(entries[1].logParamIndex, 2);
     EXPECT_TRUE(entries[1].buttonName.IsEmpty());
 }
 

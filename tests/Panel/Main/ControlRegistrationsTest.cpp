@@ -1,0 +1,227 @@
+// The application's control types: every registered class name is one of
+// the application's own, exact to the case, and creates its class; names of
+// classes not written yet stay free for them.
+
+#include "Panel/Main/ControlRegistrations.h"
+
+#include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "VxFramework/Application/FrameworkApp.h"
+#include "VxFramework/Controls/MultiStateButton.h"
+#include "VxFramework/Controls/Panel.h"
+#include "tests/support/ViewHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+
+namespace
+{
+using Vx::RCPtr;
+using Text = Vx::StringT<char, unsigned short>;
+
+// Every class name of the application and the class it creates.
+const struct
+{
+    const char* name;
+    const char* className;
+} kApplicationTypes[] = {
+    {"TestApp.MainControl", "Vx::LMainControl"},
+    {"TestApp.DeviceView", "Vx::LDeviceView"},
+    {"TestApp.HardwareControl.Platter", "Vx::LControl"},
+    {"TestApp.AudioTestMonitor", "Vx::LPanel"},
+    {"TestApp.UITestPage.TabControl.ButtonHolder", "Vx::LPanel"},
+    {"TestApp.UITestPage.TabControl.PageHolder", "Vx::LPanel"},
+    {"TestApp.Device.AudioTestView.InfoLabelTabControl.PageHolder", "Vx::LPanel"},
+    {"TestApp.Device.AudioTestView.InfoLabelTabControl.ButtonHolder", "Vx::LPanel"},
+    {"TestApp.DeviceTestPage.TabControl.ButtonHolder", "Vx::LPanel"},
+    {"TestApp.DeviceTestPage.TabControl.PageHolder", "Vx::LPanel"},
+    {"TestApp.TabControl.ButtonHolder", "Vx::LPanel"},
+    {"TestApp.TabControl.PageHolder", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.BottomGroup", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.TopGroup", "Vx::LPanel"},
+    {"TestApp.LEDGroup.MediaStatusGroup", "Vx::LPanel"},
+    {"TestApp.LEDGroup.PitchBendGroup", "Vx::LPanel"},
+    {"TestApp.SystemTestPage.TabControl.ButtonHolder", "Vx::LPanel"},
+    {"TestApp.SystemTestPage.TabControl.PageHolder", "Vx::LPanel"},
+    {"Framework.ProgressBar.ActiveOverlay", "Vx::LPanel"},
+    {"TestApp.System.RTCTestView.SetTimePanel", "Vx::LPanel"},
+    {"TestApp.System.RTCTestView.SetDatePanel", "Vx::LPanel"},
+    {"TestApp.UI.LEDTest.RovekLEDs", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.RovekGroup", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.TopLeftGroup", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.TopRightGroup", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.FunctionGroup", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.BottomRightGroup", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.TransportGroup", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.NavigationButtonGroup", "Vx::LPanel"},
+    {"TestApp.ButtonGroup.KeypadGroup", "Vx::LPanel"},
+    {"TestApp.Panel.PotsPanel", "Vx::LPanel"},
+    {"TestApp.HardwareControl.PadGroup", "Vx::LPanel"},
+    {"TestApp.LEDGroup.AudioMeters", "Vx::LPanel"},
+    {"TestApp.Panel.TouchControlsPanel", "Vx::LPanel"},
+    {"TestApp.KnobsOLEDGroup", "Vx::LPanel"},
+    {"TestApp.Device.AudioOutTestView.TabControl.ButtonHolder", "Vx::LPanel"},
+    {"TestApp.Device.AudioOutTestView.TabControl.PageHolder", "Vx::LPanel"},
+    {"TestApp.DiagnosticPage.TabControl.ButtonHolder", "Vx::LPanel"},
+    {"TestApp.DiagnosticPage.TabControl.PageHolder", "Vx::LPanel"},
+    {"TestApp.HardwareControl.ButtonGroup", "Vx::LPanel"},
+    {"TestApp.HardwareControl.EncoderGroup", "Vx::LPanel"},
+    {"TestApp.HardwareControl.PotGroup", "Vx::LPanel"},
+    {"TestApp.HardwareControl.PlayerLEDGroup", "Vx::LPanel"},
+    {"TestApp.Diagnostic.AudioRoutingTestView", "Vx::LPanel"},
+    {"TestApp.GU74.AudioRoutingPanel", "Vx::LPanel"},
+    {"TestApp.GU74.AudioRoutingPanel.InputsHeader", "Vx::LPanel"},
+    {"TestApp.GU74.AudioRoutingPanel.OutputsHeader", "Vx::LPanel"},
+    {"TestApp.GU74.AudioRoutingPanel.RoutingMatrixPanel", "Vx::LPanel"},
+    {"TestApp.Diagnostic.GPIOTestView", "Vx::LPanel"},
+    {"TestApp.CalibrationPage.TabControl.ButtonHolder", "Vx::LPanel"},
+    {"TestApp.CalibrationPage.TabControl.PageHolder", "Vx::LPanel"},
+    {"TestApp.HardwareControl.CalibrationGroup", "Vx::LPanel"},
+    {"TestApp.SystemTestPage.TabControl", "Vx::LTabControl"},
+    {"TestApp.UITestPage.TabControl", "Vx::LTabControl"},
+    {"TestApp.Device.AudioTestView.InfoLabelTabControl", "Vx::LTabControl"},
+    {"TestApp.DeviceTestPage.TabControl", "Vx::LTabControl"},
+    {"TestApp.Device.AudioOutTestView.TabControl", "Vx::LTabControl"},
+    {"TestApp.DiagnosticPage.TabControl", "Vx::LTabControl"},
+    {"TestApp.CalibrationPage.TabControl", "Vx::LTabControl"},
+    {"TestApp.MultiStateButton.TestAppStatusButton", "Vx::LMultiStateButton"},
+    {"TestApp.TestResultLabel", "Vx::LMultiLookLabel"},
+    {"TestApp.Multitouch.FollowFinger", "Vx::LMultiLookLabel"},
+    {"TestApp.UI.MultiTouchFinger1", "Vx::LMultiLookLabel"},
+    {"TestApp.MultiLookLabel.Arrow", "Vx::LMultiLookLabel"},
+    {"TestApp.MultiLookLabel.Arrow.RightLeft", "Vx::LMultiLookLabel"},
+    {"TestApp.MultiLookLabel.Arrow.DownUp", "Vx::LMultiLookLabel"},
+    {"TestApp.DisplayTest", "Vx::LMultiLookLabel"},
+    {"TestApp.HardwareControl.LED.Single", "Vx::LMultiLookLabel"},
+    {"TestApp.MultiStateLabel.TestLabel", "Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>"},
+    {"TestApp.HardwareControl.Button.SingleColorLED", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.Button.SingleColorLEDButton", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.Button.RGBButton", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.Button.Button", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.Button.BiColorLEDButton", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.LED.SingleColor", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.Pad", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.Touch", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"Testapp.HardwareControl.Led.Single", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.LED.RGB", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.Button.NoLED", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.LED.AudioChannelMeter", "Vx::LMidiCommunicatingTestModuleMultiLookLabel"},
+    {"TestApp.HardwareControl.Pot", "Vx::LAbsoluteControllerTestMultiLookLabel"},
+    {"TestApp.HardwareControl.Slider", "Vx::LAbsoluteControllerTestMultiLookLabel"},
+    {"TestApp.HardwareControl.PlatterPot", "Vx::LPlatterTestMultiLookLabel"},
+    {"TestApp.HardwareControl.Encoder", "LEncoderTestMultiLookLabel"},
+    {"TestApp.DiagnosticPage", "Vx::LTabControlTestModuleView"},
+    {"TestApp.CalibrationPage", "Vx::LTabControlTestModuleView"},
+    {"TestApp.UITestPage", "Vx::LUITestsView"},
+    {"TestApp.DeviceTestPage", "Vx::LDeviceTestsView"},
+    {"TestApp.SystemTestPage", "Vx::LSystemTestsView"},
+    {"TestApp.UI.PlatterTestView", "Vx::LMidiTestSequenceView<IPlatterTest>"},
+    {"TestApp.UI.SwitchTestView", "Vx::LMidiTestSequenceView<ISwitchesTest>"},
+    {"TestApp.UI.PotTestView", "Vx::LMidiTestSequenceView<IPotsTest>"},
+    {"TestApp.UI.EncoderView", "Vx::LMidiTestSequenceView<IEncodersTest>"},
+    {"TestApp.Device.IOTestView", "LTestSequenceView<IIOTests>"},
+    {"TestApp.Device.MediaTestView", "LTestSequenceView<IMediaTests>"},
+    {"TestApp.System.MemoryTest", "LTestSequenceView<IMemoryTest>"},
+    {"TestApp.System.FanTestView", "LTestSequenceView<IFanTest>"},
+    {"TestApp.Device.MotorTestView", "LTestSequenceView<IMotorTest>"},
+    {"TestApp.UI.CTPTestView", "Vx::LCTPTestView"},
+    {"TestApp.UI.DisplayView", "Vx::LDisplayTestView"},
+    {"TestApp.UI.LEDTest", "Vx::LLEDTestView"},
+    {"TestApp.ManualVerificationTest", "LManualVerificationTestPanel"},
+    {"TestApp.ManualVerificationTest.JogWheelTorque", "LManualVerificationTestPanel"},
+    {"TestApp.FollowFingerTest", "Vx::LFollowFingerTestView"},
+    {"TestApp.MatchFingerTest", "Vx::LMatchFingerTestView"},
+    {"TestApp.MidiMonitor", "Vx::LMidiMonitorPanel"},
+    {"TestApp.Device.RemoteStartTestView", "Vx::LRemotePlayerControlTestView"},
+    {"TestApp.Device.AudioOutTestView", "Vx::LAudioOutTestView"},
+    {"TestApp.AudioOutTest.ConfigurationView", "Vx::LAudioOutTestConfigurationView"},
+    {"TestApp.AudioOutTest.ConfigurationView.OutputChannelSelectPanel", "Vx::LOutputSelectPanel"},
+    {"TestApp.System.RTCTestView", "LRTCTestView"},
+    {"TestApp.System.SupercapTestView", "LSuperCapTestView"},
+    {"TestApp.System.SerialTestView", "Vx::LSerialTestView"},
+    {"TestApp.System.MACTestView", "Vx::LMACTestView"},
+    {"TestApp.System.VersionTestView", "LVersionsTestView"},
+    {"TestApp.SystemStatusPanel.VB05", "LSystemStatusPanel"},
+    {"TestApp.VersionInfoPanel.KS52", "Vx::LVersionInfoPanel"},
+    {"TestApp.ShutdownPanel", "Vx::LShutdownPanel"},
+    {"TestApp.Diagnostic.MotorTestView", "Vx::LMotorDiagnosticView"},
+    {"TestApp.Diagnostic.SystemInfoView", "Vx::VB05::LSystemInfoView"},
+    {"TestApp.Calibration.RGBLEDsCalibrationView", "Vx::LRGBLEDCalibrationView"},
+};
+
+// The classes that exist so far, as the table names them.
+const std::map<std::string, std::type_index> kWrittenClasses = {
+    {"Vx::LControl", typeid(Vx::LControl)},
+    {"Vx::LPanel", typeid(Vx::LPanel)},
+    {"Vx::LMultiStateButton", typeid(Vx::LMultiStateButton)},
+    {"Vx::LMultiLookLabel", typeid(Vx::LMultiLookLabel)},
+    {"Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>",
+     typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
+};
+
+TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
+{
+    std::map<std::string, std::string> table;
+    for (const auto& row : kApplicationTypes)
+        table.emplace(row.name, row.className);
+    ASSERT_EQ(table.size(), 122u);
+
+    std::set<std::string> registered;
+    for (const auto& type : Vx::GetApplicationControlTypes())
+    {
+        EXPECT_TRUE(registered.insert(type.name).second) << type.name << " registered twice";
+        const auto row = table.find(type.name);
+        ASSERT_NE(row, table.end()) << type.name << " is no application type (case counts)";
+        EXPECT_TRUE(kWrittenClasses.count(row->second)) << type.name << " registered before its class exists";
+    }
+    // Every name of a written class is registered; the framework's names are
+    // not.
+    for (const auto& row : kApplicationTypes)
+        EXPECT_EQ(registered.count(row.name), kWrittenClasses.count(row.className)) << row.name;
+    for (const auto& stock : Vx::LFrameworkApp::GetStockControlTypes())
+        EXPECT_EQ(registered.count(stock.name), 0u) << stock.name;
+}
+
+TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFree)
+{
+    VxTest::ViewHarness h;
+    const auto page = h.Describe("page", nullptr, Vx::RectT<double>{0, 0, 1280, 800}, "Framework.Panel");
+    int index = 0;
+    // Control name to the row it was made from.
+    std::map<std::string, std::pair<std::string, std::string>> made;
+    for (const auto& row : kApplicationTypes)
+    {
+        if (kWrittenClasses.count(row.className) == 0)
+            continue;
+        const std::string name = "control" + std::to_string(index++);
+        h.Describe(name.c_str(), page, Vx::RectT<double>{0, 0, 10, 10}, row.name, 0xFF808080u, 4);
+        made.emplace(name, std::make_pair(std::string(row.name), std::string(row.className)));
+    }
+    ASSERT_FALSE(h.CreateTop("page").IsNull());
+    for (const auto& entry : made)
+    {
+        const RCPtr<Vx::LControl> control = h.Find({entry.first.c_str()});
+        ASSERT_FALSE(control.IsNull()) << entry.second.first;
+        const Vx::LControl& created = *control;
+        EXPECT_EQ(std::type_index(typeid(created)), kWrittenClasses.at(entry.second.second)) << entry.second.first;
+    }
+
+    // The MIDI test label's names, the tab control's and the views' stay
+    // free, whatever their case: the first registration of a name is kept.
+    for (const char* name :
+         {"TestApp.HardwareControl.LED.RGB", "Testapp.HardwareControl.Led.Single", "TestApp.MainControl",
+          "TestApp.UITestPage.TabControl", "TestApp.System.MemoryTest", "testapp.hardwarecontrol.led.single"})
+    {
+        Vx::ControlCreator creator = nullptr;
+        EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;
+    }
+    Vx::ControlCreator creator = nullptr;
+    EXPECT_EQ(h.factory->FindCreator(Text("TestApp.HardwareControl.LED.Single"), creator), Vx::VXR_OK);
+}
+} // namespace
