@@ -3,7 +3,9 @@
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/LevelMeter.h"
 #include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/ProgressBar.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Notification/Notification.h"
@@ -47,6 +49,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ToolTip", &CreateControl<LToolTip>, __LINE__},
     {"Framework.StatusBar", &CreateControl<LStatusBar>, __LINE__},
+    {"Framework.LevelMeter", &CreateControl<LLevelMeter>, __LINE__},
+    {"Framework.ProgressBar", &CreateControl<LProgressBar>, __LINE__},
     {"Framework.CenteredSliderBounds", &CreateControl<LPanel>, __LINE__},
 };
 
