@@ -1,4 +1,7 @@
 # The stock controls that show or set a value: sliders, knobs, level meters,
 # progress bars, numeric up-downs, drop-downs, combo boxes and combo sliders,
-# on the control harness.  Until a test file is listed the area adds nothing.
-vx_add_controls_test(valuecontrols SOURCES)
+# on the control harness.
+vx_add_controls_test(valuecontrols SOURCES
+  # Level meter and progress bar.
+  VxFramework/Controls/LevelMeterTest.cpp
+  VxFramework/Controls/ProgressBarTest.cpp)

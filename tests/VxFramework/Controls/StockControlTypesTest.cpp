@@ -8,7 +8,9 @@
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/LevelMeter.h"
 #include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/ProgressBar.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/StatusBar.h"
 
@@ -84,6 +86,8 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.Panel", &Is<Vx::LPanel>},
     {"Framework.ToolTip", &Is<Vx::LToolTip>},
     {"Framework.StatusBar", &Is<Vx::LStatusBar>},
+    {"Framework.LevelMeter", &Is<Vx::LLevelMeter>},
+    {"Framework.ProgressBar", &Is<Vx::LProgressBar>},
     {"Framework.CenteredSliderBounds", &Is<Vx::LPanel>},
 };
 
