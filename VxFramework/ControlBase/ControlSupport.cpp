@@ -118,7 +118,10 @@ bool AutoRepeatTimer::Poll()
     const double now = ElapsedSeconds();
     mRemaining -= now - mLastTime;
     mLastTime = now;
-    if (!(mRemaining <= 0.0))
+    // The clock counts whole milliseconds: a remainder below this is float
+    // residue of the subtractions, not time still to wait.
+    constexpr double kResidue = 1e-9;
+    if (!(mRemaining <= kResidue))
         return false;
     mRemaining = mSchedule.interval;
     return true;
