@@ -36,7 +36,8 @@ public:
     VxRESULT Unregister(const RCPtr<LNotificationDistributor>& from, const char* id) override;
 
     // Shows the time-remaining label with "<h> hours <m> minutes <s> seconds
-    // remaining" (hours only from an hour on, minutes from a minute on).  0;
+    // remaining" in the string table's words, singular for 1 (hours only
+    // from an hour on, minutes from a minute on or with hours).  0;
     // a negative time: an assertion and 0x80000003, the label unchanged;
     // 0x80000008 without the label.
     virtual VxRESULT UpdateTimeRemaining(std::int32_t seconds);
