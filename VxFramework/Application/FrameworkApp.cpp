@@ -8,9 +8,11 @@
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/LevelMeter.h"
 #include "VxFramework/Controls/ListBoxItem.h"
 #include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/ProgressBar.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/Slider.h"
 #include "VxFramework/Controls/Splitter.h"
@@ -70,6 +72,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.StatusBar", &CreateControl<LStatusBar>, __LINE__},
     {"Framework.SplitterH", &CreateControl<LSplitterH>, __LINE__},
     {"Framework.SplitterV", &CreateControl<LSplitterV>, __LINE__},
+    {"Framework.LevelMeter", &CreateControl<LLevelMeter>, __LINE__},
+    {"Framework.ProgressBar", &CreateControl<LProgressBar>, __LINE__},
     {"Framework.CenteredSlider", &CreateControl<LCenteredSlider>, __LINE__},
     {"Framework.CenteredSliderBounds", &CreateControl<LPanel>, __LINE__},
 };

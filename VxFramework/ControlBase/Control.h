@@ -513,6 +513,10 @@ public:
     // Where the control's tool tip comes from: its parent (recursively) when
     // its text is empty and it uses the parent's tool tip, else itself.
     RCPtr<LControl> GetToolTipSource();
+    // With an empty tool-tip text the parent's tool tip shows (parts that
+    // cover their owner).
+    void SetUseParentToolTip(bool use) noexcept { m_useParentToolTip = use ? 1 : 0; }
+    bool UsesParentToolTip() const noexcept { return m_useParentToolTip != 0; }
     // While set, hit tests look through the control (a wheel event passed on
     // to what lies below it).
     void SetHitTestExcluded(bool excluded) noexcept { m_hitTestExcluded = excluded ? 1 : 0; }

@@ -163,8 +163,10 @@ inline constexpr AutoRepeatSchedule kButtonRepeat{0.3, 0.1};
 // polls: time that passes between two polls counts in full, so an owner that
 // stops polling while the pointer is away calls Resume when it comes back,
 // and the time away is not counted.  Repeats come at the resolution of the
-// idle ticks: a due repeat fires at the first poll at or after its time, and
-// the next one is an interval after that poll.
+// idle ticks: a due repeat fires at the first poll at or after its time (a
+// remainder of a nanosecond or less counts as due: the clock's whole
+// milliseconds leave float residue), and the next one is an interval after
+// that poll.
 class AutoRepeatTimer
 {
 public:

@@ -52,7 +52,7 @@ VxRESULT LButton::Detach()
 {
     const RCPtr<LControl> self(this);
     m_pressPending = false;
-    m_repeatActive = false;
+    m_repeat.Stop();
     UpdateIdleRequest();
     return LControl::Detach();
 }
@@ -76,13 +76,16 @@ bool LButton::SetChecked(bool on)
 
 void LButton::SetRepeatActive(bool active)
 {
-    m_repeatActive = active;
+    if (!active)
+        m_repeat.Stop();
+    else if (!m_repeat.IsRunning())
+        m_repeat.Start();
     UpdateIdleRequest();
 }
 
 void LButton::UpdateIdleRequest()
 {
-    const bool wanted = m_pressPending || m_repeatActive;
+    const bool wanted = m_pressPending || m_repeat.IsRunning();
     if (wanted == m_holdsIdle)
         return;
     m_holdsIdle = wanted;
@@ -179,28 +182,23 @@ VxRESULT LButton::OnActivate(const RCPtr<LConditionsParam>& conditions)
     if (m_autoRepeat && became(kHoverOrHighlight))
     {
         // Time spent off the button does not count towards the next repeat.
-        m_lastRepeatTime = ElapsedSeconds();
+        m_repeat.Resume();
     }
     else if (!became(kLeftPressed))
     {
-        if (ended(kCapture) && m_autoRepeat && m_repeatActive)
+        if (ended(kCapture) && m_autoRepeat && m_repeat.IsRunning())
         {
-            m_repeatActive = false;
+            m_repeat.Stop();
             UpdateIdleRequest();
         }
     }
     else if (m_autoRepeat && IsEnabled(true))
     {
-        if (m_repeatActive)
+        // A second start (another control started one) is asserted by the
+        // timer and ignored.
+        if (m_repeat.Start())
         {
-            VX_ASSERT_FALSE();
-        }
-        else
-        {
-            m_repeatActive = true;
             UpdateIdleRequest();
-            m_lastRepeatTime = ElapsedSeconds();
-            m_repeatRemaining = m_repeatDelay;
             SendAutoRepeat();
         }
     }
@@ -287,17 +285,10 @@ VxRESULT LButton::ProcessIdle()
         UpdateLook();
         CompletePress();
     }
-    if (m_repeatActive && m_hover != 0 && IsEnabled(true))
-    {
-        const double now = ElapsedSeconds();
-        m_repeatRemaining -= now - m_lastRepeatTime;
-        m_lastRepeatTime = now;
-        if (m_repeatRemaining <= kTimeEpsilon)
-        {
-            m_repeatRemaining = m_repeatInterval;
-            SendAutoRepeat();
-        }
-    }
+    // Polled only while the pointer is on the button: time away is dropped
+    // by the Resume when it comes back.
+    if (m_repeat.IsRunning() && m_hover != 0 && IsEnabled(true) && m_repeat.Poll())
+        SendAutoRepeat();
     return result;
 }
 

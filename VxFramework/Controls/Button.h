@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VxFramework/ControlBase/Control.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 #include "VxFramework/ObjectBase/Result.h"
 
@@ -78,9 +79,10 @@ public:
     // left to the owner).
     void SetAutoRepeat(bool on) noexcept { m_autoRepeat = on; }
     bool IsAutoRepeat() const noexcept { return m_autoRepeat; }
-    // Clearing it ends a running repeat.
+    // Clearing it ends a running repeat; setting it starts one from now
+    // when none runs.
     void SetRepeatActive(bool active);
-    bool IsRepeatActive() const noexcept { return m_repeatActive; }
+    bool IsRepeatActive() const noexcept { return m_repeat.IsRunning(); }
     void SetHoldPressedLook(bool hold) noexcept { m_holdPressedLook = hold; }
     bool IsHoldPressedLook() const noexcept { return m_holdPressedLook; }
     void SetOwnerManaged(bool managed) noexcept { m_ownerManaged = managed; }
@@ -113,12 +115,9 @@ private:
     bool m_isRadio = false;
     bool m_autoRepeat = false;
     bool m_ownerManaged = false;
-    bool m_repeatActive = false;
     bool m_holdPressedLook = false;
-    double m_repeatInterval = 0.1;
-    double m_repeatDelay = 0.3;
-    double m_lastRepeatTime = 0.0;
-    double m_repeatRemaining = 0.0;
+    // Runs while the held button repeats.
+    AutoRepeatTimer m_repeat{kButtonRepeat};
     double m_pressDuration = 0.15;
     double m_pressStartTime = 0.0;
     bool m_pressPending = false;

@@ -5,4 +5,7 @@ vx_add_controls_test(valuecontrols SOURCES
   # The sliders and the knob.
   VxFramework/Controls/KnobTest.cpp
   VxFramework/Controls/SliderPicturesTest.cpp
-  VxFramework/Controls/SliderTest.cpp)
+  VxFramework/Controls/SliderTest.cpp
+  # Level meter and progress bar.
+  VxFramework/Controls/LevelMeterTest.cpp
+  VxFramework/Controls/ProgressBarTest.cpp)

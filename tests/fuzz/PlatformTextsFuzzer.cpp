@@ -7,6 +7,7 @@
 #include "Panel/Engine/VB05Common/Platform/VB05Network.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Processor.h"
 #include "VxFramework/Utilities/Storage/VxArray.h"
+#include "tests/fuzz/QuietArguments.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -45,17 +46,8 @@ void Write(const std::string& path, const std::string& text)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Every parse traces its line; keep the trace out of the log (libFuzzer
-    // still reports crashes).
-    static std::string quiet = "-close_fd_mask=2";
-    static char** arguments = new char*[static_cast<std::size_t>(*argc) + 2];
-    for (int i = 0; i < *argc; ++i)
-        arguments[i] = (*argv)[i];
-    arguments[*argc] = quiet.data();
-    arguments[*argc + 1] = nullptr;
-    *argc += 1;
-    *argv = arguments;
-    return 0;
+    // Every parse traces its line: keep the trace out of the log.
+    return VxFuzz::QuietStandardError(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

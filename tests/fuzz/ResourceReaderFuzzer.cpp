@@ -5,6 +5,7 @@
 // limit, with a layout; every look list within its limit.
 
 #include "VxFramework/ControlBase/ResourceReader.h"
+#include "tests/fuzz/QuietArguments.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,17 +15,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Refused documents and missing attributes write to standard error; keep
-    // that out of the log (libFuzzer still reports crashes).
-    static std::string quiet = "-close_fd_mask=2";
-    static char** arguments = new char*[static_cast<std::size_t>(*argc) + 2];
-    for (int i = 0; i < *argc; ++i)
-        arguments[i] = (*argv)[i];
-    arguments[*argc] = quiet.data();
-    arguments[*argc + 1] = nullptr;
-    *argc += 1;
-    *argv = arguments;
-    return 0;
+    // Refused documents and missing attributes write to standard error.
+    return VxFuzz::QuietStandardError(argc, argv);
 }
 
 namespace

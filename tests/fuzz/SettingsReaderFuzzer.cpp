@@ -3,6 +3,7 @@
 // nothing.
 
 #include "VxFramework/Utilities/Storage/XNode.h"
+#include "tests/fuzz/QuietArguments.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,17 +13,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Every refused input writes its parse error to standard error; keep that
-    // out of the log (libFuzzer still reports crashes).
-    static std::string quiet = "-close_fd_mask=2";
-    static char** arguments = new char*[static_cast<std::size_t>(*argc) + 2];
-    for (int i = 0; i < *argc; ++i)
-        arguments[i] = (*argv)[i];
-    arguments[*argc] = quiet.data();
-    arguments[*argc + 1] = nullptr;
-    *argc += 1;
-    *argv = arguments;
-    return 0;
+    // Every refused input writes its parse error to standard error.
+    return VxFuzz::QuietStandardError(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

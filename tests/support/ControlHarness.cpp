@@ -50,15 +50,7 @@ WindowHarness::WindowHarness(const HarnessSetup& setup) : mGoldens(setup.goldens
 
 WindowHarness::~WindowHarness()
 {
-    // The OS window's teardown: the window lets go of its tree.
-    window->SetTopControl(nullptr);
-    app->RemoveRootWindow(window);
-    window = nullptr;
-    app = nullptr;
-    factory = nullptr;
-    skin = nullptr;
-    renderer = nullptr;
-    juce::DeletedAtShutdown::deleteAll();
+    TearDownWindow(window, app, factory, skin, renderer);
 }
 
 Vx::RCPtr<Vx::LControlDescriptor> WindowHarness::Describe(const char* name,
@@ -197,6 +189,33 @@ Vx::RCPtr<Vx::LControlDescriptor> ControlHarness::DescribeScrollBar(const char* 
     return bar;
 }
 
+namespace
+{
+// A scroll view's bar along the axis, docked against its "corner": across
+// the bar it starts where the corner starts and is as thick; along it, it
+// ends where the corner begins.
+void DockAgainstCorner(Vx::LLayoutDescriptor& layout, int along)
+{
+    const int across = 1 - along;
+    Vx::LLayoutDescriptor::PositionSpec position = layout.GetPositionSpec(across);
+    position.reference = Vx::PositionReference::NamedControl;
+    position.controlName = "corner";
+    layout.SetPositionSpec(across, position);
+    Vx::LLayoutDescriptor::SizeSpec thickness = layout.GetSizeSpec(across);
+    thickness.reference = Vx::SizeReference::NamedControl;
+    thickness.controlName = "corner";
+    thickness.rel = 1.0f;
+    thickness.abs = 0.0;
+    layout.SetSizeSpec(across, thickness);
+    Vx::LLayoutDescriptor::SizeSpec length = layout.GetSizeSpec(along);
+    length.reference = Vx::SizeReference::NamedControl;
+    length.controlName = "corner";
+    length.abs = 0.0;
+    layout.SetSizeSpec(along, length);
+    layout.XIsDocked = layout.YIsDocked = true;
+}
+} // namespace
+
 Vx::RCPtr<Vx::LControlDescriptor> ControlHarness::DescribeScrollView(const char* name,
                                                                      const Vx::RCPtr<Vx::LControlDescriptor>& parent,
                                                                      const Vx::RectT<double>& rect,
@@ -210,30 +229,9 @@ Vx::RCPtr<Vx::LControlDescriptor> ControlHarness::DescribeScrollView(const char*
     c.XIsDocked = c.YIsDocked = true;
 
     const auto vBar = DescribeScrollBar("vBar", view, true, 0, 0, 0);
-    auto& v = Layout(vBar);
-    v.XPositionReference = Vx::PositionReference::NamedControl;
-    v.XPositionControlName = "corner";
-    v.XSizeReference = Vx::SizeReference::NamedControl;
-    v.XSizeControlName = "corner";
-    v.XSizeRel = 1.0f;
-    v.XSizeAbs = 0.0;
-    v.YSizeReference = Vx::SizeReference::NamedControl;
-    v.YSizeControlName = "corner";
-    v.YSizeAbs = 0.0;
-    v.XIsDocked = v.YIsDocked = true;
-
+    DockAgainstCorner(Layout(vBar), 1);
     const auto hBar = DescribeScrollBar("hBar", view, false, 0, 0, 0);
-    auto& h = Layout(hBar);
-    h.YPositionReference = Vx::PositionReference::NamedControl;
-    h.YPositionControlName = "corner";
-    h.YSizeReference = Vx::SizeReference::NamedControl;
-    h.YSizeControlName = "corner";
-    h.YSizeRel = 1.0f;
-    h.YSizeAbs = 0.0;
-    h.XSizeReference = Vx::SizeReference::NamedControl;
-    h.XSizeControlName = "corner";
-    h.XSizeAbs = 0.0;
-    h.XIsDocked = h.YIsDocked = true;
+    DockAgainstCorner(Layout(hBar), 0);
     return view;
 }
 

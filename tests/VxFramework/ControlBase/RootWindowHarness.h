@@ -372,6 +372,29 @@ inline void ReplayInput(const std::string& script, Vx::LRootWindow& window, Reco
     }
 }
 
+// The harnesses' teardown, as the OS window's would run: the window lets go of
+// its tree and leaves the application; then the window, the application, the
+// factory, the skin root and the renderer are let go in this order, and
+// JUCE's shutdown objects last.
+template <class Application>
+void TearDownWindow(Vx::RCPtr<Vx::LRootWindow>& window, Vx::RCPtr<Application>& app,
+                    Vx::RCPtr<Vx::LControlFactory>& factory, Vx::RCPtr<Vx::LControlDescriptor>& skin,
+                    Vx::RCPtr<Vx::LJUCERenderer>& renderer)
+{
+    if (!window.IsNull())
+    {
+        window->SetTopControl(nullptr);
+        if (!app.IsNull())
+            app->RemoveRootWindow(window);
+    }
+    window = nullptr;
+    app = nullptr;
+    factory = nullptr;
+    skin = nullptr;
+    renderer = nullptr;
+    juce::DeletedAtShutdown::deleteAll();
+}
+
 class RootWindowHarness
 {
 public:
@@ -392,19 +415,8 @@ public:
 
     ~RootWindowHarness()
     {
-        // The OS window's teardown: the window lets go of its tree.
-        if (!window.IsNull())
-        {
-            window->SetTopControl(nullptr);
-            app->RemoveRootWindow(window);
-        }
-        window = nullptr;
-        app = nullptr;
-        factory = nullptr;
-        skin = nullptr;
-        renderer = nullptr;
+        TearDownWindow(window, app, factory, skin, renderer);
         CallControl::Sink() = nullptr;
-        juce::DeletedAtShutdown::deleteAll();
     }
 
     RootWindowHarness(const RootWindowHarness&) = delete;

@@ -13,9 +13,11 @@
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/LevelMeter.h"
 #include "VxFramework/Controls/ListBoxItem.h"
 #include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/ProgressBar.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/Slider.h"
 #include "VxFramework/Controls/Splitter.h"
@@ -107,6 +109,8 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.StatusBar", &Is<Vx::LStatusBar>},
     {"Framework.SplitterH", &Is<Vx::LSplitterH>},
     {"Framework.SplitterV", &Is<Vx::LSplitterV>},
+    {"Framework.LevelMeter", &Is<Vx::LLevelMeter>},
+    {"Framework.ProgressBar", &Is<Vx::LProgressBar>},
     {"Framework.CenteredSlider", &Is<Vx::LCenteredSlider>},
     {"Framework.CenteredSliderBounds", &Is<Vx::LPanel>},
 };
