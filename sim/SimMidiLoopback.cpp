@@ -41,6 +41,7 @@ void SimMidiLoopback::setRewrite (Rewrite newRewrite)
 {
     const std::lock_guard<std::mutex> sl (lock);
     rewrite = std::move (newRewrite);
+    nextIndex = 0;
 }
 
 void SimMidiLoopback::setDelay (std::chrono::milliseconds newDelay)
@@ -116,7 +117,8 @@ void SimMidiLoopback::received (const Bytes& bytes)
 {
     {
         const std::lock_guard<std::mutex> sl (lock);
-        const auto index = numReceived++;
+        const auto index = nextIndex++;
+        ++numReceived;
 
         if (connected && ! bytes.empty())
             pending.emplace_back (index, bytes);

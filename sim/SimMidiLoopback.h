@@ -28,7 +28,7 @@ public:
     using Bytes = std::vector<uint8_t>;
 
     /** Plugs the interface in as a device client named name, with one port
-        named name + " MIDI 1". */
+        (which MIDI listings show under the client's name). */
     explicit SimMidiLoopback (SimSequencer& sequencer, std::string name = "USB MIDI Interface");
     ~SimMidiLoopback();
 
@@ -36,14 +36,13 @@ public:
     SimMidiLoopback& operator= (const SimMidiLoopback&) = delete;
 
     int getClient() const noexcept { return client; }
-    std::string getPortName() const { return name + " MIDI 1"; }
 
     /** Without the cable nothing comes back (what arrives is still counted). */
     void setCableConnected (bool connected);
 
     /** What comes back for the message with this index (counted from 0 over
-        everything that reached the port): the messages returned, in order;
-        none loses it.  Called on the interface's thread.  An empty function
+        what reached the port since the rewrite was set): the messages
+        returned, in order; none loses it.  Called on the interface's thread.  An empty function
         echoes every message unchanged. */
     using Rewrite = std::function<std::vector<Bytes> (size_t index, const Bytes& message)>;
     void setRewrite (Rewrite rewrite);
@@ -81,7 +80,7 @@ private:
     bool connected = true;
     Rewrite rewrite;
     std::chrono::milliseconds delay { 0 };
-    size_t numReceived = 0, numSent = 0;
+    size_t numReceived = 0, numSent = 0, nextIndex = 0;
     bool busy = false, stopping = false;
 
     std::thread thread;
