@@ -102,8 +102,8 @@ VxRESULT LAudioSignalOutTest::Start()
     if (Failed(opened))
         return opened;
 
-    mPeriod = device->IsBufferSizeAvailable(mRequestedBufferSize) ? mRequestedBufferSize
-                                                                   : device->GetDefaultBufferSize();
+    mPeriod =
+        device->IsBufferSizeAvailable(mRequestedBufferSize) ? mRequestedBufferSize : device->GetDefaultBufferSize();
     mCaptureChannelCount = device->GetCaptureChannelCount();
     mCaptureMask = ChannelMask(mCaptureChannelCount);
     mRenderChannelCount = device->GetRenderChannelCount();

@@ -159,14 +159,16 @@ TEST_F(MidiLoopback, CleanEchoOnEveryLoopPasses)
     holder->Close();
 
     EXPECT_EQ(run.result, LMidiLoopbackTest::kResultSucceeded);
-    const std::vector<std::string> firstLoop(run.lines.begin(), run.lines.begin() + std::min<size_t>(9, run.lines.size()));
-    EXPECT_EQ(firstLoop, (std::vector<std::string>{"Acquiring MIDI manager", "Acquiring MIDI communication interface",
-                                                   "Acquiring MIDI capture port reference: midi interface",
-                                                   std::string("Acquiring MIDI render port reference: ") + kInterfacePort,
-                                                   "Preparing MIDI messages for test",
-                                                   "Registering notification handler for capture MIDI data",
-                                                   "Sending out MIDI data: 256 messages", "Rendered message count: 256",
-                                                   "Captured message count: 256"}));
+    const std::vector<std::string> firstLoop(run.lines.begin(),
+                                             run.lines.begin() + std::min<size_t>(9, run.lines.size()));
+    EXPECT_EQ(firstLoop,
+              (std::vector<std::string>{"Acquiring MIDI manager", "Acquiring MIDI communication interface",
+                                        "Acquiring MIDI capture port reference: midi interface",
+                                        std::string("Acquiring MIDI render port reference: ") + kInterfacePort,
+                                        "Preparing MIDI messages for test",
+                                        "Registering notification handler for capture MIDI data",
+                                        "Sending out MIDI data: 256 messages", "Rendered message count: 256",
+                                        "Captured message count: 256"}));
     EXPECT_EQ(CountWith(run.lines, "Captured message count: 256"), 2);
     EXPECT_EQ(loop->getNumReceived(), 256u);
     EXPECT_EQ(second->getNumReceived(), 256u);
@@ -186,8 +188,7 @@ TEST_F(MidiLoopback, TheMessagesAreNotesOnAndOffForEveryKeyRising)
     for (size_t i = 0; i < seen.size(); ++i)
     {
         const auto key = static_cast<uint8_t>(i / 2);
-        EXPECT_EQ(seen[i], (Sim::SimMidiLoopback::Bytes{i % 2 == 0 ? uint8_t{0x90} : uint8_t{0x80}, key, 0x40}))
-            << i;
+        EXPECT_EQ(seen[i], (Sim::SimMidiLoopback::Bytes{i % 2 == 0 ? uint8_t{0x90} : uint8_t{0x80}, key, 0x40})) << i;
     }
 }
 
@@ -277,8 +278,12 @@ TEST_F(MidiLoopback, NoLoopsPassAndMissingPortsOrManagerFail)
         std::string lastLine;
     };
     const std::vector<Case> cases{
-        {"no capture port", {"Nobody Lists Me", kInterfacePort}, "Acquiring MIDI capture port reference: Nobody Lists Me"},
-        {"no render port", {kInterfacePort, "Nobody Lists Me"}, "Acquiring MIDI render port reference: Nobody Lists Me"},
+        {"no capture port",
+         {"Nobody Lists Me", kInterfacePort},
+         "Acquiring MIDI capture port reference: Nobody Lists Me"},
+        {"no render port",
+         {kInterfacePort, "Nobody Lists Me"},
+         "Acquiring MIDI render port reference: Nobody Lists Me"},
     };
     for (const Case& c : cases)
     {

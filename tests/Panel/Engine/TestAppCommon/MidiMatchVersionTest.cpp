@@ -83,8 +83,10 @@ TEST_F(MidiMatchVersion, TheFirstReplyWithThePrefixGivesItsDataWithoutTheLastByt
         {"one byte more than the prefix", {oneLonger}, kPrefix, {}},
         // A message as long as the prefix never matches; the real reply after it does.
         {"the prefix alone first", {prefixOnly, kReply}, kPrefix, {0x01, 0x02, 0x00, 0x05}},
-        {"foreign messages first", {{0xB0, 0x07, 0x10}, {0xF0, 0x00, 0x3A, 0x51, 0x0E, 0x7B, 0x01, 0x00, 0xF7}, kReply},
-         kPrefix, {0x01, 0x02, 0x00, 0x05}},
+        {"foreign messages first",
+         {{0xB0, 0x07, 0x10}, {0xF0, 0x00, 0x3A, 0x51, 0x0E, 0x7B, 0x01, 0x00, 0xF7}, kReply},
+         kPrefix,
+         {0x01, 0x02, 0x00, 0x05}},
         // A second reply neither replaces nor tears the first.
         {"two replies", {kReply, other}, kPrefix, {0x01, 0x02, 0x00, 0x05}},
         {"an empty prefix takes the first message", {{0xB0, 0x07, 0x10}, kReply}, {}, {0xB0, 0x07}},
