@@ -310,6 +310,24 @@ TEST_F(AudioSignalOut, MaskAndSignalChangesReachTheNextPeriodsWithoutARestart)
     EXPECT_GT(values.size(), 1000u);
 }
 
+TEST_F(AudioSignalOut, TheEngineHoldsOneTestAtATime)
+{
+    const RCPtr<LAudioSignalOutTestEngine> engine = LAudioSignalOutTestEngine::Create();
+    VxTest::CaptureStderr trace;
+    ASSERT_EQ(engine->Start(Configuration(0)), 0);
+    const RCPtr<LAudioSignalOutTest> first = engine->GetTest();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsRunning());
+    // The card is opened again, at the other rate.
+    ASSERT_EQ(engine->Start(Configuration(1)), 0);
+    EXPECT_FALSE(first->IsRunning());
+    ASSERT_NE(engine->GetTest(), first);
+    EXPECT_TRUE(engine->GetTest()->IsRunning());
+    EXPECT_EQ(PlaybackField(sim.log("RN12"), "rate"), "96000");
+    EXPECT_EQ(engine->Stop(), 0);
+    trace.Finish();
+}
+
 TEST_F(AudioSignalOut, AMissingOrUnopenableCardFailsTheStart)
 {
     struct Case
