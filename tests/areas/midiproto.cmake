@@ -1,6 +1,7 @@
 # MIDI protocols: the maker's System Exclusive framing, MIDI clients and the
 # encoder client, the MIDI manager's port identification, the identity inquiry,
-# serial-number programming and the switches-test tables, against the
+# serial-number programming, the switches-test tables, the MIDI loopback
+# test and the version-match client, against the
 # simulated sequencer with its simulated controller board.
 vx_add_test(midiproto
   SOURCES
@@ -8,6 +9,8 @@ vx_add_test(midiproto
     Panel/Engine/TestAppCommon/MidiClientTest.cpp
     Panel/Engine/TestAppCommon/MidiInquirerTest.cpp
     Panel/Engine/TestAppCommon/MidiManagerTest.cpp
+    Panel/Engine/TestAppCommon/MidiLoopbackTestTest.cpp
+    Panel/Engine/TestAppCommon/MidiMatchVersionTest.cpp
     Panel/Engine/TestAppCommon/SerialNumberProgrammingTest.cpp
     Panel/Engine/SwitchesTestDeviceSpecificInfoTest.cpp
   LIBS Panel DeviceSim)
