@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -539,19 +540,30 @@ private:
 
     // Skins list an element's attributes in much the same order every time:
     // the attribute found at a position last time is tried first there.
+    // Expat hands over each attribute name as one copy kept for the whole
+    // parse (its table of attribute ids), so the name seen at a position last
+    // time is most often the very same pointer: that is recognised without
+    // reading the name.  A different pointer is compared by its text.
     void CollectAttributes(int element, const XML_Char** attributes)
     {
-        std::array<std::int8_t, kPredicted>& predicted = mPredicted[static_cast<std::size_t>(element)];
+        Predictions& predicted = (*mPredicted)[static_cast<std::size_t>(element)];
         const NameIndex<kAttributeCount, 256>& index = AttributeIndex();
         for (std::size_t i = 0; attributes[2 * i] != nullptr; ++i)
         {
             const char* name = attributes[2 * i];
-            int attribute = i < kPredicted ? predicted[i] : -1;
-            if (attribute < 0 || std::strcmp(name, kAttributeNames[static_cast<std::size_t>(attribute)].data()) != 0)
-            {
+            int attribute = kUnknownAttribute;
+            if (i >= kPredicted)
                 attribute = index.Find(name);
-                if (i < kPredicted)
-                    predicted[i] = static_cast<std::int8_t>(attribute);
+            else if (name == predicted.names[i])
+                attribute = predicted.attributes[i];
+            else
+            {
+                attribute = predicted.attributes[i];
+                if (attribute < 0 ||
+                    std::strcmp(name, kAttributeNames[static_cast<std::size_t>(attribute)].data()) != 0)
+                    attribute = index.Find(name);
+                predicted.names[i] = name;
+                predicted.attributes[i] = static_cast<std::int8_t>(attribute);
             }
             mSlots.Set(attribute, attributes[2 * i + 1]);
         }
@@ -597,15 +609,16 @@ private:
     // The elements open, innermost last.
     std::vector<std::int8_t> mOpen;
     bool mTextHandlerSet = false;
-    std::array<std::array<std::int8_t, kPredicted>, kElementCount> mPredicted = MakePredictions();
-
-    static std::array<std::array<std::int8_t, kPredicted>, kElementCount> MakePredictions()
+    // Per element and attribute position, the name last seen there and its
+    // attribute.
+    struct Predictions
     {
-        std::array<std::array<std::int8_t, kPredicted>, kElementCount> table;
-        for (auto& row : table)
-            row.fill(-1);
-        return table;
-    }
+        std::array<const char*, kPredicted> names{};
+        std::array<std::int8_t, kPredicted> attributes{};
+    };
+    // On the heap: some 17 KB.
+    std::unique_ptr<std::array<Predictions, kElementCount>> mPredicted =
+        std::make_unique<std::array<Predictions, kElementCount>>();
     std::string mError;
     unsigned long mErrorLine = 0;
 };
