@@ -114,7 +114,7 @@ protected:
 
 struct Step
 {
-    bool setSize;           // SetSize instead of Resize
+    bool setSize; // SetSize instead of Resize
     std::uint32_t size;
     std::uint32_t capacity; // expected afterwards
     bool allocates;         // whether the allocator is called
@@ -133,20 +133,50 @@ struct PolicyCase
 TEST_F(Buffers, CapacityFollowsGranularitySlackAndAlignment)
 {
     const PolicyCase cases[] = {
-        {"string grows exactly, keeps up to 128 unused", &TestBuffer<1, 128, 8>::Create, 0, 0, 0,
-         {{false, 10, 10, true}, {false, 20, 20, true}, {false, 10, 20, false}, {false, 200, 200, true},
-          {false, 72, 200, false}, {false, 71, 71, true}, {false, 0, 71, false}, {false, 200, 200, true},
+        {"string grows exactly, keeps up to 128 unused",
+         &TestBuffer<1, 128, 8>::Create,
+         0,
+         0,
+         0,
+         {{false, 10, 10, true},
+          {false, 20, 20, true},
+          {false, 10, 20, false},
+          {false, 200, 200, true},
+          {false, 72, 200, false},
+          {false, 71, 71, true},
+          {false, 0, 71, false},
+          {false, 200, 200, true},
           {false, 0, 0, true}}},
         {"reserve beyond the slack is given back", &TestBuffer<1, 128, 8>::Create, 0, 1000, 0, {}},
-        {"reserve within the slack is kept", &TestBuffer<1, 128, 8>::Create, 0, 100, 100,
+        {"reserve within the slack is kept",
+         &TestBuffer<1, 128, 8>::Create,
+         0,
+         100,
+         100,
          {{false, 60, 100, false}, {false, 101, 101, true}}},
-        {"granularity 4, no slack", &TestBuffer<4, 0, 8>::Create, 0, 0, 0,
+        {"granularity 4, no slack",
+         &TestBuffer<4, 0, 8>::Create,
+         0,
+         0,
+         0,
          {{false, 5, 8, true}, {false, 8, 8, false}, {false, 6, 8, false}, {false, 4, 4, true}, {false, 0, 0, true}}},
-        {"SetSize keeps a block of the same capacity only", &TestBuffer<4, 0, 8>::Create, 0, 0, 0,
+        {"SetSize keeps a block of the same capacity only",
+         &TestBuffer<4, 0, 8>::Create,
+         0,
+         0,
+         0,
          {{true, 5, 8, true}, {true, 7, 8, false}, {true, 9, 12, true}, {true, 0, 0, true}}},
-        {"queue ring, 1024-byte steps", &TestBuffer<1024, 1024, 8>::Create, 0, 0, 0,
+        {"queue ring, 1024-byte steps",
+         &TestBuffer<1024, 1024, 8>::Create,
+         0,
+         0,
+         0,
          {{false, 1, 1024, true}, {false, 1025, 2048, true}, {false, 1024, 2048, false}, {false, 10, 1024, true}}},
-        {"16-aligned samples over-allocate 15 bytes", &TestBuffer<1, 0, 16, float*>::Create, 5, 0, 20,
+        {"16-aligned samples over-allocate 15 bytes",
+         &TestBuffer<1, 0, 16, float*>::Create,
+         5,
+         0,
+         20,
          {{false, 5, 20, false}, {false, 6, 21, true}, {false, 5, 20, true}}},
         {"page-aligned blocks", &TestBuffer<1, 0, 4096>::Create, 0, 0, 0, {{false, 1, 4096, true}}},
         {"initial size", &TestBuffer<1, 128, 8>::Create, 33, 0, 33, {{false, 34, 34, true}}},
@@ -338,7 +368,8 @@ TEST_F(Buffers, FillChecksItsRange)
         TestBuffer<1, 0, 8> buffer(7, 0, 0);
         std::memset(buffer.GetData(), '.', 7);
         VxTest::CaptureStderr capture;
-        const Vx::VxRESULT result = c.sixteen ? buffer.Fill16(unit, c.offset, c.count) : buffer.Fill('x', c.offset, c.count);
+        const Vx::VxRESULT result =
+            c.sixteen ? buffer.Fill16(unit, c.offset, c.count) : buffer.Fill('x', c.offset, c.count);
         const std::string err = capture.Finish();
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(std::string(static_cast<const char*>(buffer.GetData()), 7), c.after);
@@ -382,8 +413,11 @@ TEST_F(Buffers, CopiesAreIndependentAndShareable)
         std::string bytes;
     };
     const ResizedCase cases[] = {
-        {3, 1, "ell"}, {8, 2, std::string("llo\0\0\0\0\0", 8)}, {4, 5, std::string(4, '\0')},
-        {2, 100, std::string(2, '\0')}, {0, 0, ""},
+        {3, 1, "ell"},
+        {8, 2, std::string("llo\0\0\0\0\0", 8)},
+        {4, 5, std::string(4, '\0')},
+        {2, 100, std::string(2, '\0')},
+        {0, 0, ""},
     };
     for (const ResizedCase& c : cases)
     {
@@ -413,3 +447,50 @@ TEST_F(Buffers, StringBufferFactoryMakesTheStringKind)
     EXPECT_EQ(buffer->GetCapacity(), 100u);
 }
 } // namespace
+
+// Short buffers of the string kind take their first block from the buffer's
+// own allocation; every later size change moves the bytes like a block of
+// their own, and releasing either kind of block is sound (checked under the
+// sanitizers).
+TEST(StringBuffers, FirstBlockOfAShortBufferBehavesLikeItsOwnBlock)
+{
+    for (const std::uint32_t size : {1u, 17u, 256u, 257u})
+    {
+        SCOPED_TRACE(size);
+        Vx::RCPtr<Vx::LStringBuffer> buffer = Vx::LStringBuffer::CreateTyped(size, 0, Vx::kBufferZeroFill);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->GetSize(), size);
+        EXPECT_EQ(buffer->GetCapacity(), size);
+        EXPECT_EQ(std::string(buffer->GetTypedData(), size), std::string(size, '\0'));
+        std::string pattern(size, '\0');
+        for (std::uint32_t i = 0; i < size; ++i)
+            pattern[i] = static_cast<char>('a' + i % 26);
+        std::memcpy(buffer->GetData(), pattern.data(), size);
+
+        Vx::RCPtr<Vx::LRefCountedObject> copy = buffer->CreateCopy();
+        const auto* copied = dynamic_cast<const Vx::LIBuffer*>(copy.Get());
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(std::string(static_cast<const char*>(copied->GetData()), copied->GetSize()), pattern);
+
+        // Grown far beyond the first block, then back to a byte.
+        EXPECT_EQ(buffer->Grow(3 * size + 100), static_cast<std::int32_t>(3 * size + 100));
+        EXPECT_EQ(std::string(buffer->GetTypedData(), size), pattern);
+        EXPECT_EQ(buffer->Resize(1), 1);
+        EXPECT_EQ(buffer->GetCapacity(), 1u); // more than the slack would stay unused
+        EXPECT_EQ(buffer->GetTypedData()[0], 'a');
+
+        // Released and made again.
+        EXPECT_EQ(buffer->SetSize(0), 0);
+        EXPECT_EQ(buffer->GetData(), nullptr);
+        EXPECT_EQ(buffer->SetSize(size), static_cast<std::int32_t>(size));
+        EXPECT_EQ(buffer->GetCapacity(), size);
+    }
+
+    // A buffer whose first block is still its own, shrunk in place.
+    Vx::RCPtr<Vx::LStringBuffer> text = Vx::LStringBuffer::CreateTyped(40, 0, Vx::kBufferZeroFill);
+    ASSERT_NE(text, nullptr);
+    std::memcpy(text->GetData(), "attached", 8);
+    EXPECT_EQ(text->Resize(8), 8);
+    EXPECT_EQ(text->GetCapacity(), 40u);
+    EXPECT_EQ(std::string(text->GetTypedData(), 8), "attached");
+}
