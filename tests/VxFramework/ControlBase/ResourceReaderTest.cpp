@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -285,6 +286,50 @@ TEST(ResourceReader, ElementHandlersTakeNamedAttributes)
     Text label;
     EXPECT_TRUE(control->GetCreateParams()->Lookup("LABEL", label));
     EXPECT_STREQ("second", label.GetCString());
+}
+
+// Elements of one kind whose attributes stand at other positions each time,
+// with unknown names among them: every element reads its own attributes,
+// whatever the elements before it had at the same positions.
+TEST(ResourceReader, AttributesReadByNameWhereverTheyStand)
+{
+    const std::string parts[] = {
+        R"(<Part Name="a" Width="1" Height="2" ResizeType="Stretch" ColorizerName="c"/>)",
+        R"(<Part Height="4" Name="b" ResizeType="Tile" Width="3" ColorizerName="c"/>)",
+        R"(<Part Extra="9" ColorizerName="c" Width="5" Name="c" Height="6" ResizeType="Center"/>)",
+        R"(<Part Name="d" Name2="x" Width="7" Width2="8" Height="8" ResizeType="Stretch" ColorizerName="c"/>)",
+        R"(<Part ResizeType="Tile" ColorizerName="c" Height="10" Width="9" Name="e"/>)",
+    };
+    std::string text = R"(<r><Colorizer Name="c" ColorType="Solid" Color="0xFF000000"/>)";
+    // Twice over, so that each order also follows each other one.
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& part : parts)
+            text += part;
+    text += "</r>";
+    ResourceReader reader;
+    ASSERT_EQ(0, reader.ReadSkins(std::string_view(text)));
+    const struct
+    {
+        const char* name;
+        std::int32_t width;
+        std::int32_t height;
+        std::int32_t resizeType;
+    } expected[] = {
+        {"a", 1, 2, Vx::LVisualPartDescriptor::kStretch}, {"b", 3, 4, Vx::LVisualPartDescriptor::kTile},
+        {"c", 5, 6, Vx::LVisualPartDescriptor::kCenter},  {"d", 7, 8, Vx::LVisualPartDescriptor::kStretch},
+        {"e", 9, 10, Vx::LVisualPartDescriptor::kTile},
+    };
+    const Vx::ResourceModel& model = reader.GetModel();
+    EXPECT_EQ(std::size(expected), model.visualParts.size());
+    for (const auto& part : expected)
+    {
+        SCOPED_TRACE(part.name);
+        ASSERT_EQ(1u, model.visualParts.count(part.name));
+        const Vx::RCPtr<Vx::LVisualPartDescriptor>& descriptor = model.visualParts.at(part.name);
+        EXPECT_EQ(part.width, descriptor->GetSize().x);
+        EXPECT_EQ(part.height, descriptor->GetSize().y);
+        EXPECT_EQ(part.resizeType, descriptor->GetResizeType());
+    }
 }
 
 // A word of the skin format counts only as the whole value: a value that
