@@ -7,6 +7,7 @@
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ResourceDump.h"
 
 #include <gtest/gtest.h>
 
@@ -507,5 +508,57 @@ TEST_F(ReadFile, RefusesWhatIsNoRegularFileOfAReasonableSize)
     ASSERT_EQ(0, ::ftruncate(fd, static_cast<off_t>(ResourceReader::kMaxFileSize + 1)));
     ::close(fd);
     EXPECT_FALSE(ResourceReader::ReadFile(large.c_str()).has_value());
+}
+
+// A skin file loads as its text reads: the same model, result and trace,
+// texts in pieces included; what is no readable file fails as unreadable.
+TEST_F(ReadFile, SkinFilesLoadAsTheirTextsRead)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        Vx::VxRESULT result;
+        const char* trace;
+    } cases[] = {
+        {"skin.xml",
+         "<r><Skin Name=\"S\"><SubControl Class=\"C\" Name=\"a\"><CreateParamList>"
+         "<CreateParam ID=\"LABEL\">one\ntwo &amp; three</CreateParam></CreateParamList>"
+         "<SubControl Class=\"C\" Name=\"b\"/></SubControl></Skin></r>",
+         0, ""},
+        {"empty.xml", "", kFail, "no element found"},
+        {"broken.xml", "<r>\n<Skin Name=\"S\">\n</r>", kFail, "mismatched tag (line 3)"},
+        {"zero.xml", std::string("<r>\0</r>", 8), kFail, "not well-formed"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(static_cast<ssize_t>(c.text.size()), ::write(fd, c.text.data(), c.text.size()));
+        ::close(fd);
+
+        ResourceReader fromText;
+        VxTest::CaptureStderr textTrace;
+        EXPECT_EQ(c.result, fromText.ReadSkins(std::string_view(c.text)));
+        EXPECT_NE(std::string::npos, textTrace.Finish().find(c.trace));
+        ResourceReader fromFile;
+        VxTest::CaptureStderr fileTrace;
+        EXPECT_EQ(c.result, fromFile.LoadSkins(path.c_str()));
+        const std::string trace = fileTrace.Finish();
+        EXPECT_NE(std::string::npos, trace.find(c.trace)) << trace;
+        EXPECT_EQ(VxTest::DumpResources(fromText.GetModel()), VxTest::DumpResources(fromFile.GetModel()));
+    }
+
+    for (const std::string& path : {Path("missing.xml"), mDirectory})
+    {
+        SCOPED_TRACE(path);
+        ResourceReader reader;
+        VxTest::CaptureStderr trace;
+        EXPECT_EQ(kFail, reader.LoadSkins(path.c_str()));
+        EXPECT_NE(std::string::npos, trace.Finish().find("cannot be read"));
+        EXPECT_EQ(0u, reader.GetModel().skinRoots.GetCount());
+    }
 }
 } // namespace
