@@ -114,7 +114,7 @@ protected:
 
 struct Step
 {
-    bool setSize; // SetSize instead of Resize
+    bool setSize;           // SetSize instead of Resize
     std::uint32_t size;
     std::uint32_t capacity; // expected afterwards
     bool allocates;         // whether the allocator is called
@@ -133,50 +133,20 @@ struct PolicyCase
 TEST_F(Buffers, CapacityFollowsGranularitySlackAndAlignment)
 {
     const PolicyCase cases[] = {
-        {"string grows exactly, keeps up to 128 unused",
-         &TestBuffer<1, 128, 8>::Create,
-         0,
-         0,
-         0,
-         {{false, 10, 10, true},
-          {false, 20, 20, true},
-          {false, 10, 20, false},
-          {false, 200, 200, true},
-          {false, 72, 200, false},
-          {false, 71, 71, true},
-          {false, 0, 71, false},
-          {false, 200, 200, true},
+        {"string grows exactly, keeps up to 128 unused", &TestBuffer<1, 128, 8>::Create, 0, 0, 0,
+         {{false, 10, 10, true}, {false, 20, 20, true}, {false, 10, 20, false}, {false, 200, 200, true},
+          {false, 72, 200, false}, {false, 71, 71, true}, {false, 0, 71, false}, {false, 200, 200, true},
           {false, 0, 0, true}}},
         {"reserve beyond the slack is given back", &TestBuffer<1, 128, 8>::Create, 0, 1000, 0, {}},
-        {"reserve within the slack is kept",
-         &TestBuffer<1, 128, 8>::Create,
-         0,
-         100,
-         100,
+        {"reserve within the slack is kept", &TestBuffer<1, 128, 8>::Create, 0, 100, 100,
          {{false, 60, 100, false}, {false, 101, 101, true}}},
-        {"granularity 4, no slack",
-         &TestBuffer<4, 0, 8>::Create,
-         0,
-         0,
-         0,
+        {"granularity 4, no slack", &TestBuffer<4, 0, 8>::Create, 0, 0, 0,
          {{false, 5, 8, true}, {false, 8, 8, false}, {false, 6, 8, false}, {false, 4, 4, true}, {false, 0, 0, true}}},
-        {"SetSize keeps a block of the same capacity only",
-         &TestBuffer<4, 0, 8>::Create,
-         0,
-         0,
-         0,
+        {"SetSize keeps a block of the same capacity only", &TestBuffer<4, 0, 8>::Create, 0, 0, 0,
          {{true, 5, 8, true}, {true, 7, 8, false}, {true, 9, 12, true}, {true, 0, 0, true}}},
-        {"queue ring, 1024-byte steps",
-         &TestBuffer<1024, 1024, 8>::Create,
-         0,
-         0,
-         0,
+        {"queue ring, 1024-byte steps", &TestBuffer<1024, 1024, 8>::Create, 0, 0, 0,
          {{false, 1, 1024, true}, {false, 1025, 2048, true}, {false, 1024, 2048, false}, {false, 10, 1024, true}}},
-        {"16-aligned samples over-allocate 15 bytes",
-         &TestBuffer<1, 0, 16, float*>::Create,
-         5,
-         0,
-         20,
+        {"16-aligned samples over-allocate 15 bytes", &TestBuffer<1, 0, 16, float*>::Create, 5, 0, 20,
          {{false, 5, 20, false}, {false, 6, 21, true}, {false, 5, 20, true}}},
         {"page-aligned blocks", &TestBuffer<1, 0, 4096>::Create, 0, 0, 0, {{false, 1, 4096, true}}},
         {"initial size", &TestBuffer<1, 128, 8>::Create, 33, 0, 33, {{false, 34, 34, true}}},
@@ -368,8 +338,7 @@ TEST_F(Buffers, FillChecksItsRange)
         TestBuffer<1, 0, 8> buffer(7, 0, 0);
         std::memset(buffer.GetData(), '.', 7);
         VxTest::CaptureStderr capture;
-        const Vx::VxRESULT result =
-            c.sixteen ? buffer.Fill16(unit, c.offset, c.count) : buffer.Fill('x', c.offset, c.count);
+        const Vx::VxRESULT result = c.sixteen ? buffer.Fill16(unit, c.offset, c.count) : buffer.Fill('x', c.offset, c.count);
         const std::string err = capture.Finish();
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(std::string(static_cast<const char*>(buffer.GetData()), 7), c.after);
@@ -413,11 +382,8 @@ TEST_F(Buffers, CopiesAreIndependentAndShareable)
         std::string bytes;
     };
     const ResizedCase cases[] = {
-        {3, 1, "ell"},
-        {8, 2, std::string("llo\0\0\0\0\0", 8)},
-        {4, 5, std::string(4, '\0')},
-        {2, 100, std::string(2, '\0')},
-        {0, 0, ""},
+        {3, 1, "ell"}, {8, 2, std::string("llo\0\0\0\0\0", 8)}, {4, 5, std::string(4, '\0')},
+        {2, 100, std::string(2, '\0')}, {0, 0, ""},
     };
     for (const ResizedCase& c : cases)
     {
