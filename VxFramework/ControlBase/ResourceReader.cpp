@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -349,6 +350,61 @@ std::optional<std::string_view> View(const std::optional<std::string>& text)
         return std::nullopt;
     return std::string_view(*text);
 }
+
+// A resource file opened for reading: a regular file of at most
+// ResourceReader::kMaxFileSize bytes.
+struct ResourceFile
+{
+    int fd = -1;
+    std::size_t size = 0;
+
+    ResourceFile() = default;
+    ResourceFile(const ResourceFile&) = delete;
+    ResourceFile& operator=(const ResourceFile&) = delete;
+    ~ResourceFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // False when the path names no such file or it cannot be opened.
+    bool Open(const char* name)
+    {
+        if (name == nullptr || *name == '\0')
+            return false;
+        // Non-blocking, so that a FIFO put in a file's place cannot hang the
+        // start-up; only regular files are read.
+        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return false;
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+            static_cast<std::uint64_t>(info.st_size) > ResourceReader::kMaxFileSize)
+            return false;
+        size = static_cast<std::size_t>(info.st_size);
+        return true;
+    }
+
+    // Reads up to the size into the target: the bytes read, fewer when the
+    // file shrank meanwhile (what is there is the file); nullopt on a read
+    // error.
+    std::optional<std::size_t> ReadInto(char* target) const
+    {
+        std::size_t done = 0;
+        while (done < size)
+        {
+            const ssize_t got = ::read(fd, target + done, size - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+};
 } // namespace
 
 // The attribute values of one start element by attribute, the first of a
@@ -441,7 +497,33 @@ public:
             Trace("document too large", 0);
             return VXR_E_FAIL;
         }
-        const XML_Status status = XML_Parse(mParser, text, static_cast<int>(length), XML_TRUE);
+        return Finish(XML_Parse(mParser, text, static_cast<int>(length), XML_TRUE));
+    }
+
+    // The whole of the file read straight into the parser's own buffer, then
+    // parsed as Parse parses a text in memory: without a copy of the document
+    // made first (new memory at start-up, as large as the file).  nullopt,
+    // before any handler ran, when the file cannot be read.
+    std::optional<VxRESULT> ParseFile(const ResourceFile& file)
+    {
+        if (mParser == nullptr)
+        {
+            Trace("cannot create the XML parser", 0);
+            return VXR_E_FAIL;
+        }
+        static_assert(kMaxFileSize <= static_cast<std::size_t>(INT_MAX));
+        void* buffer = XML_GetBuffer(mParser, static_cast<int>(file.size));
+        if (buffer == nullptr)
+            return Finish(XML_STATUS_ERROR);
+        const std::optional<std::size_t> length = file.ReadInto(static_cast<char*>(buffer));
+        if (!length)
+            return std::nullopt;
+        return Finish(XML_ParseBuffer(mParser, static_cast<int>(*length), XML_TRUE));
+    }
+
+private:
+    VxRESULT Finish(XML_Status status)
+    {
         if (!mError.empty())
         {
             Trace(mError.c_str(), mErrorLine);
@@ -456,7 +538,6 @@ public:
         return VXR_OK;
     }
 
-private:
     void Trace(const char* message, unsigned long line)
     {
         DebugTracer::Get().Trace(1, "Resource %s: %s (line %lu)", mReader.mSource.c_str(),
@@ -539,19 +620,30 @@ private:
 
     // Skins list an element's attributes in much the same order every time:
     // the attribute found at a position last time is tried first there.
+    // Expat hands over each attribute name as one copy kept for the whole
+    // parse (its table of attribute ids), so the name seen at a position last
+    // time is most often the very same pointer: that is recognised without
+    // reading the name.  A different pointer is compared by its text.
     void CollectAttributes(int element, const XML_Char** attributes)
     {
-        std::array<std::int8_t, kPredicted>& predicted = mPredicted[static_cast<std::size_t>(element)];
+        Predictions& predicted = (*mPredicted)[static_cast<std::size_t>(element)];
         const NameIndex<kAttributeCount, 256>& index = AttributeIndex();
         for (std::size_t i = 0; attributes[2 * i] != nullptr; ++i)
         {
             const char* name = attributes[2 * i];
-            int attribute = i < kPredicted ? predicted[i] : -1;
-            if (attribute < 0 || std::strcmp(name, kAttributeNames[static_cast<std::size_t>(attribute)].data()) != 0)
-            {
+            int attribute = kUnknownAttribute;
+            if (i >= kPredicted)
                 attribute = index.Find(name);
-                if (i < kPredicted)
-                    predicted[i] = static_cast<std::int8_t>(attribute);
+            else if (name == predicted.names[i])
+                attribute = predicted.attributes[i];
+            else
+            {
+                attribute = predicted.attributes[i];
+                if (attribute < 0 ||
+                    std::strcmp(name, kAttributeNames[static_cast<std::size_t>(attribute)].data()) != 0)
+                    attribute = index.Find(name);
+                predicted.names[i] = name;
+                predicted.attributes[i] = static_cast<std::int8_t>(attribute);
             }
             mSlots.Set(attribute, attributes[2 * i + 1]);
         }
@@ -597,15 +689,16 @@ private:
     // The elements open, innermost last.
     std::vector<std::int8_t> mOpen;
     bool mTextHandlerSet = false;
-    std::array<std::array<std::int8_t, kPredicted>, kElementCount> mPredicted = MakePredictions();
-
-    static std::array<std::array<std::int8_t, kPredicted>, kElementCount> MakePredictions()
+    // Per element and attribute position, the name last seen there and its
+    // attribute.
+    struct Predictions
     {
-        std::array<std::array<std::int8_t, kPredicted>, kElementCount> table;
-        for (auto& row : table)
-            row.fill(-1);
-        return table;
-    }
+        std::array<const char*, kPredicted> names{};
+        std::array<std::int8_t, kPredicted> attributes{};
+    };
+    // On the heap: some 17 KB.
+    std::unique_ptr<std::array<Predictions, kElementCount>> mPredicted =
+        std::make_unique<std::array<Predictions, kElementCount>>();
     std::string mError;
     unsigned long mErrorLine = 0;
 };
@@ -616,37 +709,14 @@ ResourceReader::~ResourceReader() = default;
 
 std::optional<std::string> ResourceReader::ReadFile(const Text& path)
 {
-    const char* name = path.GetCString();
-    if (name == nullptr || *name == '\0')
+    ResourceFile file;
+    if (!file.Open(path.GetCString()))
         return std::nullopt;
-    // Non-blocking, so that a FIFO put in a file's place cannot hang the
-    // start-up; only regular files are read.
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    std::string text(file.size, '\0');
+    const std::optional<std::size_t> done = file.ReadInto(text.data());
+    if (!done)
         return std::nullopt;
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<std::uint64_t>(info.st_size) > kMaxFileSize)
-        return std::nullopt;
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break; // the file shrank meanwhile: what is there is the file
-        done += static_cast<std::size_t>(got);
-    }
-    text.resize(done);
+    text.resize(*done);
     return text;
 }
 
@@ -727,8 +797,7 @@ VxRESULT ResourceReader::LoadSkins(const Text& path)
     try
     {
         mSource = path.GetCString();
-        const std::optional<std::string> text = ReadFile(path);
-        result = ReadSkins(View(text));
+        result = ReadSkinFile(path);
     }
     catch (const std::exception& e)
     {
@@ -740,12 +809,38 @@ VxRESULT ResourceReader::LoadSkins(const Text& path)
     return result;
 }
 
-VxRESULT ResourceReader::ReadSkins(std::optional<std::string_view> text)
+VxRESULT ResourceReader::ReadSkinFile(const Text& path)
+{
+    ResourceFile file;
+    if (!file.Open(path.GetCString()))
+        return ReadSkins(std::nullopt);
+    if (file.size == 0)
+        return ReadSkins(std::string_view());
+    StartSkinMode();
+    mSkipRoot = true;
+    std::optional<VxRESULT> result;
+    {
+        Parser parser(*this);
+        result = parser.ParseFile(file);
+    }
+    if (!result)
+        return ReadSkins(std::nullopt);
+    FlushText();
+    mModel.currentSkinIndex = 0;
+    return *result;
+}
+
+void ResourceReader::StartSkinMode()
 {
     mStringTableMode = false;
     mInCreateParam = false;
     mInLooks = false;
     mCurrentDescriptor = nullptr;
+}
+
+VxRESULT ResourceReader::ReadSkins(std::optional<std::string_view> text)
+{
+    StartSkinMode();
     VxRESULT result = VXR_E_FAIL;
     if (text)
         result = ParseResource(text->empty() ? "" : text->data(), text->size());

@@ -162,6 +162,10 @@ private:
     void ReadFrameworkStrings(std::optional<std::string_view> text);
     // One parse of a string-table text in string-table mode.
     void ParseStringTable(std::optional<std::string_view> text);
+    // LoadSkins's work on the file: its text read straight into the parser.
+    VxRESULT ReadSkinFile(const Text& path);
+    // The reading state a skin file starts from.
+    void StartSkinMode();
 
     void StartElement(int element, const Slots& slots);
     void EndElement(int element);

@@ -4,10 +4,13 @@
 
 namespace Vx
 {
-AtomicCounter::AtomicCounter() noexcept
+// Initialised, not stored: no other thread can reach a counter under
+// construction (whoever hands the object over orders that), and a sequentially
+// consistent store is a full barrier, paid twice by every reference-counted
+// object made.
+AtomicCounter::AtomicCounter() noexcept : mValue(0)
 {
     // Interlocked operations need a naturally aligned word.
     VX_ASSERT((reinterpret_cast<std::uintptr_t>(this) & 3u) == 0);
-    mValue.store(0, std::memory_order_seq_cst);
 }
 } // namespace Vx

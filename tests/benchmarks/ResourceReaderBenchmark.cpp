@@ -10,10 +10,15 @@
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -103,9 +108,26 @@ const std::string& Skin()
     return text;
 }
 
+// Page faults of the process so far: each first touch of a page of new
+// memory is one.
+long PageFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Faults per iteration since `start`, as the benchmark's counter.
+void CountFaults(benchmark::State& state, long start)
+{
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(PageFaults() - start), benchmark::Counter::kAvgIterations);
+}
+
 void BM_ExpatAlone(benchmark::State& state)
 {
     const std::string& text = Skin();
+    const long faults = PageFaults();
     for (auto _ : state)
     {
         XML_Parser parser = XML_ParserCreate(nullptr);
@@ -114,6 +136,7 @@ void BM_ExpatAlone(benchmark::State& state)
         XML_ParserFree(parser);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    CountFaults(state, faults);
 }
 BENCHMARK(BM_ExpatAlone)->Unit(benchmark::kMillisecond);
 
@@ -141,11 +164,19 @@ BENCHMARK(BM_ExpatWithEmptyHandlers)->Unit(benchmark::kMillisecond);
 
 // The whole read: parse and model.  Each model is kept until the end, as the
 // application keeps its one model: the heap is never fed the free chunks of a
-// model just released, which a real start-up does not have either.
+// model just released, which a real start-up does not have either.  The
+// models of the repetition before are given back to the system first (the C
+// library keeps freed memory of its heap mapped, and a later repetition would
+// otherwise reuse it): every read touches new pages, as a start-up does.
 void BM_ResourceReader(benchmark::State& state)
 {
     const std::string& text = Skin();
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
     std::vector<std::unique_ptr<Vx::ResourceReader>> readers;
+    readers.reserve(static_cast<std::size_t>(state.max_iterations));
+    const long faults = PageFaults();
     for (auto _ : state)
     {
         readers.push_back(std::make_unique<Vx::ResourceReader>("TestApp"));
@@ -156,6 +187,7 @@ void BM_ResourceReader(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
+    CountFaults(state, faults);
 }
 BENCHMARK(BM_ResourceReader)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -167,6 +199,7 @@ void BM_ResourceReaderReusedMemory(benchmark::State& state)
 {
     const std::string& text = Skin();
     std::unique_ptr<Vx::ResourceReader> reader;
+    const long faults = PageFaults();
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -179,6 +212,7 @@ void BM_ResourceReaderReusedMemory(benchmark::State& state)
             state.SkipWithError("the generated skin did not read");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    CountFaults(state, faults);
 }
 BENCHMARK(BM_ResourceReaderReusedMemory)->Unit(benchmark::kMillisecond)->Iterations(20);
 } // namespace

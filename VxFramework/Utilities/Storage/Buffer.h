@@ -236,12 +236,39 @@ public:
         return VXR_OK;
     }
 
+protected:
+    // Whether a buffer of this kind may take its first block from memory
+    // allocated with it (the reference-counted kind does for small sizes):
+    // the system allocator's blocks only, whose alignment that memory has.
+    static constexpr bool kCanUseAttachedBlock = Alignment <= 8 && Alloc == &GetSystemAllocator;
+
+    // The capacity the first block of a buffer of this size has.
+    static constexpr std::uint64_t AttachedCapacity(std::uint32_t size) noexcept { return NeededCapacity(size); }
+
+    struct AttachedBlock
+    {
+        void* memory;
+    };
+
+    // A buffer of the size (at most kMaxBufferSize) whose first block is the
+    // given memory of AttachedCapacity(size) bytes, which outlives the buffer
+    // and is never freed by it: a later block of another capacity is
+    // allocated as usual.
+    BufferT(AttachedBlock attached, std::uint32_t size, std::uint32_t flags) noexcept requires(kCanUseAttachedBlock)
+    {
+        Adopt(attached.memory, static_cast<std::uint32_t>(AttachedCapacity(size)));
+        mBlockAttached = true;
+        mSize = size;
+        if ((flags & kBufferZeroFill) != 0)
+            std::memset(Bytes(), 0, mSize);
+    }
+
 private:
     static constexpr std::uint32_t kAllowance = Alignment > 8 ? Alignment - 1 : 0;
     static constexpr std::uint32_t kSlackLimit = Slack > Granularity - 1 ? Slack : Granularity - 1;
     static constexpr std::uint64_t kMaxCapacity = 0xFFFFFFFFu;
 
-    static std::uint64_t NeededCapacity(std::uint32_t size) noexcept
+    static constexpr std::uint64_t NeededCapacity(std::uint32_t size) noexcept
     {
         return (static_cast<std::uint64_t>(size) + Granularity - 1) / Granularity * Granularity + kAllowance;
     }
@@ -265,17 +292,19 @@ private:
     void Adopt(void* block, std::uint32_t capacity) noexcept
     {
         mBlock = block;
+        mBlockAttached = false;
         mCapacity = capacity;
         mData = reinterpret_cast<P>(AlignedStart(block));
     }
 
     void ReleaseBlock() noexcept
     {
-        if (mBlock != nullptr)
+        if (mBlock != nullptr && !mBlockAttached)
             Alloc().Free(mBlock);
         mData = nullptr;
         mSize = 0;
         mBlock = nullptr;
+        mBlockAttached = false;
         mCapacity = 0;
     }
 
@@ -307,15 +336,29 @@ private:
         if (capacity > kMaxCapacity)
             return false;
         const std::size_t oldOffset = static_cast<std::size_t>(Bytes() - static_cast<char*>(mBlock));
-        // On failure realloc leaves the old block as it was.
-        void* block = Alloc().Realloc(mBlock, static_cast<std::size_t>(capacity));
-        if (block == nullptr)
-            return false;
+        void* block = nullptr;
+        if (mBlockAttached)
+        {
+            // The attached block stays where it is: its bytes move as
+            // realloc would move them.
+            block = Alloc().Malloc(static_cast<std::size_t>(capacity));
+            if (block == nullptr)
+                return false;
+            std::memcpy(block, mBlock, static_cast<std::size_t>(capacity < mCapacity ? capacity : mCapacity));
+        }
+        else
+        {
+            // On failure realloc leaves the old block as it was.
+            block = Alloc().Realloc(mBlock, static_cast<std::size_t>(capacity));
+            if (block == nullptr)
+                return false;
+        }
         char* data = AlignedStart(block);
         const std::size_t newOffset = static_cast<std::size_t>(data - static_cast<char*>(block));
         if (newOffset != oldOffset)
             std::memmove(data, static_cast<char*>(block) + oldOffset, mSize < size ? mSize : size);
         mBlock = block;
+        mBlockAttached = false;
         mCapacity = static_cast<std::uint32_t>(capacity);
         mData = reinterpret_cast<P>(data);
         return true;
@@ -323,6 +366,9 @@ private:
 
     P mData = nullptr;
     std::uint32_t mSize = 0;
+    // The block is memory allocated with the buffer (its first block), never
+    // freed here.
+    bool mBlockAttached = false;
     void* mBlock = nullptr;
     std::uint32_t mCapacity = 0;
 };
@@ -398,11 +444,42 @@ public:
         return copy;
     }
 
+    // Memory from the buffer's own allocation (a small first block behind
+    // the object) goes with it.
+    static void operator delete(void* memory) noexcept { ::operator delete(memory); }
+
 private:
+    // A first block up to this size is allocated with the buffer object: one
+    // allocation instead of two for a short text, and the bytes next to the
+    // object that reads them.  Small enough that keeping it after the buffer
+    // moved to another block wastes little.
+    static constexpr std::uint32_t kAttachedLimit = 256;
+
+    // The buffer with its first block behind it, in one allocation.
+    LBufferT(typename Storage::AttachedBlock attached, std::uint32_t size, std::uint32_t flags) noexcept
+        : Storage(attached, size, flags)
+    {
+    }
+
     template <class Holder>
     static RCPtr<Holder> Make(std::uint32_t size, std::uint32_t reserve, std::uint32_t flags)
     {
-        LBufferT* buffer = new (std::nothrow) LBufferT(size, reserve, flags);
+        LBufferT* buffer = nullptr;
+        if constexpr (Storage::kCanUseAttachedBlock)
+        {
+            if (size != 0 && size <= kAttachedLimit && reserve <= size)
+            {
+                static_assert(sizeof(LBufferT) % 8 == 0, "the attached block is aligned like a block of its own");
+                const std::size_t capacity = static_cast<std::size_t>(Storage::AttachedCapacity(size));
+                void* memory = ::operator new(sizeof(LBufferT) + capacity, std::nothrow);
+                if (memory == nullptr)
+                    return nullptr;
+                buffer = new (memory) LBufferT(
+                    typename Storage::AttachedBlock{static_cast<char*>(memory) + sizeof(LBufferT)}, size, flags);
+                return RCPtr<Holder>(buffer);
+            }
+        }
+        buffer = new (std::nothrow) LBufferT(size, reserve, flags);
         RCPtr<Holder> result(buffer);
         if (buffer == nullptr || buffer->GetSize() != size)
             return nullptr;

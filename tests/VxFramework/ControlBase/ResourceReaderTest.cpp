@@ -7,6 +7,7 @@
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ResourceDump.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -287,6 +289,50 @@ TEST(ResourceReader, ElementHandlersTakeNamedAttributes)
     EXPECT_STREQ("second", label.GetCString());
 }
 
+// Elements of one kind whose attributes stand at other positions each time,
+// with unknown names among them: every element reads its own attributes,
+// whatever the elements before it had at the same positions.
+TEST(ResourceReader, AttributesReadByNameWhereverTheyStand)
+{
+    const std::string parts[] = {
+        R"(<Part Name="a" Width="1" Height="2" ResizeType="Stretch" ColorizerName="c"/>)",
+        R"(<Part Height="4" Name="b" ResizeType="Tile" Width="3" ColorizerName="c"/>)",
+        R"(<Part Extra="9" ColorizerName="c" Width="5" Name="c" Height="6" ResizeType="Center"/>)",
+        R"(<Part Name="d" Name2="x" Width="7" Width2="8" Height="8" ResizeType="Stretch" ColorizerName="c"/>)",
+        R"(<Part ResizeType="Tile" ColorizerName="c" Height="10" Width="9" Name="e"/>)",
+    };
+    std::string text = R"(<r><Colorizer Name="c" ColorType="Solid" Color="0xFF000000"/>)";
+    // Twice over, so that each order also follows each other one.
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& part : parts)
+            text += part;
+    text += "</r>";
+    ResourceReader reader;
+    ASSERT_EQ(0, reader.ReadSkins(std::string_view(text)));
+    const struct
+    {
+        const char* name;
+        std::int32_t width;
+        std::int32_t height;
+        std::int32_t resizeType;
+    } expected[] = {
+        {"a", 1, 2, Vx::LVisualPartDescriptor::kStretch}, {"b", 3, 4, Vx::LVisualPartDescriptor::kTile},
+        {"c", 5, 6, Vx::LVisualPartDescriptor::kCenter},  {"d", 7, 8, Vx::LVisualPartDescriptor::kStretch},
+        {"e", 9, 10, Vx::LVisualPartDescriptor::kTile},
+    };
+    const Vx::ResourceModel& model = reader.GetModel();
+    EXPECT_EQ(std::size(expected), model.visualParts.size());
+    for (const auto& part : expected)
+    {
+        SCOPED_TRACE(part.name);
+        ASSERT_EQ(1u, model.visualParts.count(part.name));
+        const Vx::RCPtr<Vx::LVisualPartDescriptor>& descriptor = model.visualParts.at(part.name);
+        EXPECT_EQ(part.width, descriptor->GetSize().x);
+        EXPECT_EQ(part.height, descriptor->GetSize().y);
+        EXPECT_EQ(part.resizeType, descriptor->GetResizeType());
+    }
+}
+
 // A word of the skin format counts only as the whole value: a value that
 // begins or ends like one is a control's name, or no word at all.
 TEST(ResourceReader, WordsMatchOnlyWhole)
@@ -462,5 +508,57 @@ TEST_F(ReadFile, RefusesWhatIsNoRegularFileOfAReasonableSize)
     ASSERT_EQ(0, ::ftruncate(fd, static_cast<off_t>(ResourceReader::kMaxFileSize + 1)));
     ::close(fd);
     EXPECT_FALSE(ResourceReader::ReadFile(large.c_str()).has_value());
+}
+
+// A skin file loads as its text reads: the same model, result and trace,
+// texts in pieces included; what is no readable file fails as unreadable.
+TEST_F(ReadFile, SkinFilesLoadAsTheirTextsRead)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        Vx::VxRESULT result;
+        const char* trace;
+    } cases[] = {
+        {"skin.xml",
+         "<r><Skin Name=\"S\"><SubControl Class=\"C\" Name=\"a\"><CreateParamList>"
+         "<CreateParam ID=\"LABEL\">one\ntwo &amp; three</CreateParam></CreateParamList>"
+         "<SubControl Class=\"C\" Name=\"b\"/></SubControl></Skin></r>",
+         0, ""},
+        {"empty.xml", "", kFail, "no element found"},
+        {"broken.xml", "<r>\n<Skin Name=\"S\">\n</r>", kFail, "mismatched tag (line 3)"},
+        {"zero.xml", std::string("<r>\0</r>", 8), kFail, "not well-formed"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(static_cast<ssize_t>(c.text.size()), ::write(fd, c.text.data(), c.text.size()));
+        ::close(fd);
+
+        ResourceReader fromText;
+        VxTest::CaptureStderr textTrace;
+        EXPECT_EQ(c.result, fromText.ReadSkins(std::string_view(c.text)));
+        EXPECT_NE(std::string::npos, textTrace.Finish().find(c.trace));
+        ResourceReader fromFile;
+        VxTest::CaptureStderr fileTrace;
+        EXPECT_EQ(c.result, fromFile.LoadSkins(path.c_str()));
+        const std::string trace = fileTrace.Finish();
+        EXPECT_NE(std::string::npos, trace.find(c.trace)) << trace;
+        EXPECT_EQ(VxTest::DumpResources(fromText.GetModel()), VxTest::DumpResources(fromFile.GetModel()));
+    }
+
+    for (const std::string& path : {Path("missing.xml"), mDirectory})
+    {
+        SCOPED_TRACE(path);
+        ResourceReader reader;
+        VxTest::CaptureStderr trace;
+        EXPECT_EQ(kFail, reader.LoadSkins(path.c_str()));
+        EXPECT_NE(std::string::npos, trace.Finish().find("cannot be read"));
+        EXPECT_EQ(0u, reader.GetModel().skinRoots.GetCount());
+    }
 }
 } // namespace

@@ -413,3 +413,50 @@ TEST_F(Buffers, StringBufferFactoryMakesTheStringKind)
     EXPECT_EQ(buffer->GetCapacity(), 100u);
 }
 } // namespace
+
+// Short buffers of the string kind take their first block from the buffer's
+// own allocation; every later size change moves the bytes like a block of
+// their own, and releasing either kind of block is sound (checked under the
+// sanitizers).
+TEST(StringBuffers, FirstBlockOfAShortBufferBehavesLikeItsOwnBlock)
+{
+    for (const std::uint32_t size : {1u, 17u, 256u, 257u})
+    {
+        SCOPED_TRACE(size);
+        Vx::RCPtr<Vx::LStringBuffer> buffer = Vx::LStringBuffer::CreateTyped(size, 0, Vx::kBufferZeroFill);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->GetSize(), size);
+        EXPECT_EQ(buffer->GetCapacity(), size);
+        EXPECT_EQ(std::string(buffer->GetTypedData(), size), std::string(size, '\0'));
+        std::string pattern(size, '\0');
+        for (std::uint32_t i = 0; i < size; ++i)
+            pattern[i] = static_cast<char>('a' + i % 26);
+        std::memcpy(buffer->GetData(), pattern.data(), size);
+
+        Vx::RCPtr<Vx::LRefCountedObject> copy = buffer->CreateCopy();
+        const auto* copied = dynamic_cast<const Vx::LIBuffer*>(copy.Get());
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(std::string(static_cast<const char*>(copied->GetData()), copied->GetSize()), pattern);
+
+        // Grown far beyond the first block, then back to a byte.
+        EXPECT_EQ(buffer->Grow(3 * size + 100), static_cast<std::int32_t>(3 * size + 100));
+        EXPECT_EQ(std::string(buffer->GetTypedData(), size), pattern);
+        EXPECT_EQ(buffer->Resize(1), 1);
+        EXPECT_EQ(buffer->GetCapacity(), 1u); // more than the slack would stay unused
+        EXPECT_EQ(buffer->GetTypedData()[0], 'a');
+
+        // Released and made again.
+        EXPECT_EQ(buffer->SetSize(0), 0);
+        EXPECT_EQ(buffer->GetData(), nullptr);
+        EXPECT_EQ(buffer->SetSize(size), static_cast<std::int32_t>(size));
+        EXPECT_EQ(buffer->GetCapacity(), size);
+    }
+
+    // A buffer whose first block is still its own, shrunk in place.
+    Vx::RCPtr<Vx::LStringBuffer> text = Vx::LStringBuffer::CreateTyped(40, 0, Vx::kBufferZeroFill);
+    ASSERT_NE(text, nullptr);
+    std::memcpy(text->GetData(), "attached", 8);
+    EXPECT_EQ(text->Resize(8), 8);
+    EXPECT_EQ(text->GetCapacity(), 40u);
+    EXPECT_EQ(std::string(text->GetTypedData(), 8), "attached");
+}
