@@ -1,6 +1,7 @@
 # MIDI protocols: the maker's System Exclusive framing, MIDI clients and the
 # encoder client, the MIDI manager's port identification, the identity inquiry,
-# serial-number programming and the switches-test tables, against the
+# serial-number programming, the RGB LED messages and calibration, the LED
+# test's tables and the switches-test tables, against the
 # simulated sequencer with its simulated controller board.
 vx_add_test(midiproto
   SOURCES
@@ -10,6 +11,7 @@ vx_add_test(midiproto
     Panel/Engine/TestAppCommon/MidiManagerTest.cpp
     Panel/Engine/TestAppCommon/SerialNumberProgrammingTest.cpp
     Panel/Engine/SwitchesTestDeviceSpecificInfoTest.cpp
+    Panel/Engine/TestAppCommon/RGBLEDProtocolTest.cpp
   LIBS Panel DeviceSim)
 
 vx_add_fuzzer(identity_reply LIBS Panel)
