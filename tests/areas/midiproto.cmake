@@ -12,6 +12,7 @@ vx_add_test(midiproto
     Panel/Engine/TestAppCommon/SerialNumberProgrammingTest.cpp
     Panel/Engine/SwitchesTestDeviceSpecificInfoTest.cpp
     Panel/Engine/TestAppCommon/RGBLEDProtocolTest.cpp
+    Panel/Engine/TestAppCommon/LEDTestConfigurationTest.cpp
   LIBS Panel DeviceSim)
 
 vx_add_fuzzer(identity_reply LIBS Panel)
