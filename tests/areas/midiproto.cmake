@@ -13,6 +13,7 @@ vx_add_test(midiproto
     Panel/Engine/SwitchesTestDeviceSpecificInfoTest.cpp
     Panel/Engine/TestAppCommon/RGBLEDProtocolTest.cpp
     Panel/Engine/TestAppCommon/LEDTestConfigurationTest.cpp
+    Panel/Engine/TestAppCommon/RGBLEDCalibrationExchangeTest.cpp
   LIBS Panel DeviceSim)
 
 vx_add_fuzzer(identity_reply LIBS Panel)
