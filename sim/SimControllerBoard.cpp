@@ -66,6 +66,11 @@ SimControllerBoard::~SimControllerBoard()
 void SimControllerBoard::unplug()
 {
     sequencer.removeDevice (client);
+
+    const std::lock_guard<std::mutex> sl (lock);
+
+    for (auto* part : parts)
+        part->unplugged();
 }
 
 void SimControllerBoard::plugIn()
@@ -136,6 +141,18 @@ std::vector<SimControllerBoard::Bytes> SimControllerBoard::getReceivedMessages()
 {
     const std::lock_guard<std::mutex> sl (lock);
     return messages;
+}
+
+void SimControllerBoard::attach (Part& part)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    parts.push_back (&part);
+}
+
+void SimControllerBoard::detach (Part& part)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    parts.erase (std::remove (parts.begin(), parts.end(), &part), parts.end());
 }
 
 bool SimControllerBoard::waitUntilIdle (std::chrono::milliseconds limit)
@@ -213,6 +230,9 @@ void SimControllerBoard::received (const Bytes& bytes)
 void SimControllerBoard::take (const Bytes& message)
 {
     messages.push_back (message);
+
+    for (auto* part : parts)
+        part->received (message, identity);
 
     if (message.size() < 2 || message.front() != sysExStart || message.back() != sysExEnd)
         return;

@@ -89,6 +89,24 @@ public:
         sent what it answers; false when limit passes first. */
     bool waitUntilIdle (std::chrono::milliseconds limit = std::chrono::seconds (5));
 
+    //==========================================================================
+    /** More of the board (its LEDs, say), kept in a class of its own: it sees
+        every whole message that reaches the board and hears of unplugging. */
+    class Part
+    {
+    public:
+        virtual ~Part() = default;
+        /** Under the board's lock (and the sequencer's): keep what is needed
+            and answer from another thread, never calling back in here. */
+        virtual void received (const Bytes& message, const Identity& identity) = 0;
+        /** Under the board's lock: what the board keeps only while powered goes. */
+        virtual void unplugged() {}
+    };
+
+    /** A part must be detached before it goes. */
+    void attach (Part& part);
+    void detach (Part& part);
+
 private:
     void received (const Bytes& bytes);
     void take (const Bytes& message);
@@ -113,6 +131,7 @@ private:
     bool stopping = false;
     int numIdentityRequests = 0;
     int numManufacturingDataWrites = 0;
+    std::vector<Part*> parts;
 
     std::thread thread;
 };
