@@ -6,12 +6,14 @@
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/Slider.h"
 #include "VxFramework/Controls/Splitter.h"
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Controls/TabControl.h"
+#include "VxFramework/Controls/TextBox.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Mutex.h"
@@ -53,6 +55,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.Knob", &CreateControl<LKnob>, __LINE__},
     {"Framework.TabControl", &CreateControl<LTabControl>, __LINE__},
     {"Framework.Label", &CreateControl<LLabel>, __LINE__},
+    {"Framework.TextBox", &CreateControl<LTextBox>, __LINE__},
+    {"Framework.NumericUpDown", &CreateControl<LNumericUpDown>, __LINE__},
     {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ToolTip", &CreateControl<LToolTip>, __LINE__},
     {"Framework.FileDropper", &CreateControl<LFileDropper>, __LINE__},

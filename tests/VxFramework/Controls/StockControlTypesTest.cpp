@@ -11,12 +11,14 @@
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
+#include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/Slider.h"
 #include "VxFramework/Controls/Splitter.h"
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Controls/TabControl.h"
+#include "VxFramework/Controls/TextBox.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,8 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.Knob", &Is<Vx::LKnob>},
     {"Framework.TabControl", &Is<Vx::LTabControl>},
     {"Framework.Label", &Is<Vx::LLabel>},
+    {"Framework.TextBox", &Is<Vx::LTextBox>},
+    {"Framework.NumericUpDown", &Is<Vx::LNumericUpDown>},
     {"Framework.Panel", &Is<Vx::LPanel>},
     {"Framework.ToolTip", &Is<Vx::LToolTip>},
     {"Framework.FileDropper", &Is<Vx::LFileDropper>},
