@@ -5,4 +5,6 @@ vx_add_controls_test(valuecontrols SOURCES
   # The sliders and the knob.
   VxFramework/Controls/KnobTest.cpp
   VxFramework/Controls/SliderPicturesTest.cpp
-  VxFramework/Controls/SliderTest.cpp)
+  VxFramework/Controls/SliderTest.cpp
+  # The numeric up-down.
+  VxFramework/Controls/NumericUpDownTest.cpp)

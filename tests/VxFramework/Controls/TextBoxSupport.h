@@ -80,8 +80,19 @@ public:
             const double buttons = 20.0;
             const double half = rect.height / 2.0;
             DescribeTextBox("textBox", Vx::RectT<double>{0, 0, rect.width - buttons, rect.height}, upDown);
-            DescribeButton("buttonUp", Vx::RectT<double>{rect.width - buttons, 0, buttons, half}, upDown);
-            DescribeButton("buttonDown", Vx::RectT<double>{rect.width - buttons, half, buttons, half}, upDown);
+            // Fourteen looks, the pressed ones lighter, each with its
+            // button's text ("+" and "-" by their "LABEL").
+            std::vector<Vx::RCPtr<Vx::LLookDescriptor>> looks;
+            for (int i = 0; i < 14; ++i)
+                looks.push_back(TextLook(
+                    i % 7 == Vx::LButton::kPressed || i % 7 == Vx::LButton::kPressed + 3 ? 0xFF6080A0u : 0xFF405060u,
+                    0xFFFFFFFFu));
+            DescribeAt(upDown, "Framework.Button", "buttonUp",
+                       Vx::RectT<double>{rect.width - buttons, 0, buttons, half}, looks);
+            DescribeAt(upDown, "Framework.Button", "buttonDown",
+                       Vx::RectT<double>{rect.width - buttons, half, buttons, half}, looks);
+            factory->SetString("Framework.NumericUpDown|buttonUp", "LABEL", "+");
+            factory->SetString("Framework.NumericUpDown|buttonDown", "LABEL", "-");
         }
         return upDown;
     }
