@@ -242,6 +242,15 @@ TEST(TextBox, TheMaximumLengthHoldsTypedTextAndCutsLongerText)
     EXPECT_EQ(p.Text(), "0123456789ABCDEFGz");
     EXPECT_EQ(p.box->GetCaret(), 18);
 
+    // A program may set a longer text: a typed character then only takes
+    // the selection away, and the caret stays where it was.
+    p.box->SetText("0123456789ABCDEFGHIJ");
+    p.box->SetSelection(2, 2);
+    p.box->SetCaret(3, false);
+    p.h.Type("z");
+    EXPECT_EQ(p.Text(), "013456789ABCDEFGHIJ");
+    EXPECT_EQ(p.box->GetCaret(), 2);
+
     // A shorter maximum cuts the text, never inside a character.
     p.box->SetText("abc\xC3\xA9");
     EXPECT_EQ(p.box->SetMaxLength(4), Vx::VXR_OK);
@@ -282,6 +291,14 @@ TEST(TextBox, BadPositionsAreRefusedAndChangeNothing)
     EXPECT_EQ(p.Selection(), std::make_pair(0, 3)) << "(0, -1) selects everything";
     EXPECT_EQ(p.box->DeleteRange(2, 5), Vx::VXR_E_INVALIDARG);
     EXPECT_EQ(p.Text(), "abc");
+
+    // A shorter text set without moving the caret to the start keeps the
+    // caret inside it.
+    p.box->SetCaret(3, false);
+    EXPECT_EQ(p.box->SetTextEx("x", false), Vx::VXR_OK);
+    EXPECT_EQ(p.box->GetCaret(), 1);
+    p.h.Press({{Vk::kLeft, 0}});
+    EXPECT_EQ(p.box->GetCaret(), 0);
 }
 
 // ---- Clipboard ---------------------------------------------------------------------------
