@@ -512,6 +512,39 @@ TEST(TextBox, HitTestsFindTheNearestCharacterBoundary)
     EXPECT_EQ(p.box->HitTestPosition({area.x + area.width + 10, y}), 4);
 }
 
+TEST(TextBox, HorizontalAutoScrollKeepsTheCaretInView)
+{
+    TextBoxPage p;
+    p.Focus();
+    const std::string longText(60, 'w');
+    p.h.Type(longText);
+    EXPECT_EQ(p.box->GetScrollOffset().x, 0.0) << "no scrolling unless asked for";
+
+    EXPECT_EQ(p.box->SetAutoScroll(0, true), Vx::VXR_OK);
+    p.h.Press({{Vk::kHome, 0}, {Vk::kEnd, 0}});
+    const Rect area = p.box->GetTextRect();
+    const double right = area.x + area.width;
+    const auto caretInView = [&p, &area, right] {
+        // The caret stands on the last pixel of the character before it.
+        const double x = p.box->GetCaretRect().x + 1.0 - p.box->GetScrollOffset().x;
+        return x >= area.x && x <= right;
+    };
+    EXPECT_GT(p.box->GetScrollOffset().x, 0.0);
+    EXPECT_TRUE(caretInView());
+    p.h.Press({{Vk::kHome, 0}});
+    EXPECT_EQ(p.box->GetScrollOffset().x, 0.0);
+    EXPECT_TRUE(caretInView());
+
+    // Losing the focus scrolls back to the start.
+    p.h.Press({{Vk::kEnd, 0}});
+    p.h.Get<Vx::LControl>({"other"})->SetFocus(true);
+    EXPECT_EQ(p.box->GetScrollOffset().x, 0.0);
+
+    CaptureStderr capture;
+    EXPECT_EQ(p.box->SetAutoScroll(2, true), Vx::VXR_E_INVALIDARG);
+    EXPECT_NE(capture.Finish().find("TextBox.cpp"), std::string::npos);
+}
+
 // ---- Focus, caret and looks ----------------------------------------------------------------
 
 TEST(TextBox, TheCaretBlinksHalfASecondOnAndAThirdOff)
