@@ -545,6 +545,27 @@ TEST(TextBox, HorizontalAutoScrollKeepsTheCaretInView)
     EXPECT_NE(capture.Finish().find("TextBox.cpp"), std::string::npos);
 }
 
+TEST(TextBox, ADragNearTheRightEdgeScrollsAndSelectsOn)
+{
+    TextBoxPage p;
+    p.box->SetText(std::string(60, 'w').c_str());
+    p.box->SetAutoScroll(0, true);
+    const Vx::PointT<int> start = p.PointAt(2);
+    const Rect inRoot = p.box->GetRectInRootWindow();
+    const int edge = static_cast<int>(inRoot.x + p.box->GetTextRect().x + p.box->GetTextRect().width) - 5;
+    const std::string y = std::to_string(start.y);
+    p.h.ReplayFrom("1000 down 1 " + std::to_string(start.x) + " " + y + "\n1020 move " + std::to_string(edge) + " " +
+                   y + "\n");
+    const std::int32_t selectedAtFirst = p.box->GetSelectionLength();
+    EXPECT_GT(selectedAtFirst, 0);
+    p.h.RunIdle(1000);
+    EXPECT_GT(p.box->GetScrollOffset().x, 0.0) << "the drag scrolls the text";
+    EXPECT_GT(p.box->GetSelectionLength(), selectedAtFirst) << "and the selection follows";
+    EXPECT_EQ(p.box->GetSelectionStart(), 2);
+    p.h.ReplayFrom("1000 up 1 " + std::to_string(edge) + " " + y + "\n");
+    EXPECT_FALSE(p.box->IsInertialScrolling(0)) << "the release stops it";
+}
+
 // ---- Focus, caret and looks ----------------------------------------------------------------
 
 TEST(TextBox, TheCaretBlinksHalfASecondOnAndAThirdOff)
