@@ -11,6 +11,7 @@
 #include "VxFramework/Controls/LevelMeter.h"
 #include "VxFramework/Controls/ListBoxItem.h"
 #include "VxFramework/Controls/Listbox.h"
+#include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ProgressBar.h"
 #include "VxFramework/Controls/ScrollBar.h"
@@ -18,6 +19,7 @@
 #include "VxFramework/Controls/Splitter.h"
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Controls/TabControl.h"
+#include "VxFramework/Controls/TextBox.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Mutex.h"
@@ -66,6 +68,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.Knob", &CreateControl<LKnob>, __LINE__},
     {"Framework.TabControl", &CreateControl<LTabControl>, __LINE__},
     {"Framework.Label", &CreateControl<LLabel>, __LINE__},
+    {"Framework.TextBox", &CreateControl<LTextBox>, __LINE__},
+    {"Framework.NumericUpDown", &CreateControl<LNumericUpDown>, __LINE__},
     {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ToolTip", &CreateControl<LToolTip>, __LINE__},
     {"Framework.FileDropper", &CreateControl<LFileDropper>, __LINE__},

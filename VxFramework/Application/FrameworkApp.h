@@ -34,7 +34,7 @@ namespace Vx
 struct LocalTimeFields
 {
     std::int32_t year;
-    std::int32_t month; // 0 to 11
+    std::int32_t month;     // 0 to 11
     std::int32_t dayOfWeek; // 0 Sunday
     std::int32_t day;
     std::int32_t hour;
@@ -117,7 +117,7 @@ public:
     {
         return mHotKeys.IsNull() ? VXR_NOTHING_DONE : mHotKeys->ProcessKey(key);
     }
-    RCPtr<LClipboard>& GetClipboard() noexcept { return mClipboard; }
+    RCPtr<LClipboard>& GetClipboard() noexcept override { return mClipboard; }
 
     // The framework's stock control types, in registration order.
     static std::span<const ControlTypeRegistration> GetStockControlTypes() noexcept;

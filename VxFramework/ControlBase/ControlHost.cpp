@@ -1,5 +1,8 @@
 #include "VxFramework/ControlBase/ControlHost.h"
 
+#include "VxFramework/ObjectBase/NoDestructor.h"
+#include "VxFramework/System/ClipBoard.h"
+
 #include <atomic>
 #include <thread>
 
@@ -18,6 +21,15 @@ void SetControlHost(IControlHost* host) noexcept
 {
     gHostThread.store(std::this_thread::get_id(), std::memory_order_release);
     gHost.store(host, std::memory_order_release);
+}
+
+RCPtr<LClipboard>& IControlHost::GetClipboard() noexcept
+{
+    static NoDestructor<RCPtr<LClipboard>> none;
+    // Handed out writable like the application's own; nothing may keep a
+    // clipboard here.
+    *none = RCPtr<LClipboard>();
+    return *none;
 }
 
 IControlHost* GetControlHost() noexcept

@@ -17,6 +17,7 @@ namespace Vx
 class KeyCode;
 class LControl;
 class LControlFactory;
+class LClipboard;
 class LGlobalHotKeyManager;
 class LNotificationCenter;
 class LRootWindow;
@@ -65,6 +66,10 @@ public:
     // window's tree and not the window's own hot keys took it.  0 taken, 1
     // not (also without a table).
     virtual VxRESULT ProcessGlobalHotKey(const KeyCode& /*key*/) { return VXR_NOTHING_DONE; }
+
+    // The application's clipboard, which text controls cut, copy and paste
+    // through; null when there is none.
+    virtual RCPtr<LClipboard>& GetClipboard() noexcept;
 
 protected:
     // Holders never delete the host through this interface.

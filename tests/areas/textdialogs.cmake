@@ -5,7 +5,9 @@ vx_add_controls_test(textdialogs SOURCES
   # The dialog, and the dialog run modally on the simulated display.
   VxFramework/Controls/DialogTest.cpp
   VxFramework/Controls/DialogModalTest.cpp
-  JuceBackend/DisplayTestSupport.cpp)
+  JuceBackend/DisplayTestSupport.cpp
+  # The text box.
+  VxFramework/Controls/TextBoxTest.cpp)
 if(TARGET test_textdialogs)
   target_link_libraries(test_textdialogs PRIVATE DeviceSim)
 endif()

@@ -8,4 +8,6 @@ vx_add_controls_test(valuecontrols SOURCES
   VxFramework/Controls/SliderTest.cpp
   # Level meter and progress bar.
   VxFramework/Controls/LevelMeterTest.cpp
-  VxFramework/Controls/ProgressBarTest.cpp)
+  VxFramework/Controls/ProgressBarTest.cpp
+  # The numeric up-down.
+  VxFramework/Controls/NumericUpDownTest.cpp)

@@ -16,6 +16,7 @@
 #include "VxFramework/Controls/LevelMeter.h"
 #include "VxFramework/Controls/ListBoxItem.h"
 #include "VxFramework/Controls/Listbox.h"
+#include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/ProgressBar.h"
 #include "VxFramework/Controls/ScrollBar.h"
@@ -23,6 +24,7 @@
 #include "VxFramework/Controls/Splitter.h"
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Controls/TabControl.h"
+#include "VxFramework/Controls/TextBox.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,8 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.Knob", &Is<Vx::LKnob>},
     {"Framework.TabControl", &Is<Vx::LTabControl>},
     {"Framework.Label", &Is<Vx::LLabel>},
+    {"Framework.TextBox", &Is<Vx::LTextBox>},
+    {"Framework.NumericUpDown", &Is<Vx::LNumericUpDown>},
     {"Framework.Panel", &Is<Vx::LPanel>},
     {"Framework.ToolTip", &Is<Vx::LToolTip>},
     {"Framework.FileDropper", &Is<Vx::LFileDropper>},
