@@ -150,7 +150,9 @@ TEST(StockControlTypes, EachNameMakesItsClass)
     ButtonsHarness h;
     for (const auto& [name, check] : kClasses)
         h.DescribeWithLooks(name.c_str(), name.c_str(), Rect{0, 0, 100, 40}, 1);
-    CaptureStderr capture; // a status bar without its label, a tab control without its holders and a checked row without its check box assert
+    // A status bar without its label, a tab control without its holders and a
+    // checked row without its check box assert.
+    CaptureStderr capture;
     h.CreatePage();
     capture.Finish();
     for (const auto& [name, check] : kClasses)
