@@ -902,6 +902,8 @@ private:
     void StopSizeAnimation(int axis, bool growing);
     // The current look without the assertion of an empty look list.
     RCPtr<LLook> FindCurrentLook() const;
+    // The same without taking a reference, for the hot layout paths.
+    LLook* FindCurrentLookPointer() const;
     // The NID handler of BindValue.
     NotificationHandlerResultCode OnBoundValue(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification);
