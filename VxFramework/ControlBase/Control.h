@@ -792,6 +792,11 @@ protected:
     ChildControlList m_children{this};
     std::uint8_t m_scrolling = 0;
     std::uint8_t m_childDocked = 0;
+    // While set, the control is about to invalidate its whole self: what its
+    // children report clipped to it is covered and goes no further (noted in
+    // mSkippedChildInvalidation).
+    std::uint8_t mCoverChildInvalidations = 0;
+    std::uint8_t mSkippedChildInvalidation = 0;
     std::uint8_t m_boundsChanging = 0;
     RectT<double> m_boundsBeforeChange{0.0, 0.0, 0.0, 0.0};
     // The looks' text is drawn moved by the scroll offset.
@@ -904,6 +909,10 @@ private:
     RCPtr<LLook> FindCurrentLook() const;
     // The same without taking a reference, for the hot layout paths.
     LLook* FindCurrentLookPointer() const;
+    // Covers the children's invalidations during its lifetime (nested ones
+    // too); on leaving, invalidates the whole control if one was skipped, or
+    // always.
+    class ChildInvalidationCover;
     // The NID handler of BindValue.
     NotificationHandlerResultCode OnBoundValue(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification);

@@ -758,6 +758,34 @@ bool LControl::SetClipToParent(bool clip)
 
 // ---- Scrolling --------------------------------------------------------------------
 
+class LControl::ChildInvalidationCover
+{
+public:
+    ChildInvalidationCover(LControl& control, bool always)
+        : mControl(control), mAlways(always), mCovering(control.mCoverChildInvalidations),
+          mSkipped(control.mSkippedChildInvalidation)
+    {
+        control.mCoverChildInvalidations = 1;
+        control.mSkippedChildInvalidation = 0;
+    }
+    ChildInvalidationCover(const ChildInvalidationCover&) = delete;
+    ChildInvalidationCover& operator=(const ChildInvalidationCover&) = delete;
+    ~ChildInvalidationCover()
+    {
+        const bool skipped = mControl.mSkippedChildInvalidation != 0;
+        mControl.mCoverChildInvalidations = mCovering;
+        mControl.mSkippedChildInvalidation = mSkipped;
+        if (mAlways || skipped)
+            mControl.Invalidate();
+    }
+
+private:
+    LControl& mControl;
+    const bool mAlways;
+    const std::uint8_t mCovering;
+    const std::uint8_t mSkipped;
+};
+
 PointT<double> LControl::SetScrollOffset(const PointT<double>& offset)
 {
     m_scrolling = 1;
@@ -768,15 +796,24 @@ PointT<double> LControl::SetScrollOffset(const PointT<double>& offset)
         InvalidateNonClipping();
         const PointT<double> old = m_scrollOffset;
         m_scrollOffset = rounded;
-        for (std::uint32_t i = 0; i < m_children.GetCount(); ++i)
         {
-            const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::kInsertionOrder);
-            m_childDocked = child->IsDocked(4) ? 1 : 0;
-            child->OnParentScrolled(old, rounded);
-            m_childDocked = 0;
+            // The whole control is invalidated after the children moved:
+            // their own invalidations inside it would only repeat that.
+            const ChildInvalidationCover cover(*this, true);
+            for (std::uint32_t i = 0; i < m_children.GetCount(); ++i)
+            {
+                const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::kInsertionOrder);
+                m_childDocked = child->IsDocked(4) ? 1 : 0;
+                child->OnParentScrolled(old, rounded);
+                m_childDocked = 0;
+            }
         }
-        Invalidate();
-        OnScrollOffsetChanged(old, rounded);
+        {
+            // Children that change with the offset (a list's rows) report
+            // once for all.
+            const ChildInvalidationCover cover(*this, false);
+            OnScrollOffsetChanged(old, rounded);
+        }
         Send(Nid::kScrollOffsetChange, nullptr);
 
         // Content moved under a resting pointer: the hover may change hands.
