@@ -204,8 +204,8 @@ public:
     virtual PointT<double> GetMinimumSize();
     // The new flag.
     virtual bool SetClipToParent(bool clip);
-    // Rounded half away from zero; a change is announced once with
-    // NID_SCROLL_OFFSET_CHANGE.  The offset now in effect.
+    // Rounded half away from zero; the offset now in effect.  A change invalidates the control once (what its
+    // children invalidate inside it meanwhile folds into that) and is announced once with NID_SCROLL_OFFSET_CHANGE.
     virtual PointT<double> SetScrollOffset(const PointT<double>& offset);
     virtual RCPtr<LStringTable> GetCreateParams() { return m_createParams; }
     virtual bool IsEditTarget(std::int32_t /*editKind*/) { return false; }
