@@ -207,8 +207,8 @@ public:
     virtual PointT<double> GetMinimumSize();
     // The new flag.
     virtual bool SetClipToParent(bool clip);
-    // Rounded half away from zero; a change is announced once with
-    // NID_SCROLL_OFFSET_CHANGE.  The offset now in effect.
+    // Rounded half away from zero; the offset now in effect.  A change invalidates the control once (what its
+    // children invalidate inside it meanwhile folds into that) and is announced once with NID_SCROLL_OFFSET_CHANGE.
     virtual PointT<double> SetScrollOffset(const PointT<double>& offset);
     virtual RCPtr<LStringTable> GetCreateParams() { return m_createParams; }
     // The named create parameter's text; without a table, or without the
@@ -802,6 +802,11 @@ protected:
     ChildControlList m_children{this};
     std::uint8_t m_scrolling = 0;
     std::uint8_t m_childDocked = 0;
+    // While set, the control is about to invalidate its whole self: what its
+    // children report clipped to it is covered and goes no further (noted in
+    // mSkippedChildInvalidation).
+    std::uint8_t mCoverChildInvalidations = 0;
+    std::uint8_t mSkippedChildInvalidation = 0;
     std::uint8_t m_boundsChanging = 0;
     RectT<double> m_boundsBeforeChange{0.0, 0.0, 0.0, 0.0};
     // The looks' text is drawn moved by the scroll offset.
@@ -912,6 +917,12 @@ private:
     void StopSizeAnimation(int axis, bool growing);
     // The current look without the assertion of an empty look list.
     RCPtr<LLook> FindCurrentLook() const;
+    // The same without taking a reference, for the hot layout paths.
+    LLook* FindCurrentLookPointer() const;
+    // Covers the children's invalidations during its lifetime (nested ones
+    // too); on leaving, invalidates the whole control if one was skipped, or
+    // always.
+    class ChildInvalidationCover;
     // The NID handler of BindValue.
     NotificationHandlerResultCode OnBoundValue(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification);

@@ -100,7 +100,16 @@ VxRESULT LControl::InvalidateInParent(const RectT<double>& rootRectangle, bool c
     if (!clips)
         clip = false;
     if (!m_parent.IsNull())
+    {
+        // Clipped to the parent, the rectangle lies inside the parent's
+        // whole area, which the parent invalidates before it returns.
+        if (clip && m_parent->mCoverChildInvalidations != 0)
+        {
+            m_parent->mSkippedChildInvalidation = 1;
+            return VXR_OK;
+        }
         return m_parent->InvalidateInParent(rootRectangle, clip, rect + GetClippedBoundsInParent().GetOrigin());
+    }
     if (m_rootWindow.IsNull())
         return VXR_OK;
     // The top control's own frame sits at its position in the window.

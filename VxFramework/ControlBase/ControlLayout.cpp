@@ -167,14 +167,15 @@ VxRESULT LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& si
     VxRESULT result = VXR_OK;
     for (int axis = 0; axis < 2; ++axis)
     {
-        const LimitSpec spec = m_layout->GetMinimumSpec(axis);
         const float anchor = axis == 0 ? m_layout->XPlacementAnchor : m_layout->YPlacementAnchor;
         double& pos = position.OnAxis(axis);
         double& extent = size.OnAxis(axis);
 
-        if (spec.reference == LimitReference::Self)
+        // Read in place first: most limits are the control's own, and the
+        // spec would copy its control name on every layout run.
+        if ((axis == 0 ? m_layout->XMinSizeReference : m_layout->YMinSizeReference) == LimitReference::Self)
         {
-            double minimum = spec.abs;
+            double minimum = axis == 0 ? m_layout->XMinSizeAbs : m_layout->YMinSizeAbs;
             if (m_layout->GetTextOverflowType(axis) != TextOverflowType::Clip)
                 minimum = FitText(axis, minimum, size);
             if (minimum > extent)
@@ -189,6 +190,7 @@ VxRESULT LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& si
 
         if (m_children.GetCount() == 0)
             continue;
+        const LimitSpec spec = m_layout->GetMinimumSpec(axis);
         const RectT<double> reference = GetLimitRectangle(spec, axis, position, false);
         const double referenceExtent = reference.ExtentOnAxis(axis);
         if (!(referenceExtent > 0.0))
@@ -242,18 +244,18 @@ VxRESULT LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& si
     VxRESULT result = VXR_OK;
     for (int axis = 0; axis < 2; ++axis)
     {
-        const LimitSpec spec = m_layout->GetMaximumSpec(axis);
         const float anchor = axis == 0 ? m_layout->XPlacementAnchor : m_layout->YPlacementAnchor;
         double& pos = position.OnAxis(axis);
         double& extent = size.OnAxis(axis);
 
-        if (spec.reference == LimitReference::Self)
+        if ((axis == 0 ? m_layout->XMaxSizeReference : m_layout->YMaxSizeReference) == LimitReference::Self)
         {
+            const double maximum = axis == 0 ? m_layout->XMaxSizeAbs : m_layout->YMaxSizeAbs;
             // Any value but 0 is a maximum, a negative one too.
-            if (spec.abs != 0.0 && extent > spec.abs)
+            if (maximum != 0.0 && extent > maximum)
             {
-                pos -= Round(anchor * (spec.abs - extent));
-                extent = spec.abs;
+                pos -= Round(anchor * (maximum - extent));
+                extent = maximum;
                 result = VXR_NOTHING_DONE;
             }
             continue;
@@ -261,6 +263,7 @@ VxRESULT LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& si
 
         if (m_children.GetCount() == 0)
             continue;
+        const LimitSpec spec = m_layout->GetMaximumSpec(axis);
         const RectT<double> reference = GetLimitRectangle(spec, axis, position, true);
         if (reference.width <= kTinyExtent || reference.height <= kTinyExtent)
             continue;
@@ -349,8 +352,14 @@ bool LControl::IsDocked(int kind) const
 
 RectT<double> LControl::GetLookBounds(std::int32_t index) const
 {
-    const RCPtr<LLook> look = m_looks.GetCount() == 0 ? RCPtr<LLook>() : GetLook(index);
-    if (look.IsNull())
+    // Without a reference of its own: every layout and invalidation step asks.
+    const std::uint32_t count = m_looks.GetCount();
+    const LLook* look = nullptr;
+    if (index >= 0 && static_cast<std::uint32_t>(index) < count)
+        look = m_looks[static_cast<std::uint32_t>(index)].Get();
+    else if (count != 0)
+        look = FindCurrentLookPointer();
+    if (look == nullptr)
         return RectT<double>{0.0, 0.0, m_bounds.width, m_bounds.height};
     return static_cast<RectT<double>>(look->GetClientRect());
 }
@@ -749,6 +758,34 @@ bool LControl::SetClipToParent(bool clip)
 
 // ---- Scrolling --------------------------------------------------------------------
 
+class LControl::ChildInvalidationCover
+{
+public:
+    ChildInvalidationCover(LControl& control, bool always)
+        : mControl(control), mAlways(always), mCovering(control.mCoverChildInvalidations),
+          mSkipped(control.mSkippedChildInvalidation)
+    {
+        control.mCoverChildInvalidations = 1;
+        control.mSkippedChildInvalidation = 0;
+    }
+    ChildInvalidationCover(const ChildInvalidationCover&) = delete;
+    ChildInvalidationCover& operator=(const ChildInvalidationCover&) = delete;
+    ~ChildInvalidationCover()
+    {
+        const bool skipped = mControl.mSkippedChildInvalidation != 0;
+        mControl.mCoverChildInvalidations = mCovering;
+        mControl.mSkippedChildInvalidation = mSkipped;
+        if (mAlways || skipped)
+            mControl.Invalidate();
+    }
+
+private:
+    LControl& mControl;
+    const bool mAlways;
+    const std::uint8_t mCovering;
+    const std::uint8_t mSkipped;
+};
+
 PointT<double> LControl::SetScrollOffset(const PointT<double>& offset)
 {
     m_scrolling = 1;
@@ -759,15 +796,24 @@ PointT<double> LControl::SetScrollOffset(const PointT<double>& offset)
         InvalidateNonClipping();
         const PointT<double> old = m_scrollOffset;
         m_scrollOffset = rounded;
-        for (std::uint32_t i = 0; i < m_children.GetCount(); ++i)
         {
-            const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::kInsertionOrder);
-            m_childDocked = child->IsDocked(4) ? 1 : 0;
-            child->OnParentScrolled(old, rounded);
-            m_childDocked = 0;
+            // The whole control is invalidated after the children moved:
+            // their own invalidations inside it would only repeat that.
+            const ChildInvalidationCover cover(*this, true);
+            for (std::uint32_t i = 0; i < m_children.GetCount(); ++i)
+            {
+                const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::kInsertionOrder);
+                m_childDocked = child->IsDocked(4) ? 1 : 0;
+                child->OnParentScrolled(old, rounded);
+                m_childDocked = 0;
+            }
         }
-        Invalidate();
-        OnScrollOffsetChanged(old, rounded);
+        {
+            // Children that change with the offset (a list's rows) report
+            // once for all.
+            const ChildInvalidationCover cover(*this, false);
+            OnScrollOffsetChanged(old, rounded);
+        }
         Send(Nid::kScrollOffsetChange, nullptr);
 
         // Content moved under a resting pointer: the hover may change hands.

@@ -553,16 +553,21 @@ RCPtr<LControl> LControl::GetLastFocusableTabChild()
 
 RCPtr<LLook> LControl::FindCurrentLook() const
 {
+    return RCPtr<LLook>(FindCurrentLookPointer());
+}
+
+LLook* LControl::FindCurrentLookPointer() const
+{
     const std::uint32_t count = m_looks.GetCount();
     for (std::uint32_t i = 0; i < count; ++i)
     {
         if (!m_looks[i].IsNull() && i < m_lookWeights.GetCount() && m_lookWeights[i] > 0.0f)
-            return m_looks[i];
+            return m_looks[i].Get();
     }
     for (std::uint32_t i = 0; i < count; ++i)
     {
         if (!m_looks[i].IsNull())
-            return m_looks[i];
+            return m_looks[i].Get();
     }
     return nullptr;
 }

@@ -265,7 +265,7 @@ double Round(double value)
 // What the rectangle of one control is measured against.
 struct ReferenceFrame
 {
-    RCPtr<LControl> control; // the parent; null for a top-level control
+    const LControl* control = nullptr; // the parent; null for a top-level control
     PointT<double> outerOrigin;
     PointT<double> outerExtent;
     PointT<double> clientExtent;
@@ -279,7 +279,7 @@ struct ReferenceFrame
 // parent the free origin stands in with no extent.
 void FindSibling(const ReferenceFrame& frame, const Text& name, int axis, double& position, double& extent)
 {
-    if (frame.control.IsNull())
+    if (frame.control == nullptr)
     {
         position = frame.freeOrigin.OnAxis(axis);
         extent = 0.0;
@@ -300,15 +300,25 @@ void FindSibling(const ReferenceFrame& frame, const Text& name, int axis, double
         position -= frame.scroll.OnAxis(axis);
 }
 
-// The left (top) edge and the size of one axis, before rounding.
+// The left (top) edge and the size of one axis, before rounding.  The axis's
+// fields are read in place: copying the specs would copy their control names
+// on every layout run.
 void CalcAxis(const LLayoutDescriptor& layout, const ReferenceFrame& frame, int axis, double& left, double& size)
 {
-    const LLayoutDescriptor::PositionSpec position = layout.GetPositionSpec(axis);
-    const LLayoutDescriptor::SizeSpec sizeSpec = layout.GetSizeSpec(axis);
-    const double anchor = position.anchor;
+    const bool onY = axis == 1;
+    const float anchorF = onY ? layout.YPlacementAnchor : layout.XPlacementAnchor;
+    const double anchor = anchorF;
+    const Text& positionName = onY ? layout.YPositionControlName : layout.XPositionControlName;
+    const float positionRel = onY ? layout.YPositionRel : layout.XPositionRel;
+    const double positionAbs = onY ? layout.YPositionAbs : layout.XPositionAbs;
+    const bool docked = onY ? layout.YIsDocked : layout.XIsDocked;
+    const std::int32_t sizeSpecReference = onY ? layout.YSizeReference : layout.XSizeReference;
+    const Text& sizeName = onY ? layout.YSizeControlName : layout.XSizeControlName;
+    const float sizeRel = onY ? layout.YSizeRel : layout.XSizeRel;
+    const double sizeAbs = onY ? layout.YSizeAbs : layout.XSizeAbs;
 
     double p = 0.0;
-    std::int32_t positionReference = position.reference;
+    std::int32_t positionReference = onY ? layout.YPositionReference : layout.XPositionReference;
     if (positionReference != PositionReference::Parent && positionReference != PositionReference::Client &&
         positionReference != PositionReference::NamedControl)
     {
@@ -316,20 +326,20 @@ void CalcAxis(const LLayoutDescriptor& layout, const ReferenceFrame& frame, int 
         positionReference = PositionReference::NamedControl;
     }
     if (positionReference == PositionReference::Parent)
-        p = Round(position.rel * frame.outerExtent.OnAxis(axis)) + position.abs + frame.outerOrigin.OnAxis(axis);
+        p = Round(positionRel * frame.outerExtent.OnAxis(axis)) + positionAbs + frame.outerOrigin.OnAxis(axis);
     else if (positionReference == PositionReference::Client)
-        p = Round(position.rel * frame.clientExtent.OnAxis(axis)) + position.abs;
+        p = Round(positionRel * frame.clientExtent.OnAxis(axis)) + positionAbs;
     else
     {
         double siblingPosition = 0.0;
         double siblingExtent = 0.0;
-        FindSibling(frame, position.controlName, axis, siblingPosition, siblingExtent);
-        p = Round(position.rel * siblingExtent) + siblingPosition + position.abs;
+        FindSibling(frame, positionName, axis, siblingPosition, siblingExtent);
+        p = Round(positionRel * siblingExtent) + siblingPosition + positionAbs;
     }
 
-    if (sizeSpec.reference == SizeReference::Self)
+    if (sizeSpecReference == SizeReference::Self)
     {
-        size = sizeSpec.abs;
+        size = sizeAbs;
         if (size < 0.0)
         {
             VX_ASSERT_FALSE();
@@ -340,7 +350,7 @@ void CalcAxis(const LLayoutDescriptor& layout, const ReferenceFrame& frame, int 
     {
         double origin = 0.0;
         double extent = 0.0;
-        std::int32_t sizeReference = sizeSpec.reference;
+        std::int32_t sizeReference = sizeSpecReference;
         if (sizeReference != SizeReference::Parent && sizeReference != SizeReference::Client &&
             sizeReference != SizeReference::NamedControl)
         {
@@ -355,13 +365,12 @@ void CalcAxis(const LLayoutDescriptor& layout, const ReferenceFrame& frame, int 
         else if (sizeReference == SizeReference::Client)
             extent = frame.clientExtent.OnAxis(axis);
         else
-            FindSibling(frame, sizeSpec.controlName, axis, origin, extent);
-        const double q = Round(sizeSpec.rel * extent) + origin + sizeSpec.abs;
+            FindSibling(frame, sizeName, axis, origin, extent);
+        const double q = Round(sizeRel * extent) + origin + sizeAbs;
 
         // The far edge lands on q on whichever side of the position point it
         // lies, as far as the anchor admits that side.
         const double d = q - p;
-        const float anchorF = position.anchor;
         if (d > 0.0 && anchorF >= 0.0f && anchorF < 1.0f)
             size = static_cast<double>(1.0f / (1.0f - anchorF)) * d;
         else if (d < 0.0 && anchorF > 0.0f && anchorF <= 1.0f)
@@ -371,7 +380,7 @@ void CalcAxis(const LLayoutDescriptor& layout, const ReferenceFrame& frame, int 
     }
     left = p - anchor * size;
 
-    if (position.docked)
+    if (docked)
         left += frame.scroll.OnAxis(axis);
 }
 } // namespace
@@ -384,7 +393,7 @@ VxRESULT CalcRectangle(const RCPtr<LLayoutDescriptor>& descriptor, const RCPtr<L
         return VXR_E_INVALIDARG;
 
     ReferenceFrame frame;
-    frame.control = reference;
+    frame.control = reference.Get();
     frame.freeOrigin = freeOrigin;
     if (!reference.IsNull())
     {

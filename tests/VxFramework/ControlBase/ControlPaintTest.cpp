@@ -476,6 +476,38 @@ TEST_F(ScrollArea, ScrollingRendersOnlyTheUncoveredStripIntoTheSurface)
     EXPECT_TRUE(MatchesDirectPainting());
 }
 
+// The children's own invalidations during a scroll are folded into the
+// area's: what the scroll dirties must still cover the area and whatever of
+// it does not clip to it, with and without a surface.
+TEST_F(ScrollArea, AScrollDirtiesTheWholeAreaAndWhatStandsOutOfIt)
+{
+    TestControl& header = Find(top, {"area", "header"});
+    LLayoutDescriptor::PositionSpec position;
+    LLayoutDescriptor::SizeSpec size;
+    ASSERT_EQ(header.GetAxisPlacement(0, position, size), Vx::VXR_OK);
+    size.abs = 230.0;
+    header.SetAxisPlacement(0, position, size);
+    header.SetClipToParent(false);
+
+    for (const bool surface : {false, true})
+    {
+        SCOPED_TRACE(surface);
+        scroller->SetOffscreenRendering(surface);
+        scroller->SetScrollOffset({0, 0});
+        PaintAll(top);
+        (void)harness.TakeLog();
+        scroller->SetScrollOffset({0, 30});
+        const RgnLight dirty = TakeDirty();
+        RgnLight missed = RegionOf({IntRect{50, 50, 200, 100}, IntRect{250, 54, 34, 6}});
+        missed.Subtract(dirty, nullptr);
+        EXPECT_TRUE(missed.IsEmpty()) << "the area and the header's overhang";
+        PaintScreen(top, dirty);
+        EXPECT_EQ(PixelAt(Picture(), 270, 57), kRed) << "the overhang";
+        EXPECT_EQ(PixelAt(Picture(), 60, 70), RowColour(2)) << "content 46";
+        EXPECT_TRUE(MatchesDirectPainting());
+    }
+}
+
 TEST_F(ScrollArea, ContentBeyondTheLargestSurfaceSwitchesItOffOnce)
 {
     ASSERT_EQ(scroller->SetOffscreenRendering(true), Vx::VXR_OK);
