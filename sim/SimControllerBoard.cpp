@@ -145,6 +145,17 @@ bool SimControllerBoard::waitUntilIdle (std::chrono::milliseconds limit)
                              { return pending.empty() && ! busy; });
 }
 
+void SimControllerBoard::setChannelMessageListener (ChannelMessageListener listener)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    channelMessageListener = std::move (listener);
+}
+
+bool SimControllerBoard::send (const Bytes& bytes)
+{
+    return sequencer.sendFromDevice (client, 0, bytes);
+}
+
 //==============================================================================
 // Under the sequencer's lock: the bytes are sorted into messages, and what
 // needs an answer is left to the board's thread.
@@ -213,6 +224,9 @@ void SimControllerBoard::received (const Bytes& bytes)
 void SimControllerBoard::take (const Bytes& message)
 {
     messages.push_back (message);
+
+    if (message.front() != sysExStart && channelMessageListener)
+        channelMessageListener (message);
 
     if (message.size() < 2 || message.front() != sysExStart || message.back() != sysExEnd)
         return;
