@@ -8,4 +8,5 @@ vx_add_test(motorfan
     Panel/Engine/RN31MotorTestTest.cpp
     Panel/Engine/FanControlInterfaceTest.cpp
     Panel/Engine/RN31FanTestTest.cpp
+    Panel/Engine/VersionInfoBindingTest.cpp
   LIBS Panel DeviceSim)
