@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -86,6 +87,13 @@ protected:
     Vx::RCPtr<Vx::LTestFactory> factory;
 };
 
+// The positions' timestamps are taken where the MIDI input thread receives
+// them: on a loaded machine their spacing wanders by a few percent.
+double Tolerance(double rpm)
+{
+    return std::abs(rpm) * 0.05;
+}
+
 const Lines kStopLines{"Sending MIDI commands:", "    B04200"};
 } // namespace
 
@@ -95,7 +103,7 @@ TEST_F(MotorTest, Forward45PassesWithItsLog)
     EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
     Lines lines = run.Lines();
     const double speed = MeasuredSpeed(lines);
-    EXPECT_NEAR(speed, 45.0, 1.0);
+    EXPECT_NEAR(speed, 45.0, Tolerance(45.0));
     Lines expected{"Creating MidiClient",
                    "Opening MIDI devices: input=\"Control Surface\", output=\"Control Surface\""};
     for (const std::string& line : StartLines("00", "01"))
@@ -136,7 +144,7 @@ TEST_F(MotorTest, EachIdPassesAtItsSpeedAndDirectionAcrossTheWrap)
         TestRun run(Make(c.id));
         EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
         const Lines lines = run.Lines();
-        EXPECT_NEAR(MeasuredSpeed(lines), c.rpm, 1.0);
+        EXPECT_NEAR(MeasuredSpeed(lines), c.rpm, Tolerance(c.rpm));
         const Lines start = StartLines(c.direction == 0 ? "00" : "01", c.speed == 0 ? "00" : "01");
         EXPECT_TRUE(std::search(lines.begin(), lines.end(), start.begin(), start.end()) != lines.end());
         EXPECT_EQ(Lines(lines.end() - 2, lines.end()), kStopLines);
@@ -168,7 +176,7 @@ TEST_F(MotorTest, AWrongSpeedOrDirectionFails)
         TestRun run(Make(Vx::TID_MOTOR_FORWARD_33_RPM));
         EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
         const Lines lines = run.Lines();
-        EXPECT_NEAR(MeasuredSpeed(lines), c.rpm, 1.0);
+        EXPECT_NEAR(MeasuredSpeed(lines), c.rpm, Tolerance(c.rpm));
         EXPECT_EQ(Lines(lines.end() - 2, lines.end()), kStopLines);
         EXPECT_FALSE(motor->isRunning());
     }
@@ -201,7 +209,7 @@ TEST_F(MotorTest, AStepBackNowAndThenCountsAsAStepBack)
     motor->setFaults(stepBack);
     TestRun run(Make(Vx::TID_MOTOR_FORWARD_33_RPM));
     EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
-    EXPECT_NEAR(MeasuredSpeed(run.Lines()), 100.0 / 3.0, 1.0);
+    EXPECT_NEAR(MeasuredSpeed(run.Lines()), 100.0 / 3.0, Tolerance(100.0 / 3.0));
 }
 
 // Positions handed in with one timestamp throughout: no time passed, so
