@@ -162,6 +162,17 @@ bool SimControllerBoard::waitUntilIdle (std::chrono::milliseconds limit)
                              { return pending.empty() && ! busy; });
 }
 
+void SimControllerBoard::setChannelMessageListener (ChannelMessageListener listener)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    channelMessageListener = std::move (listener);
+}
+
+bool SimControllerBoard::send (const Bytes& bytes)
+{
+    return sequencer.sendFromDevice (client, 0, bytes);
+}
+
 //==============================================================================
 // Under the sequencer's lock: the bytes are sorted into messages, and what
 // needs an answer is left to the board's thread.
@@ -233,6 +244,8 @@ void SimControllerBoard::take (const Bytes& message)
 
     for (auto* part : parts)
         part->received (message, identity);
+    if (message.front() != sysExStart && channelMessageListener)
+        channelMessageListener (message);
 
     if (message.size() < 2 || message.front() != sysExStart || message.back() != sysExEnd)
         return;

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -107,6 +108,16 @@ public:
     void attach (Part& part);
     void detach (Part& part);
 
+    /** Parts of the board (the platter motor) that take channel messages: each
+        whole channel message that reaches the board goes to the listener too,
+        under the board's lock, so it must not send from there.  Empty removes it. */
+    using ChannelMessageListener = std::function<void (const Bytes& message)>;
+    void setChannelMessageListener (ChannelMessageListener listener);
+
+    /** Sends bytes from the board's port as the board does (never call it
+        from a channel message listener); false while unplugged. */
+    bool send (const Bytes& bytes);
+
 private:
     void received (const Bytes& bytes);
     void take (const Bytes& message);
@@ -126,6 +137,7 @@ private:
     Bytes channelMessage;
     size_t channelMessageSize = 0;
     std::vector<Bytes> messages;
+    ChannelMessageListener channelMessageListener;
     std::deque<Bytes> pending; // requests still to be answered
     bool busy = false;
     bool stopping = false;

@@ -1,5 +1,6 @@
 #include "Panel/Main/Application.h"
 
+#include "Panel/Engine/RN31MotorFirmwareVersionBinding.h"
 #include "Panel/Engine/VB05Common/BluetoothTest.h"
 #include "Panel/Engine/VB05Common/ExternalCommand.h"
 #include "Panel/Engine/VB05Common/Platform/VB05BlockDevice.h"
@@ -204,6 +205,10 @@ VxRESULT LApplication::RunApplicationStartup()
     mBluetooth = MakeRCPtr<VB05::LBluetooth>(mDBusClient);
     RunCommand("connmanctl enable wifi");
     RunCommand("connmanctl scan wifi");
+
+    VersionInfoBindingFactory::GetInstance().AddBinding(
+        RCPtr<LIVersionInfoBinding>(new LVersionInfoBinding<BindToRN31MidiInquiryMotorFirmwareVersion>(
+            BindToRN31MidiInquiryMotorFirmwareVersion(String("motorFirmwareVersionLabel"), 0))));
 
     // No control surface attached: nothing to greet, and nothing to say.
     const VxRESULT greeted = SendControlSurfaceInitMessage();

@@ -1,5 +1,7 @@
 #include "Panel/Main/TestRegistrations.h"
 
+#include "Panel/Engine/RN31FanTest.h"
+#include "Panel/Engine/RN31MotorTest.h"
 #include "Panel/Engine/VB05Common/BluetoothTest.h"
 #include "Panel/Engine/VB05Common/EthernetTest.h"
 #include "Panel/Engine/VB05Common/RAMTest.h"
@@ -28,6 +30,13 @@ constexpr char kUSBBack3Disk[] = "platform-ff500000.usb-usb-0:1.1:1.0-scsi-0:0:0
 // The SATA drive, through its bridge on hub port 4.
 constexpr char kSATADisk[] = "platform-ff500000.usb-usb-0:1.4:1.0-scsi-0:0:0:0";
 
+void RegisterMotorTest(LTestFactory& factory, const char* testId, std::int32_t direction, std::int32_t speedType)
+{
+    factory.Register(StringT<char, unsigned short>(testId), [direction, speedType] {
+        return RCPtr<LThreadedTest>(LRN31MotorTest::Create(direction, speedType));
+    });
+}
+
 void RegisterUSBStorageTest(LTestFactory& factory, const char* testId, const char* diskPath)
 {
     factory.Register(StringT<char, unsigned short>(testId), [diskPath] {
@@ -50,6 +59,12 @@ void RegisterTestCreators(LTestFactory& factory)
     RegisterUSBStorageTest(factory, TID_MEDIA_SATA, kSATADisk);
     factory.Register(StringT<char, unsigned short>(TID_MEDIA_EXTERNAL_SD),
                      [] { return RCPtr<LThreadedTest>(VB05::LStorageTestExternalSD::Create()); });
+    RegisterMotorTest(factory, TID_MOTOR_FORWARD_33_RPM, LRN31MotorTest::kDirectionForward, LRN31MotorTest::kSpeed33);
+    RegisterMotorTest(factory, TID_MOTOR_FORWARD_45_RPM, LRN31MotorTest::kDirectionForward, LRN31MotorTest::kSpeed45);
+    RegisterMotorTest(factory, TID_MOTOR_BACKWARD_33_RPM, LRN31MotorTest::kDirectionReverse, LRN31MotorTest::kSpeed33);
+    RegisterMotorTest(factory, TID_MOTOR_BACKWARD_45_RPM, LRN31MotorTest::kDirectionReverse, LRN31MotorTest::kSpeed45);
+    factory.Register(StringT<char, unsigned short>(TID_FAN_FULL_SPEED),
+                     [] { return RCPtr<LThreadedTest>(LRN31FanTest::Create(1.0)); });
     factory.Register(StringT<char, unsigned short>(TID_IO_USBB), [] {
         // The host must be seen at USB 3 speed on the upstream port; the
         // multiplexer ends internal.

@@ -28,6 +28,8 @@
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationCenter.h"
 #include "sim/SimControllerBoard.h"
+#include "sim/SimFanController.h"
+#include "sim/SimPlatterMotor.h"
 #include "sim/SimDeviceControl.h"
 #include "sim/SimSequencer.h"
 #include "sim/SimulatedDevice.h"
@@ -274,6 +276,16 @@ int main (int argc, char* argv[])
     Sim::SimSequencer sequencer;
     juce::ScopedSequencerCalls sequencerScope (sequencer);
     Sim::SimControllerBoard board (sequencer, "Control Surface");
+    Sim::SimPlatterMotor motor (board);
+
+    {
+        // The motor controller's firmware version, 18.5, in the reply's additional data.
+        auto identity = board.getIdentity();
+        identity.additionalData = { 0x00, 0x01, 0x02, 0x00, 0x05 };
+        board.setIdentity (identity);
+    }
+
+    Sim::SimFanController fans;
 
     Sim::SimDeviceControlLibrary deviceControl (VX_SIM_DEVICE_CONTROL_LIBRARY);
     Vx::ScopedDeviceControlClientDirectory deviceControlDirectory (
@@ -283,6 +295,7 @@ int main (int argc, char* argv[])
     panel = simulated.addDevicePanel();
     simulated.install();
     writeSystemTree (simulated, scratch);
+    fans.linkInto (simulated.getRoot().getFullPathName().toStdString());
     device = &simulated;
 
     const auto started = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 
 #include "JuceBackend/juce_linux_SequencerCalls.h"
 #include "Panel/Engine/TestAppCommon/TestFactory.h"
+#include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
 #include "Panel/Engine/VB05Common/BluetoothTest.h"
 #include "Panel/Main/MidiStartup.h"
 #include "VxFramework/Application/OSWindowJuce.h"
@@ -122,10 +123,17 @@ protected:
 
 TEST_F(StartupTest, BringsTheDeviceIntoAKnownStateAndGreetsTheControlSurface)
 {
+    const std::uint32_t bindingsBefore = Vx::VersionInfoBindingFactory::GetInstance().GetBindings().GetCount();
     CaptureStderr capture;
     const Vx::VxRESULT result = mApp->RunApplicationStartup();
     const std::string err = capture.Finish();
     EXPECT_GE(result, 0) << err;
+
+    // The motor controller's version follows the common ones.
+    const auto bindings = Vx::VersionInfoBindingFactory::GetInstance().GetBindings();
+    ASSERT_EQ(bindings.GetCount(), bindingsBefore + 1);
+    EXPECT_GE(bindings.GetCount(), 10u);
+    EXPECT_STREQ(bindings[bindings.GetCount() - 1]->GetLabelName().GetCString(), "motorFirmwareVersionLabel");
 
     // The shell tools in order, each once; nothing is attached to unmount.
     const std::vector<std::vector<std::string>> expected = {

@@ -113,6 +113,23 @@ TEST_F(RegistrationsTest, TheStorageAndUSBBIdsMakeTheirTestsEachTime)
     }
 }
 
+// Seventeen test creators: every id but the loopback's.
+TEST_F(RegistrationsTest, EveryIdButTheLoopbackHasATest)
+{
+    int made = 0;
+    for (const char* id : Vx::kTestIds)
+    {
+        if (std::string(id) == Vx::TID_MIDI_LOOPBACK)
+            continue;
+        SCOPED_TRACE(id);
+        const Vx::RCPtr<Vx::LThreadedTest> test = sTestFactory->Create(String(id));
+        ASSERT_FALSE(test.IsNull());
+        EXPECT_EQ(test->GetResult(), Vx::LThreadedTest::kResultNotRun);
+        ++made;
+    }
+    EXPECT_EQ(made, 17);
+}
+
 // The loopback id has an engine but no test: its engine cannot start.
 TEST_F(RegistrationsTest, TheMidiLoopbackEngineCannotStart)
 {

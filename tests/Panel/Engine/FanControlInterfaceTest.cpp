@@ -1,0 +1,222 @@
+// The fan controller's serial link on a pseudo-terminal: the line's set-up,
+// the speed command's bytes and the reading of one report, with the
+// simulated controller (or the test itself) on the other end.
+
+#include "Panel/Engine/FanControlInterface.h"
+
+#include "JuceBackend/SystemPath.h"
+#include "sim/SimFanController.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// A system tree of the test's own with the controller's terminal end at
+// /dev/ttyS1.
+class FanLink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vx-fanlink-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        Vx::SetSystemPathRoot(root);
+        ASSERT_TRUE(controller.isOpen()) << "no pseudo-terminal";
+        ASSERT_TRUE(controller.linkInto(root));
+    }
+
+    void TearDown() override
+    {
+        Vx::SetSystemPathRoot("");
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+
+    // Commands the controller took, up to count of them.
+    std::vector<int> Commands(size_t count)
+    {
+        EXPECT_TRUE(controller.waitForSpeedCommands(count));
+        return controller.getSpeedCommands();
+    }
+
+    std::string root;
+    Sim::SimFanController controller;
+    Vx::FanControlInterface fans;
+};
+} // namespace
+
+TEST_F(FanLink, SpeedCommandBytes)
+{
+    ASSERT_TRUE(fans.Open());
+    struct Case
+    {
+        double fraction;
+        int speedByte;
+    };
+    // Stopped, or at 30 % or more; at most full speed.
+    const Case cases[] = {{1.0, 0xFF},  {0.1, 0x4C},  {0.0, 0x00},
+                          {-1.0, 0x00}, {2.5, 0xFF},  {0.3, 0x4C},
+                          {0.5, 0x7F},  {1e-9, 0x4C}, {std::numeric_limits<double>::infinity(), 0xFF}};
+    std::vector<int> expected;
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(fans.SetSpeed(c.fraction)) << c.fraction;
+        expected.push_back(c.speedByte);
+    }
+    EXPECT_EQ(Commands(expected.size()), expected);
+    Bytes wire;
+    for (const int speedByte : expected)
+        wire.insert(wire.end(), {0x00, static_cast<std::uint8_t>(speedByte)});
+    EXPECT_EQ(controller.getReceivedBytes(), wire);
+}
+
+// No number is no speed: nothing is written, and the caller is told.
+TEST_F(FanLink, ANaNFractionWritesNothingAndFails)
+{
+    ASSERT_TRUE(fans.Open());
+    EXPECT_FALSE(fans.SetSpeed(std::nan("")));
+    EXPECT_TRUE(fans.SetSpeed(1.0));
+    EXPECT_EQ(Commands(1), std::vector<int>{0xFF});
+    EXPECT_EQ(controller.getReceivedBytes(), (Bytes{0x00, 0xFF}));
+}
+
+TEST_F(FanLink, TheLineIsSetUpRaw115200EightNOne)
+{
+    ASSERT_TRUE(fans.Open());
+    const int descriptor = open(controller.getTerminalPath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(descriptor, 0);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(descriptor, &settings), 0);
+    close(descriptor);
+    EXPECT_EQ(cfgetispeed(&settings), static_cast<speed_t>(B115200));
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B115200));
+    EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(settings.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+    EXPECT_EQ(settings.c_iflag & (IGNBRK | IXON | IXOFF | IXANY), 0u);
+    EXPECT_EQ(settings.c_oflag, 0u);
+    EXPECT_EQ(settings.c_lflag, 0u);
+    EXPECT_EQ(settings.c_cc[VMIN], 0);
+    EXPECT_EQ(settings.c_cc[VTIME], 5);
+}
+
+TEST_F(FanLink, ReadsOneReportAfterAnythingElse)
+{
+    controller.setReporting(false);
+    ASSERT_TRUE(fans.Open());
+    std::thread board([&] {
+        std::this_thread::sleep_for(100ms);
+        controller.send({0x7F, 0x01, 0x12, 0x34, 0x0F, 0xA0});
+    });
+    std::uint32_t fan1 = 0, fan2 = 0;
+    EXPECT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
+    board.join();
+    EXPECT_EQ(fan1, 4660u);
+    EXPECT_EQ(fan2, 4000u);
+}
+
+TEST_F(FanLink, AReportAlreadyWaitingIsNotTaken)
+{
+    controller.setReporting(false);
+    ASSERT_TRUE(fans.Open());
+    controller.send({0x01, 0x12, 0x34, 0x0F, 0xA0});
+    std::uint32_t fan1 = 7, fan2 = 7;
+    EXPECT_FALSE(fans.ReadSpeeds(200, fan1, fan2));
+    EXPECT_EQ(fan1, 7u);
+    EXPECT_EQ(fan2, 7u);
+}
+
+TEST_F(FanLink, AReportCutShortOrEndingAfterTheLimitFails)
+{
+    controller.setReporting(false);
+    ASSERT_TRUE(fans.Open());
+    struct Case
+    {
+        const char* what;
+        Bytes first, rest;
+    };
+    for (const Case& c :
+         {Case{"cut short", {0x01, 0x12, 0x34}, {}}, Case{"its end late", {0x01, 0x12, 0x34, 0x0F}, {0xA0}},
+          Case{"no report", {0x7F, 0x7F, 0x00}, {}}})
+    {
+        SCOPED_TRACE(c.what);
+        std::thread board([&] {
+            std::this_thread::sleep_for(50ms);
+            controller.send(c.first);
+            std::this_thread::sleep_for(1200ms);
+            if (!c.rest.empty())
+                controller.send(c.rest);
+        });
+        std::uint32_t fan1 = 0, fan2 = 0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2));
+        // The limit, overrun by at most one quiet read.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms);
+        board.join();
+    }
+}
+
+TEST_F(FanLink, GarbageAndSplitReportsFromTheController)
+{
+    Sim::SimFanController::Faults faults;
+    faults.garbage = {0x55, 0x00, 0xFF, 0x02};
+    faults.splitReportsBy = 60ms;
+    controller.setFaults(faults);
+    controller.setFan2Ratio(0.5);
+    ASSERT_TRUE(fans.Open());
+    ASSERT_TRUE(fans.SetSpeed(1.0));
+    ASSERT_EQ(Commands(1), std::vector<int>{0xFF});
+    std::uint32_t fan1 = 0, fan2 = 0;
+    // The first report may have left before the command.
+    for (int i = 0; i < 3 && fan1 != 4700u; ++i)
+        ASSERT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
+    EXPECT_EQ(fan1, 4700u);
+    EXPECT_EQ(fan2, 2350u);
+}
+
+TEST_F(FanLink, WithoutATerminalNothingOpens)
+{
+    std::uint32_t fan1 = 0, fan2 = 0;
+    // Closed: nothing is sent or read.
+    EXPECT_FALSE(fans.SetSpeed(1.0));
+    EXPECT_FALSE(fans.ReadSpeeds(100, fan1, fan2));
+
+    // No device.
+    fs::remove(root + "/dev/ttyS1");
+    EXPECT_FALSE(fans.Open());
+    EXPECT_FALSE(fans.IsOpen());
+
+    // A file that is no terminal: it opens, but the line cannot be set up.
+    std::ofstream(root + "/dev/ttyS1") << "not a terminal";
+    EXPECT_FALSE(fans.Open());
+    EXPECT_FALSE(fans.IsOpen());
+    EXPECT_FALSE(fans.SetSpeed(1.0));
+    std::ifstream in(root + "/dev/ttyS1");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a terminal");
+
+    // Open again once the controller is back; closing twice is harmless.
+    ASSERT_TRUE(controller.linkInto(root));
+    EXPECT_TRUE(fans.Open());
+    fans.Close();
+    fans.Close();
+    EXPECT_FALSE(fans.IsOpen());
+}

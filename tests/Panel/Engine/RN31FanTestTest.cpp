@@ -1,0 +1,174 @@
+// The fan test, made by the application's test factory, against the
+// simulated fan controller on a pseudo-terminal at /dev/ttyS1.
+
+#include "Panel/Engine/RN31FanTest.h"
+
+#include "JuceBackend/SystemPath.h"
+#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Main/TestRegistrations.h"
+#include "sim/SimFanController.h"
+
+#include "tests/Panel/Engine/MotorFanTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace VxTest;
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+using String = Vx::StringT<char, unsigned short>;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const Lines kStartLines{"Initializing FAN control interface", "Setting FAN speed to 100%", "Min RPM to pass: 3995",
+                        "Max RPM to pass: 5405", "Waiting for FANs to start..."};
+
+class FanTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vx-fantest-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        Vx::SetSystemPathRoot(root);
+        ASSERT_TRUE(controller.isOpen()) << "no pseudo-terminal";
+        ASSERT_TRUE(controller.linkInto(root));
+        factory = Vx::MakeRCPtr<Vx::LTestFactory>();
+        Vx::RegisterTestCreators(*factory);
+    }
+
+    void TearDown() override
+    {
+        Vx::SetSystemPathRoot("");
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+
+    Vx::RCPtr<Vx::LThreadedTest> Make()
+    {
+        const Vx::RCPtr<Vx::LThreadedTest> test = factory->Create(String(Vx::TID_FAN_FULL_SPEED));
+        EXPECT_FALSE(test.IsNull());
+        return test;
+    }
+
+    void StuckAt(int rpm)
+    {
+        Sim::SimFanController::Faults faults;
+        faults.fan1StuckAt = rpm;
+        controller.setFaults(faults);
+    }
+
+    // The controller's commands once it took count of them.
+    std::vector<int> Commands(size_t count)
+    {
+        EXPECT_TRUE(controller.waitForSpeedCommands(count));
+        return controller.getSpeedCommands();
+    }
+
+    static Lines With(Lines lines, std::initializer_list<std::string> more)
+    {
+        lines.insert(lines.end(), more);
+        return lines;
+    }
+
+    std::string root;
+    Sim::SimFanController controller;
+    Vx::RCPtr<Vx::LTestFactory> factory;
+};
+} // namespace
+
+TEST_F(FanTest, FullSpeedPassesAndTheFansAreStoppedAfterwards)
+{
+    // Fan 2 is not looked at.
+    controller.setFan2Ratio(0.0);
+    TestRun run(Make());
+    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
+    EXPECT_EQ(run.Lines(), With(kStartLines, {"FAN1 RPM: 4700"}));
+    EXPECT_EQ(Commands(3), (std::vector<int>{0xFF, 0xFF, 0x00}));
+}
+
+TEST_F(FanTest, TheWindowsEdgesPassAndJustOutsideKeepsPolling)
+{
+    for (const int rpm : {3995, 5405})
+    {
+        StuckAt(rpm);
+        TestRun run(Make());
+        EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded) << rpm;
+        EXPECT_EQ(run.Lines().back(), "FAN1 RPM: " + std::to_string(rpm));
+    }
+
+    StuckAt(3994);
+    TestRun run(Make());
+    ASSERT_TRUE(run.Log().WaitForLine("FAN1 RPM: 3994", 3));
+    StuckAt(3995);
+    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
+    EXPECT_EQ(run.Lines().back(), "FAN1 RPM: 3995");
+}
+
+TEST_F(FanTest, GarbageAndSplitReportsStillPass)
+{
+    Sim::SimFanController::Faults faults;
+    faults.garbage = {0x00, 0x7F, 0xFE};
+    faults.splitReportsBy = 50ms;
+    controller.setFaults(faults);
+    TestRun run(Make());
+    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
+    EXPECT_EQ(run.Lines().back(), "FAN1 RPM: 4700");
+}
+
+TEST_F(FanTest, ASilentControllerFailsTheFirstRead)
+{
+    Sim::SimFanController::Faults faults;
+    faults.silent = true;
+    controller.setFaults(faults);
+    TestRun run(Make());
+    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
+    EXPECT_EQ(run.Lines(), With(kStartLines, {"Failed read FAN speeds"}));
+    EXPECT_EQ(Commands(3), (std::vector<int>{0xFF, 0xFF, 0x00}));
+}
+
+// The one slow case: a fan that never reaches the window is given 15 s.
+TEST_F(FanTest, AStuckFanFailsAfterFifteenSeconds)
+{
+    StuckAt(3000);
+    TestRun run(Make());
+    EXPECT_EQ(run.Finish(40s), Vx::LThreadedTest::kResultFailed);
+    EXPECT_GE(run.ElapsedSeconds(), 16.0);
+    const Lines lines = run.Lines();
+    EXPECT_EQ(lines.back(), "FAN1 RPM: 3000");
+    EXPECT_GE(lines.size(), kStartLines.size() + 10);
+    EXPECT_EQ(Commands(3).back(), 0x00);
+}
+
+TEST_F(FanTest, WithoutATerminalTheInterfaceFailsToInitialize)
+{
+    for (const bool regularFile : {false, true})
+    {
+        fs::remove(root + "/dev/ttyS1");
+        if (regularFile)
+            std::ofstream(root + "/dev/ttyS1") << "x";
+        TestRun run(Make());
+        EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
+        EXPECT_EQ(run.Lines(),
+                  (Lines{"Initializing FAN control interface", "Failed to initialize FAN control interface"}));
+    }
+    EXPECT_TRUE(controller.getSpeedCommands().empty());
+}
+
+TEST_F(FanTest, TheFactoryMakesANewFullSpeedTestEachTime)
+{
+    const Vx::RCPtr<Vx::LRN31FanTest> one(Make());
+    const Vx::RCPtr<Vx::LRN31FanTest> two(Make());
+    ASSERT_FALSE(one.IsNull());
+    ASSERT_FALSE(two.IsNull());
+    EXPECT_NE(one.Get(), two.Get());
+    EXPECT_EQ(one->GetSpeedFraction(), 1.0);
+}
