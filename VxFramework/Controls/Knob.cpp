@@ -37,12 +37,6 @@ double NormalizeAngle(double degrees)
     return angle >= 360.0 ? 0.0 : angle;
 }
 
-bool IsArrowRelease(std::uint32_t code)
-{
-    const int virtualKey = static_cast<int>((code & KeyCode::kVirtualKeyMask) >> 16);
-    return (code & KeyCode::kNoKey) == 0 && virtualKey >= Vk::kLeft && virtualKey <= Vk::kDown &&
-           (code & KeyCode::kVirtualKeyFlag) == 0;
-}
 } // namespace
 
 LKnob::LKnob(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name) {}
@@ -231,10 +225,10 @@ VxRESULT LKnob::OnActivate(const RCPtr<LConditionsParam>& conditions)
             LControl::SetValue(pending);
         SendNotification(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
     }
-    else if (lost(kHasFocus) && mKeyHeld)
+    else if (lost(kHasFocus))
     {
-        mKeyHeld = false;
-        SendNotification(Nid::kValueChangeKeyUp, nullptr);
+        mArrowKeys.EndHold(
+            [this](const char* id, const RCPtr<LRefCountedObject>& parameter) { SendNotification(id, parameter); });
     }
 
     if (((previous ^ current) & kHasFocus) != 0 && mFocusLookIndex > 0)
@@ -338,46 +332,21 @@ VxRESULT LKnob::ProcessKey(const RCPtr<LKeyParam>& key)
     if (key.IsNull())
         return VXR_NOTHING_DONE;
     const RCPtr<LControl> self(this);
-    const std::uint32_t code = key->key.code;
-    if (IsArrowRelease(code))
-    {
-        mKeyHeld = false;
-        SendNotification(Nid::kValueChangeKeyUp, RCPtr<LRefCountedObject>(key));
-        return VXR_OK;
-    }
-    const bool up = code == KeyCode(Vk::kRight, 0u).code || code == KeyCode(Vk::kUp, 0u).code;
-    const bool down = code == KeyCode(Vk::kLeft, 0u).code || code == KeyCode(Vk::kDown, 0u).code;
-    if (!up && !down)
+    const auto notify = [this](const char* id, const RCPtr<LRefCountedObject>& parameter) {
+        SendNotification(id, parameter);
+    };
+    if (!mArrowKeys.Process(key, notify, [this](double delta) { StepScaled(delta); }))
         return VXR_NOTHING_DONE;
-    // One key-down per hold, however often the key repeats.
-    if (!mKeyHeld)
-    {
-        mKeyHeld = true;
-        SendNotification(Nid::kValueChangeKeyDown, RCPtr<LRefCountedObject>(key));
-    }
-    StepScaled(up ? 1.0 : -1.0);
     return VXR_OK;
 }
 
 VxRESULT LKnob::ProcessMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (param.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return VXR_E_INVALIDARG;
-    }
-    StepScaled(param->direction == 1 ? 1.0 : -1.0);
-    return VXR_OK;
+    return StepByWheel(param, 1, [this](double delta) { StepScaled(delta); });
 }
 
 VxRESULT LKnob::ProcessHorizontalMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (param.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return VXR_E_INVALIDARG;
-    }
-    StepScaled(param->direction == 3 ? 1.0 : -1.0);
-    return VXR_OK;
+    return StepByWheel(param, 3, [this](double delta) { StepScaled(delta); });
 }
 } // namespace Vx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VxFramework/ControlBase/Control.h"
+#include "VxFramework/Controls/ValueStepping.h"
 #include "VxFramework/ObjectBase/Result.h"
 
 #include <cstdint>
@@ -63,7 +64,7 @@ public:
     std::int32_t GetFocusLookIndex() const noexcept { return mFocusLookIndex; }
     std::int32_t GetDisabledLookIndex() const noexcept { return mDisabledLookIndex; }
     double GetPendingValue() const noexcept { return mPendingValue; }
-    bool IsKeyHeld() const noexcept { return mKeyHeld; }
+    bool IsKeyHeld() const noexcept { return mArrowKeys.IsHeld(); }
 
 private:
     void ApplyRadialGesture(const PointT<std::int32_t>& point);
@@ -86,6 +87,6 @@ private:
     double mPendingValue = -1.0;
     std::int32_t mFocusLookIndex = -1;
     std::int32_t mDisabledLookIndex = -1;
-    bool mKeyHeld = false;
+    ArrowKeyStepping mArrowKeys;
 };
 } // namespace Vx

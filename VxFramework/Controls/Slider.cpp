@@ -33,12 +33,6 @@ double Distance(double x0, double y0, double x1, double y1)
 
 // A key code with the virtual key of an arrow but without the pressed
 // (virtual-key) bit: the key was let go.
-bool IsArrowRelease(std::uint32_t code)
-{
-    const int virtualKey = static_cast<int>((code & KeyCode::kVirtualKeyMask) >> 16);
-    return (code & KeyCode::kNoKey) == 0 && virtualKey >= Vk::kLeft && virtualKey <= Vk::kDown &&
-           (code & KeyCode::kVirtualKeyFlag) == 0;
-}
 } // namespace
 
 LSlider::LSlider(const RCPtr<LControl>& parent, const Text& name) : LPanel(parent, name) {}
@@ -475,11 +469,8 @@ VxRESULT LSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
     }
     else if (lost(kContainsFocus))
     {
-        if (mKeyHeld)
-        {
-            mKeyHeld = false;
-            SendNotification(Nid::kValueChangeKeyUp, nullptr);
-        }
+        mArrowKeys.EndHold(
+            [this](const char* id, const RCPtr<LRefCountedObject>& parameter) { SendNotification(id, parameter); });
         show(IsEnabled(true) ? kNormalLook : kDisabledLook);
     }
     else if (((previous ^ current) & kEnabled) != 0)
@@ -529,46 +520,21 @@ VxRESULT LSlider::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
         return VXR_E_INVALIDARG;
     }
     const RCPtr<LControl> self(this);
-    const std::uint32_t code = key->key.code;
-    if (IsArrowRelease(code))
-    {
-        mKeyHeld = false;
-        SendNotification(Nid::kValueChangeKeyUp, RCPtr<LRefCountedObject>(key));
-        return VXR_OK;
-    }
-    const bool up = code == KeyCode(Vk::kRight, 0u).code || code == KeyCode(Vk::kUp, 0u).code;
-    const bool down = code == KeyCode(Vk::kLeft, 0u).code || code == KeyCode(Vk::kDown, 0u).code;
-    if (!up && !down)
+    const auto notify = [this](const char* id, const RCPtr<LRefCountedObject>& parameter) {
+        SendNotification(id, parameter);
+    };
+    if (!mArrowKeys.Process(key, notify, [this](double delta) { StepScaled(delta); }))
         return LPanel::OnUnhandledChildKey(key);
-    // One key-down per hold, however often the key repeats.
-    if (!mKeyHeld)
-    {
-        mKeyHeld = true;
-        SendNotification(Nid::kValueChangeKeyDown, RCPtr<LRefCountedObject>(key));
-    }
-    StepScaled(up ? 1.0 : -1.0);
     return VXR_OK;
 }
 
 VxRESULT LSlider::ProcessMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (param.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return VXR_E_INVALIDARG;
-    }
-    StepScaled(param->direction == 1 ? 1.0 : -1.0);
-    return VXR_OK;
+    return StepByWheel(param, 1, [this](double delta) { StepScaled(delta); });
 }
 
 VxRESULT LSlider::ProcessHorizontalMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    if (param.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return VXR_E_INVALIDARG;
-    }
-    StepScaled(param->direction == 3 ? 1.0 : -1.0);
-    return VXR_OK;
+    return StepByWheel(param, 3, [this](double delta) { StepScaled(delta); });
 }
 } // namespace Vx

@@ -3,6 +3,7 @@
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/ValueStepping.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 #include "VxFramework/ObjectBase/Result.h"
 
@@ -86,7 +87,7 @@ public:
     const RCPtr<LControl>& GetThumbEnd() const noexcept { return mThumbEnd; }
     bool IsDragging() const noexcept { return mDragging; }
     bool IsTrackRepeatActive() const noexcept { return mTrackRepeatActive; }
-    bool IsKeyHeld() const noexcept { return mKeyHeld; }
+    bool IsKeyHeld() const noexcept { return mArrowKeys.IsHeld(); }
     double GetPendingValue() const noexcept { return mPendingValue; }
     double GetTrackStep() const noexcept { return mTrackStep; }
     const PointT<std::int32_t>& GetHotSpot() const noexcept { return mHotSpot; }
@@ -120,7 +121,7 @@ private:
     double mLastRepeatTime = 0.0;
     double mRepeatCountdown = 0.0;
     double mPendingValue = -1.0;
-    bool mKeyHeld = false;
+    ArrowKeyStepping mArrowKeys;
     PointT<std::int32_t> mHotSpot{0, 0};
 };
 } // namespace Vx
