@@ -1,10 +1,12 @@
 #include "Panel/Main/ControlRegistrations.h"
 
+#include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/TabControl.h"
 
 namespace Vx
 {
@@ -15,6 +17,7 @@ namespace
 // included.  "TestApp.HardwareControl.LED.RGB" is left to the MIDI test
 // label: the factory keeps a name's first registration.
 constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
+    {"TestApp.MainControl", &CreateControl<LMainControl>, __LINE__},
     {"TestApp.HardwareControl.Platter", &CreateControl<LControl>, __LINE__},
     {"TestApp.AudioTestMonitor", &CreateControl<LPanel>, __LINE__},
     {"TestApp.UITestPage.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
@@ -65,6 +68,13 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.CalibrationPage.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
     {"TestApp.CalibrationPage.TabControl.PageHolder", &CreateControl<LPanel>, __LINE__},
     {"TestApp.HardwareControl.CalibrationGroup", &CreateControl<LPanel>, __LINE__},
+    {"TestApp.SystemTestPage.TabControl", &CreateControl<LTabControl>, __LINE__},
+    {"TestApp.UITestPage.TabControl", &CreateControl<LTabControl>, __LINE__},
+    {"TestApp.Device.AudioTestView.InfoLabelTabControl", &CreateControl<LTabControl>, __LINE__},
+    {"TestApp.DeviceTestPage.TabControl", &CreateControl<LTabControl>, __LINE__},
+    {"TestApp.Device.AudioOutTestView.TabControl", &CreateControl<LTabControl>, __LINE__},
+    {"TestApp.DiagnosticPage.TabControl", &CreateControl<LTabControl>, __LINE__},
+    {"TestApp.CalibrationPage.TabControl", &CreateControl<LTabControl>, __LINE__},
     {"TestApp.MultiStateButton.TestAppStatusButton", &CreateControl<LMultiStateButton>, __LINE__},
     {"TestApp.TestResultLabel", &CreateControl<LMultiLookLabel>, __LINE__},
     {"TestApp.Multitouch.FollowFinger", &CreateControl<LMultiLookLabel>, __LINE__},

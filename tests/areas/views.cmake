@@ -1,12 +1,19 @@
-# The application's views and their records: test-module views, status
+# The application's views and their records: the main control beside the
+# engine over the simulated device-control library, test-module views, status
 # labels, control paths, the test binding tables and the application's
 # control types, on the views' harness where a view needs a window.
 vx_add_test(views
   SOURCES
     Panel/Main/ControlRegistrationsTest.cpp
+    Panel/UI/DriverCommon/MainControlTest.cpp
     Panel/UI/TestAppCommon/TestEntryTest.cpp
     Panel/UI/TestAppCommon/TestModuleControlTest.cpp
     Panel/UI/TestAppCommon/TestModuleViewTest.cpp
     Panel/UI/TestAppCommon/TestStatusMultiLookLabelTest.cpp
     Panel/UI/TestAppCommon/UIUtilsTest.cpp
-  LIBS Panel VxViewHarness)
+  LIBS Panel VxViewHarness DeviceSim)
+if(TARGET test_views)
+  # The simulated library binds its framework calls to the executable's.
+  set_target_properties(test_views PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(test_views SimDeviceControlClients)
+endif()

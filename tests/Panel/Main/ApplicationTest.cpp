@@ -57,7 +57,7 @@ class ApplicationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mDevice.addDsiPanel(800, 480);
+        mDevice.addDevicePanel();
         mDevice.install();
         mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         mFactory = Vx::MakeRCPtr<Vx::LControlFactory>(String());
@@ -225,7 +225,7 @@ TEST_F(ApplicationTest, MainWindowFillsTheDisplayAndHostsRootWindowZero)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetRootWindow().Get(), mApp->GetRootWindow(0).Get());
     // The skin sizes the main control from its parent: the display.
-    EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(0, 0, 800, 480));
+    EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(0, 0, 1280, 800));
     EXPECT_EQ(mApp->GetRootWindow(0)->GetTopControl().Get(), mApp->GetMainControl().Get());
     EXPECT_FALSE(mApp->GetMainControl().IsNull());
 

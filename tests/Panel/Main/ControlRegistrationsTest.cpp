@@ -4,11 +4,13 @@
 
 #include "Panel/Main/ControlRegistrations.h"
 
+#include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/TabControl.h"
 #include "tests/support/ViewHarness.h"
 
 #include <gtest/gtest.h>
@@ -157,8 +159,10 @@ const struct
 
 // The classes that exist so far, as the table names them.
 const std::map<std::string, std::type_index> kWrittenClasses = {
+    {"Vx::LMainControl", typeid(Vx::LMainControl)},
     {"Vx::LControl", typeid(Vx::LControl)},
     {"Vx::LPanel", typeid(Vx::LPanel)},
+    {"Vx::LTabControl", typeid(Vx::LTabControl)},
     {"Vx::LMultiStateButton", typeid(Vx::LMultiStateButton)},
     {"Vx::LMultiLookLabel", typeid(Vx::LMultiLookLabel)},
     {"Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>",
@@ -212,11 +216,12 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
         EXPECT_EQ(std::type_index(typeid(created)), kWrittenClasses.at(entry.second.second)) << entry.second.first;
     }
 
-    // The MIDI test label's names, the tab control's and the views' stay
-    // free, whatever their case: the first registration of a name is kept.
+    // The MIDI test label's name and the names of views not written yet
+    // stay free, whatever their case: the first registration of a name is
+    // kept.
     for (const char* name :
-         {"TestApp.HardwareControl.LED.RGB", "Testapp.HardwareControl.Led.Single", "TestApp.MainControl",
-          "TestApp.UITestPage.TabControl", "TestApp.System.MemoryTest", "testapp.hardwarecontrol.led.single"})
+         {"TestApp.HardwareControl.LED.RGB", "Testapp.HardwareControl.Led.Single", "TestApp.DeviceView",
+          "TestApp.UITestPage", "TestApp.System.MemoryTest", "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;
