@@ -432,9 +432,14 @@ VxRESULT LRootModuleEngine::StartWorker()
         }
     }
     mStopRequested = false;
+    // The threader's reference is the engine's own from the moment it takes
+    // it: an application that lets the engine go before the worker has begun
+    // still stops it.
+    AdjustContainedRefCount(1);
     const VxRESULT triggered = mThreader.Trigger(RCPtr<LThreadWorker>(this), nullptr, 5);
     if (Failed(triggered))
     {
+        AdjustContainedRefCount(-1);
         mStopRequested = true;
         VX_ASSERT_FALSE();
         return VXR_E_FAIL;
@@ -520,9 +525,6 @@ StringT<char, unsigned short> LRootModuleEngine::ToString() const
 
 std::int32_t LRootModuleEngine::Run()
 {
-    // The threader's reference is the engine's own: the application's release
-    // still stops the worker.
-    AdjustContainedRefCount(1);
     Array<Variant> local;
     std::int32_t waits = 0;
     bool repeatListing = false;

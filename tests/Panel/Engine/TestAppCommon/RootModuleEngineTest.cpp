@@ -473,18 +473,24 @@ TEST_F(EngineWithLibrary, AFailedFirstProbeIsRememberedAndNotRepeated)
 
 // Releasing the engine while its worker waits on the library stops the
 // worker (the fixture's release is the application's) and returns.
-TEST_F(EngineWithLibrary, ReleaseStopsARunningWorker)
+TEST_F(EngineWithLibrary, ReleaseStopsTheWorkerWhetherOrNotItHasBegun)
 {
     Script().setDeviceList(MakeArray({Text("unit-1")}));
-    ASSERT_EQ(engine->Start(0), 0);
-    ASSERT_EQ(engine->SetRemoteDeviceListEnabled(true), 0);
-    ASSERT_TRUE(engine->IsWorkerRunning());
-    std::this_thread::sleep_for(300ms);
-    engine = nullptr;
-    // Nothing lists once the release has returned.
-    const int listings = Script().getCallCount(Vx::DeviceControlEntry::FindRemoteDevices);
-    std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(Script().getCallCount(Vx::DeviceControlEntry::FindRemoteDevices), listings);
+    // Let go at once (the worker's thread has usually not begun), and once it
+    // has been listing for a while.
+    for (const auto delay : {0ms, 300ms})
+    {
+        engine = Vx::MakeRCPtr<LRootModuleEngine>();
+        ASSERT_EQ(engine->Start(0), 0);
+        ASSERT_EQ(engine->SetRemoteDeviceListEnabled(true), 0);
+        ASSERT_TRUE(engine->IsWorkerRunning());
+        std::this_thread::sleep_for(delay);
+        engine = nullptr;
+        // Nothing lists once the release has returned.
+        const int listings = Script().getCallCount(Vx::DeviceControlEntry::FindRemoteDevices);
+        std::this_thread::sleep_for(600ms);
+        EXPECT_EQ(Script().getCallCount(Vx::DeviceControlEntry::FindRemoteDevices), listings) << delay.count();
+    }
 }
 
 // --- Inside the application ----------------------------------------------
