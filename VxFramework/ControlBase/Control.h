@@ -618,6 +618,10 @@ public:
     bool IsNotFocusable(bool inherited) const;
     bool IsFocusable();
     bool CanTakeFocus();
+    // The upward walks of focusability stop at a boundary (pop-up menus and
+    // menu buttons, whose owners may not take the focus).
+    void SetFocusBoundary(bool boundary) noexcept { m_focusBoundary = boundary ? 1 : 0; }
+    bool IsFocusBoundary() const noexcept { return m_focusBoundary != 0; }
     // The last child that has or contains the focus.
     RCPtr<LControl> FindFocusedChild() const;
     RCPtr<LControl> GetFirstFocusableTabChild();

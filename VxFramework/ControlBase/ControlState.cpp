@@ -4,6 +4,7 @@
 #include "VxFramework/Application/WindowOSServices.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
@@ -1185,7 +1186,7 @@ NotificationHandlerResultCode LControl::OnMenuHotKeyItem(const RCPtr<LNotificati
 VxRESULT LControl::GetContextMenuDescriptors(RCPtrArray<LMenuDescriptor>& out)
 {
     static const Text kPrefix("CONTEXT_MENU");
-    const RCPtr<LStringTable> parameters = GetCreateParams();
+    const RCPtr<LStringTable> parameters = CollectCreateParams(*this);
     if (parameters.IsNull())
         return VXR_NOTHING_DONE;
     // The table is ordered by key, so each group's keys arrive together and

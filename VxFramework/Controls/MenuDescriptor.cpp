@@ -166,8 +166,8 @@ VxRESULT LMenuDescriptor::InsertItem(std::uint32_t index, const RCPtr<LMenuItemD
     return result;
 }
 
-VxRESULT LMenuDescriptor::InsertItem(std::uint32_t index, const Text& text, const Text& notificationName,
-                                     bool enabled, bool checked)
+VxRESULT LMenuDescriptor::InsertItem(std::uint32_t index, const Text& text, const Text& notificationName, bool enabled,
+                                     bool checked)
 {
     const RCPtr<LMenuItemDescriptor> item(new LMenuItemDescriptor(text, notificationName, enabled, checked, false));
     return InsertItem(index, item);

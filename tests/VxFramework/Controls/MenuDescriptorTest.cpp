@@ -123,12 +123,13 @@ TEST(MenuDescriptor, GapsRepeatsAndForeignParametersAreReportedAndDropped)
         {"a gap drops the later entry", {{"0.A", "a"}, {"2.B", "b"}}, {"a|A|"}, 1},
         {"one entry at 1 gives an empty menu", {{"1.A", "a"}}, {}, 1},
         {"a repeated position keeps the first key", {{"0.A", "a"}, {"0.B", "b"}, {"1.C", "c"}}, {"a|A|", "c|C|"}, 1},
-        {"a control parameter and a hot key", {{"0.A", "a"}, {"TOOLTIP", "tip"}, {"LHK.NID_X", "Ctrl+X"}}, {"a|A|"},
-         3},
+        {"a control parameter and a hot key", {{"0.A", "a"}, {"TOOLTIP", "tip"}, {"LHK.NID_X", "Ctrl+X"}}, {"a|A|"}, 3},
         {"a sub-menu of a missing list", {{"0.Nowhere.", "n"}, {"1.A", "a"}}, {"a|A|"}, 1},
         {"a list that names itself stays bounded", {{"0.Loop.", "l"}, {"Loop.0.Loop.", "again"}}, {}, -1},
-        {"a non-numeric and a huge position", {{"0.A", "a"}, {"L.x.B", "b"}, {"1.L.", "l"}, {"99999999999.C", "c"}},
-         {"a|A|"}, 3},
+        {"a non-numeric and a huge position",
+         {{"0.A", "a"}, {"L.x.B", "b"}, {"1.L.", "l"}, {"99999999999.C", "c"}},
+         {"a|A|"},
+         3},
     };
     for (const Case& c : cases)
     {
@@ -173,7 +174,8 @@ TEST(MenuDescriptor, ACloneIsADeepIndependentTreeWithItsOwnLinks)
 
 TEST(MenuDescriptor, ItemStateIsGuardedAndReportsWhenNothingChanged)
 {
-    const auto menu = LMenuDescriptor::CreateFromParams(Params({{"0.NID_A", "A"}, {"1.-", ""}, {"2.S.", "S"}, {"S.0.NID_B", "B"}}));
+    const auto menu =
+        LMenuDescriptor::CreateFromParams(Params({{"0.NID_A", "A"}, {"1.-", ""}, {"2.S.", "S"}, {"S.0.NID_B", "B"}}));
     LMenuItemState state;
     ASSERT_EQ(menu->GetItemState(0, state), Vx::VXR_OK);
     EXPECT_EQ(menu->SetItemState(0, state), Vx::VXR_NOTHING_DONE);
