@@ -2,4 +2,5 @@
 # the control harness.
 vx_add_controls_test(menus SOURCES
   VxFramework/Controls/MenuDescriptorTest.cpp
-  VxFramework/Controls/PopupMenuTest.cpp)
+  VxFramework/Controls/PopupMenuTest.cpp
+  VxFramework/Controls/MainMenuTest.cpp)
