@@ -4,4 +4,5 @@ vx_add_controls_test(menus SOURCES
   VxFramework/Controls/MenuDescriptorTest.cpp
   VxFramework/Controls/PopupMenuTest.cpp
   VxFramework/Controls/MainMenuTest.cpp
-  VxFramework/Controls/TreeViewTest.cpp)
+  VxFramework/Controls/TreeViewTest.cpp
+  VxFramework/Controls/MenuPicturesTest.cpp)
