@@ -5,4 +5,5 @@ vx_add_controls_test(menus SOURCES
   VxFramework/Controls/PopupMenuTest.cpp
   VxFramework/Controls/MainMenuTest.cpp
   VxFramework/Controls/TreeViewTest.cpp
-  VxFramework/Controls/MenuPicturesTest.cpp)
+  VxFramework/Controls/MenuPicturesTest.cpp
+  VxFramework/Controls/TextBoxMenuTest.cpp)
