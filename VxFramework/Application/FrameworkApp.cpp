@@ -5,14 +5,18 @@
 #include "VxFramework/Controls/CenteredSlider.h"
 #include "VxFramework/Controls/CheckedListBox.h"
 #include "VxFramework/Controls/CheckedListBoxItem.h"
+#include "VxFramework/Controls/ComboMenu.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/LevelMeter.h"
 #include "VxFramework/Controls/ListBoxItem.h"
 #include "VxFramework/Controls/Listbox.h"
+#include "VxFramework/Controls/MainMenu.h"
+#include "VxFramework/Controls/MenuListBoxItem.h"
 #include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/PopupMenu.h"
 #include "VxFramework/Controls/ProgressBar.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/Slider.h"
@@ -20,6 +24,7 @@
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Controls/TabControl.h"
 #include "VxFramework/Controls/TextBox.h"
+#include "VxFramework/Controls/TreeView.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Mutex.h"
@@ -72,12 +77,18 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.NumericUpDown", &CreateControl<LNumericUpDown>, __LINE__},
     {"Framework.Panel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ToolTip", &CreateControl<LToolTip>, __LINE__},
+    {"Framework.PopupMenu", &CreateControl<LPopupMenu>, __LINE__},
+    {"Framework.MenuItem", &CreateControl<LMenuListBoxItem>, __LINE__},
+    {"Framework.ComboMenu", &CreateControl<LComboMenu>, __LINE__},
+    {"Framework.MainMenu", &CreateControl<LMainMenu>, __LINE__},
     {"Framework.FileDropper", &CreateControl<LFileDropper>, __LINE__},
     {"Framework.StatusBar", &CreateControl<LStatusBar>, __LINE__},
     {"Framework.SplitterH", &CreateControl<LSplitterH>, __LINE__},
     {"Framework.SplitterV", &CreateControl<LSplitterV>, __LINE__},
     {"Framework.LevelMeter", &CreateControl<LLevelMeter>, __LINE__},
     {"Framework.ProgressBar", &CreateControl<LProgressBar>, __LINE__},
+    {"Framework.TreeView", &CreateControl<LTreeView>, __LINE__},
+    {"Framework.TreeViewItem", &CreateControl<LTreeViewItem>, __LINE__},
     {"Framework.CenteredSlider", &CreateControl<LCenteredSlider>, __LINE__},
     {"Framework.CenteredSliderBounds", &CreateControl<LPanel>, __LINE__},
 };

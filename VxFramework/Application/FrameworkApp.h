@@ -98,9 +98,9 @@ public:
     // Mode 0 posts the text to the status bar (shown at the next idle tick),
     // mode 1 shows it at once; other modes are reported and taken as 1.
     // 0x80000008 without root window 0 or without a status bar.
-    VxRESULT SetStatusText(const String& text, int mode);
+    VxRESULT SetStatusText(const String& text, int mode) override;
     // SetStatusText with the status bar's own text.
-    VxRESULT RestoreStatusText(int mode);
+    VxRESULT RestoreStatusText(int mode) override;
     // The status bar's own text; empty without root window 0 or status bar.
     String GetStatusText();
 

@@ -13,6 +13,8 @@ class IContextMenuPopup
 {
 public:
     virtual VxRESULT SetMenu(const RCPtr<LMenuDescriptor>& menu) = 0;
+    // Shows the pop-up at the pointer with the keyboard focus.
+    virtual VxRESULT Open() = 0;
 
 protected:
     ~IContextMenuPopup() = default;

@@ -247,8 +247,13 @@ public:
     // 0x00ffffff without that look.  The base ignores the weight, which
     // blending controls may use.
     virtual std::uint32_t GetLookPixel(const PointT<std::int32_t>& point, std::int32_t index, float weight);
-    // 1: not handled.
-    virtual VxRESULT HandleEditRequest(std::int32_t /*request*/) { return VXR_NOTHING_DONE; }
+    // The state query of a menu item that sends the id: 0 when the control
+    // set the state, 1 when it leaves it (the base).
+    virtual VxRESULT HandleEditRequest(const RCPtr<LMenuDescriptor>& /*menu*/, std::int32_t /*index*/,
+                                       const Text& /*notificationName*/, LMenuItemState& /*state*/)
+    {
+        return VXR_NOTHING_DONE;
+    }
     // Shows the look alone.
     virtual VxRESULT SetLook(std::int32_t index);
     // Appends the look with weight 0; its index.
@@ -410,10 +415,18 @@ public:
     bool IsInertialScrolling(int axis) const noexcept;
     double GetInertialVelocity(int axis) const noexcept;
     const PointT<double>& GetFlingVelocity() const noexcept { return m_flingVelocity; }
-    // Stores the menu; a right click opens it.
-    void SetContextMenu(const RCPtr<LMenuDescriptor>& menu) { m_contextMenu = menu; }
-    // Creates the skin's "contextMenu" control under this one for the menu.
+    // Stores the menu, which a right click opens.  Every leaf whose id has a
+    // hot key (the root window's, else the application's) is bound here, so
+    // that choosing it does what the key does; the previous menu's bindings
+    // go.  0; a null menu unbinds and stores nothing (0x80000003).
+    VxRESULT SetContextMenu(const RCPtr<LMenuDescriptor>& menu);
+    // Creates the skin's "contextMenu" control under this one for the menu
+    // and opens it at the pointer.
     VxRESULT ShowContextMenu(const RCPtr<LMenuDescriptor>& menu);
+    // The menus of the "CONTEXT_MENU" create parameters: one from the
+    // "CONTEXT_MENU.<key>" entries, or without them one per group
+    // "CONTEXT_MENU<suffix>.<key>", groups in ascending order.  1.
+    VxRESULT GetContextMenuDescriptors(RCPtrArray<LMenuDescriptor>& out);
     bool HasHotKey(const char* id) const;
     // A copy; empty when the id has no key.
     ArrayBuffer<KeyCode> GetHotKeys(const char* id) const;
@@ -605,6 +618,10 @@ public:
     bool IsNotFocusable(bool inherited) const;
     bool IsFocusable();
     bool CanTakeFocus();
+    // The upward walks of focusability stop at a boundary (pop-up menus and
+    // menu buttons, whose owners may not take the focus).
+    void SetFocusBoundary(bool boundary) noexcept { m_focusBoundary = boundary ? 1 : 0; }
+    bool IsFocusBoundary() const noexcept { return m_focusBoundary != 0; }
     // The last child that has or contains the focus.
     RCPtr<LControl> FindFocusedChild() const;
     RCPtr<LControl> GetFirstFocusableTabChild();
@@ -885,6 +902,11 @@ private:
     RCPtr<LControl> NextWheelTarget(const PointT<int>& rootPoint, RCPtrArray<LControl>& excluded);
     // Sets the root window's cursor to the named one.
     void ShowNamedCursor(const char* name);
+    // The context menu's hot-key bindings: the ids bound, and the handler
+    // that passes a chosen item on as its key would.
+    void BindMenuHotKeys(const RCPtr<LMenuDescriptor>& menu, bool bind);
+    NotificationHandlerResultCode OnMenuHotKeyItem(const RCPtr<LNotificationDistributor>& from,
+                                                   const ConstRCPtr<LNotification>& notification);
 
     friend RCPtr<LControl> CompleteControlCreation(const RCPtr<LControl>& control,
                                                    const RCPtr<LControlDescriptor>& descriptor);

@@ -71,6 +71,12 @@ public:
     // through; null when there is none.
     virtual RCPtr<LClipboard>& GetClipboard() noexcept;
 
+    // The status bar's text: mode 0 posts it (shown at the next idle tick),
+    // 1 shows it at once.  0x80000008 without a status bar.
+    virtual VxRESULT SetStatusText(const StringT<char, unsigned short>& /*text*/, int /*mode*/) { return VXR_E_FAIL; }
+    // The status bar's own text again.
+    virtual VxRESULT RestoreStatusText(int /*mode*/) { return VXR_E_FAIL; }
+
 protected:
     // Holders never delete the host through this interface.
     ~IControlHost() = default;

@@ -956,7 +956,6 @@ VxRESULT LControl::ShowContextMenu(const RCPtr<LMenuDescriptor>& menu)
     popup->SetVisible(false);
     menuPopup->SetMenu(menu);
     OnContextMenuOpening(popup);
-    popup->SetVisible(true);
-    return VXR_OK;
+    return menuPopup->Open();
 }
 } // namespace Vx

@@ -4,6 +4,7 @@
 #include "VxFramework/Application/WindowOSServices.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
@@ -1094,5 +1095,135 @@ const RCPtr<LMenuItemUpdater>& LControl::GetMenuItemUpdater()
         AdjustContainedRefCount(1);
     }
     return m_menuItemUpdater;
+}
+
+// ---- Context menus -------------------------------------------------------------------
+
+namespace
+{
+// The hot-key table that knows the id: the root window's first, then the
+// application's; null when neither does.
+RCPtr<LGlobalHotKeyManager> FindHotKeyTable(const LControl& control, const LControl::Text& id)
+{
+    const RCPtr<LRootWindow> rootWindow = control.FindRootWindow();
+    if (!rootWindow.IsNull() && !rootWindow->GetHotKeys().IsNull() && rootWindow->GetHotKeys()->HasHotKey(id))
+        return rootWindow->GetHotKeys();
+    IControlHost* const host = GetControlHost();
+    if (host != nullptr && !host->GetHotKeys().IsNull() && host->GetHotKeys()->HasHotKey(id))
+        return host->GetHotKeys();
+    return nullptr;
+}
+} // namespace
+
+void LControl::BindMenuHotKeys(const RCPtr<LMenuDescriptor>& menu, bool bind)
+{
+    if (menu.IsNull())
+        return;
+    for (std::uint32_t i = 0; i < menu->GetItemCount(); ++i)
+    {
+        const RCPtr<LMenuItemDescriptor>& item = menu->GetItem(i);
+        if (item.IsNull())
+        {
+            VX_ASSERT_FALSE();
+            continue;
+        }
+        if (item->IsSubMenu())
+        {
+            BindMenuHotKeys(RCPtr<LMenuDescriptor>(item), bind);
+            continue;
+        }
+        const Text& id = item->GetNotificationName();
+        if (id.IsEmpty())
+            continue;
+        if (!bind)
+        {
+            if (!m_handler.IsNull())
+                m_handler->Unregister(nullptr, id.GetCString());
+            continue;
+        }
+        if (FindHotKeyTable(*this, id).IsNull())
+            continue;
+        if (m_handler.IsNull())
+            m_handler = new LNotificationHandler<LControl>(this);
+        if (Failed(m_handler->RegisterLocal(&LControl::OnMenuHotKeyItem, id.GetCString())))
+            VX_ASSERT_FALSE();
+    }
+}
+
+VxRESULT LControl::SetContextMenu(const RCPtr<LMenuDescriptor>& menu)
+{
+    BindMenuHotKeys(m_contextMenu, false);
+    if (menu.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        m_contextMenu = nullptr;
+        return VXR_E_INVALIDARG;
+    }
+    m_contextMenu = menu;
+    BindMenuHotKeys(m_contextMenu, true);
+    return VXR_OK;
+}
+
+NotificationHandlerResultCode LControl::OnMenuHotKeyItem(const RCPtr<LNotificationDistributor>& /*from*/,
+                                                         const ConstRCPtr<LNotification>& notification)
+{
+    if (notification.IsNull())
+        return 0;
+    const Text id(notification->GetId());
+    const RCPtr<LGlobalHotKeyManager> table = FindHotKeyTable(*this, id);
+    if (table.IsNull() || table->GetTarget().IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return 1;
+    }
+    RCPtr<LNotification> fired;
+    LNotification::Create(fired, id.GetCString(), nullptr);
+    if (!fired.IsNull())
+        table->GetTarget()->Receive(nullptr, fired);
+    return 1;
+}
+
+VxRESULT LControl::GetContextMenuDescriptors(RCPtrArray<LMenuDescriptor>& out)
+{
+    static const Text kPrefix("CONTEXT_MENU");
+    const RCPtr<LStringTable> parameters = CollectCreateParams(*this);
+    if (parameters.IsNull())
+        return VXR_NOTHING_DONE;
+    // The table is ordered by key, so each group's keys arrive together and
+    // the groups in ascending order.
+    LMenuDescriptor::ParamList single;
+    std::vector<std::pair<Text, LMenuDescriptor::ParamList>> groups;
+    for (const auto& [key, value] : parameters->GetEntries())
+    {
+        if (key.GetLength() <= kPrefix.GetLength() || key.Mid(0, kPrefix.GetLength()) != kPrefix)
+            continue;
+        const std::int32_t dot = key.Find('.', kPrefix.GetLength());
+        if (dot < 0)
+            continue;
+        const Text group = key.Mid(0, dot);
+        const Text entry = key.Mid(dot + 1);
+        if (group == kPrefix)
+        {
+            single.emplace_back(entry, value);
+            continue;
+        }
+        if (groups.empty() || groups.back().first != group)
+            groups.emplace_back(group, LMenuDescriptor::ParamList());
+        groups.back().second.emplace_back(entry, value);
+    }
+    if (!single.empty())
+    {
+        const RCPtr<LMenuDescriptor> menu = LMenuDescriptor::CreateFromParams(single);
+        if (!menu.IsNull())
+            out.Add(menu);
+        return VXR_NOTHING_DONE;
+    }
+    for (const auto& group : groups)
+    {
+        const RCPtr<LMenuDescriptor> menu = LMenuDescriptor::CreateFromParams(group.second);
+        if (!menu.IsNull())
+            out.Add(menu);
+    }
+    return VXR_NOTHING_DONE;
 }
 } // namespace Vx

@@ -135,4 +135,19 @@ void AutoRepeatTimer::Resume()
 {
     mLastTime = ElapsedSeconds();
 }
+
+RCPtr<LStringTable> CollectCreateParams(LControl& control)
+{
+    const RCPtr<LControlDescriptor>& descriptor = control.GetDescriptor();
+    const RCPtr<LStringTable> skin = descriptor.IsNull() ? nullptr : descriptor->GetCreateParams();
+    const RCPtr<LStringTable> instance = control.GetCreateParams();
+    if (skin.IsNull())
+        return instance;
+    if (instance.IsNull())
+        return skin;
+    LStringTable::Map entries = skin->GetEntries();
+    for (const auto& [key, text] : instance->GetEntries())
+        entries[key] = text;
+    return RCPtr<LStringTable>(new LStringTable(entries));
+}
 } // namespace Vx

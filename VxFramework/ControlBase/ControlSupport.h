@@ -95,6 +95,11 @@ bool UnregisterHandler(const RCPtr<LNotificationHandler<T>>& table, const RCPtr<
 
 // ---- Create parameters ------------------------------------------------------------
 
+// The skin's create-parameter list of the control's descriptor with the
+// control's own per-instance parameters over it (the same key: the instance's
+// text); null when there is neither.
+RCPtr<LStringTable> CollectCreateParams(LControl& control);
+
 // How a flag's text is compared with "true" (after lower-casing): as it
 // stands, or without leading and trailing blanks.  Each control says which.
 enum class FlagTrim

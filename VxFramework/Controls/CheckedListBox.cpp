@@ -60,11 +60,12 @@ void LCheckedListBox::InsertItemRecord(std::uint32_t index)
     mCheckedItems.insert(mCheckedItems.begin() + index, CheckedListItemState());
 }
 
-void LCheckedListBox::EraseItemRecord(std::uint32_t index)
+VxRESULT LCheckedListBox::EraseItemRecord(std::uint32_t index)
 {
     if (mCheckedItems.at(index).checked)
         --mCheckedCount;
     mCheckedItems.erase(mCheckedItems.begin() + index);
+    return VXR_OK;
 }
 
 VxRESULT LCheckedListBox::SwapItems(std::uint32_t a, std::uint32_t b)
@@ -82,9 +83,10 @@ std::int32_t LCheckedListBox::SetItemCount(std::uint32_t count)
 
 void LCheckedListBox::RecountChecked()
 {
+    // Through the record slots: a subclass may keep the records itself.
     std::int32_t count = 0;
-    for (std::size_t i = mCheckedItems.size(); i-- > 0;)
-        count += mCheckedItems[i].checked ? 1 : 0;
+    for (std::uint32_t i = GetItemCount(); i-- > 0;)
+        count += GetCheckedItem(i).checked ? 1 : 0;
     mCheckedCount = count;
 }
 
@@ -97,7 +99,7 @@ bool LCheckedListBox::IsItemChecked(std::uint32_t index)
         VX_ASSERT_FALSE();
         return false;
     }
-    return mCheckedItems[index].checked;
+    return GetCheckedItem(index).checked;
 }
 
 void LCheckedListBox::SetItemChecked(std::uint32_t index, bool checked)
@@ -107,7 +109,7 @@ void LCheckedListBox::SetItemChecked(std::uint32_t index, bool checked)
         VX_ASSERT_FALSE();
         return;
     }
-    CheckedListItemState& item = mCheckedItems[index];
+    CheckedListItemState& item = GetCheckedItem(index);
     if (item.checked == checked)
         return;
     item.checked = checked;
@@ -121,7 +123,7 @@ RCPtr<LBitmap> LCheckedListBox::GetItemIcon(std::uint32_t index)
         return nullptr;
     if (!mIcons.empty())
         return mIcons[index % mIcons.size()];
-    return mCheckedItems[index].icon;
+    return GetCheckedItem(index).icon;
 }
 
 VxRESULT LCheckedListBox::SetItemIcon(std::uint32_t index, const RCPtr<LBitmap>& bitmap)
@@ -133,7 +135,7 @@ VxRESULT LCheckedListBox::SetItemIcon(std::uint32_t index, const RCPtr<LBitmap>&
     }
     // Kept in the record even before any row exists: a row made later shows
     // it from there.
-    mCheckedItems[index].icon = bitmap;
+    GetCheckedItem(index).icon = bitmap;
     UpdateItemControl(static_cast<std::int32_t>(index));
     return VXR_OK;
 }
@@ -236,7 +238,7 @@ VxRESULT LCheckedListBox::UpdateItemControl(std::int32_t index, std::int32_t& po
     {
         // The record's state written back is no click on the check box.
         const bool writing = std::exchange(mWritingCheckBox, true);
-        row->SetCheckBoxValue(present && mCheckedItems[static_cast<std::uint32_t>(index)].checked);
+        row->SetCheckBoxValue(present && GetCheckedItem(static_cast<std::uint32_t>(index)).checked);
         mWritingCheckBox = writing;
     }
     row->SetCheckBoxIcon(present ? GetItemIcon(static_cast<std::uint32_t>(index)) : nullptr);
@@ -264,7 +266,7 @@ NotificationHandlerResultCode LCheckedListBox::ReportCheckBox(const RCPtr<LNotif
     }
     const double value = checkBox->GetValue();
     const RCPtr<LRefCountedObject> param(new LIndexedDataWithValueParam(nullptr, i, value));
-    CheckedListItemState& item = mCheckedItems[static_cast<std::uint32_t>(i)];
+    CheckedListItemState& item = GetCheckedItem(static_cast<std::uint32_t>(i));
     const bool checked = value >= 0.5;
     // Counted only when the state changes, so that the count always equals
     // the checked records.

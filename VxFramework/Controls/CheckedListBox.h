@@ -68,7 +68,7 @@ public:
     ListItemState& GetItem(std::uint32_t index) override;
     void InsertItemRecord(std::uint32_t index) override;
     // A checked item leaves the count with its record.
-    void EraseItemRecord(std::uint32_t index) override;
+    VxRESULT EraseItemRecord(std::uint32_t index) override;
     VxRESULT Initialize() override;
     NotificationHandlerResultCode Receive(const RCPtr<LNotificationDistributor>& from,
                                           const ConstRCPtr<LNotification>& notification) override;

@@ -88,9 +88,10 @@ void LListBox::InsertItemRecord(std::uint32_t index)
     mItems.insert(mItems.begin() + index, ListItemState());
 }
 
-void LListBox::EraseItemRecord(std::uint32_t index)
+VxRESULT LListBox::EraseItemRecord(std::uint32_t index)
 {
     mItems.erase(mItems.begin() + index);
+    return VXR_OK;
 }
 
 VxRESULT LListBox::SwapItems(std::uint32_t a, std::uint32_t b)

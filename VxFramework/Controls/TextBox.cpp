@@ -1,10 +1,12 @@
 #include "VxFramework/Controls/TextBox.h"
 
+#include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/Look.h"
 #include "VxFramework/ControlBase/RootWindow.h"
+#include "VxFramework/ControlBase/StringTable.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -1131,5 +1133,60 @@ LControl::Text LTextBox::GetToolTipText(std::int32_t argument)
     if (mVerticalKeys || GetLookCount() == 0 || !IsTextClipped())
         return LScrollView::GetToolTipText(argument);
     return m_text;
+}
+
+// ---- Context menu --------------------------------------------------------------------------
+
+namespace
+{
+// The edit menu's items: the string key, the id, the clipboard's edit kind.
+struct EditItem
+{
+    const char* key;
+    const char* id;
+    std::int32_t kind;
+};
+
+constexpr EditItem kEditItems[] = {
+    {"EDIT_CUT", "NID_EDIT_CUT_REQ", LClipboard::kEditCut},
+    {"EDIT_COPY", "NID_EDIT_COPY_REQ", LClipboard::kEditCopy},
+    {"EDIT_PASTE", "NID_EDIT_PASTE_REQ", LClipboard::kEditPaste},
+    {"EDIT_DELETE", "NID_EDIT_DELETE_REQ", LClipboard::kEditDelete},
+};
+} // namespace
+
+VxRESULT LTextBox::RegisterIdleHandlers()
+{
+    IControlHost* const host = GetControlHost();
+    const RCPtr<LStringTable> strings = host == nullptr || host->GetControlFactory().IsNull()
+                                            ? RCPtr<LStringTable>()
+                                            : host->GetControlFactory()->GetFrameworkStringTable();
+    if (!strings.IsNull())
+    {
+        const RCPtr<LMenuDescriptor> menu(new LMenuDescriptor());
+        for (const EditItem& item : kEditItems)
+        {
+            Text label;
+            if (!strings->Lookup(Text(item.key), label))
+                VX_ASSERT_FALSE();
+            menu->AppendItem(label, Text(item.id), true, false);
+        }
+        SetContextMenu(menu);
+    }
+    return LScrollView::RegisterIdleHandlers();
+}
+
+VxRESULT LTextBox::HandleEditRequest(const RCPtr<LMenuDescriptor>& /*menu*/, std::int32_t /*index*/,
+                                     const Text& notificationName, LMenuItemState& state)
+{
+    for (const EditItem& item : kEditItems)
+    {
+        if (!(notificationName == item.id))
+            continue;
+        LClipboard* const clipboard = GetClipboard();
+        state.enabled = clipboard != nullptr && clipboard->CanEditFocused(item.kind) ? 1 : 0;
+        return VXR_OK;
+    }
+    return VXR_NOTHING_DONE;
 }
 } // namespace Vx

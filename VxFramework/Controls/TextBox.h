@@ -78,6 +78,14 @@ public:
     VxRESULT PaintOverlay(const RCPtr<LRenderer>& renderer) override;
     VxRESULT Initialize() override;
     Text GetToolTipText(std::int32_t argument) override;
+    // On attachment to a window: the context menu Cut, Copy, Paste, Delete
+    // (texts "EDIT_CUT" ... of the framework's strings), then the base's
+    // registrations, so that the caret still blinks.
+    VxRESULT RegisterIdleHandlers() override;
+    // The four edit ids are enabled when the clipboard could perform them on
+    // the focused edit target: 0; any other id 1.
+    VxRESULT HandleEditRequest(const RCPtr<LMenuDescriptor>& menu, std::int32_t index, const Text& notificationName,
+                               LMenuItemState& state) override;
 
     // The base SetText; on a change the selection is cleared, the caret
     // kept inside the text (or put at 0 with caretToStart) and

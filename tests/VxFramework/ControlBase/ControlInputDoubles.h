@@ -142,8 +142,22 @@ public:
         return key == mApplicationKey ? Vx::VXR_OK : Vx::VXR_NOTHING_DONE;
     }
 
+    // The status bar's texts as controls ask for them ("set <mode> <text>",
+    // "restore <mode>"), then the application's own handling.
+    Vx::VxRESULT SetStatusText(const String& text, int mode) override
+    {
+        mStatusTexts.push_back("set " + std::to_string(mode) + " " + text.GetCString());
+        return HarnessApplication::SetStatusText(text, mode);
+    }
+    Vx::VxRESULT RestoreStatusText(int mode) override
+    {
+        mStatusTexts.push_back("restore " + std::to_string(mode));
+        return HarnessApplication::RestoreStatusText(mode);
+    }
+
     InputLog mCursors;
     InputLog mHotKeys;
+    InputLog mStatusTexts;
     Vx::KeyCode mWindowKey;
     Vx::KeyCode mApplicationKey;
 };

@@ -366,6 +366,11 @@ public:
         mVisibleWhenGiven = IsVisible(false);
         return Vx::VXR_OK;
     }
+    Vx::VxRESULT Open() override
+    {
+        SetVisible(true);
+        return Vx::VXR_OK;
+    }
     RCPtr<Vx::LMenuDescriptor> mMenu;
     bool mVisibleWhenGiven = true;
 };

@@ -10,14 +10,18 @@
 #include "VxFramework/Controls/CenteredSlider.h"
 #include "VxFramework/Controls/CheckedListBox.h"
 #include "VxFramework/Controls/CheckedListBoxItem.h"
+#include "VxFramework/Controls/ComboMenu.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/LevelMeter.h"
 #include "VxFramework/Controls/ListBoxItem.h"
 #include "VxFramework/Controls/Listbox.h"
+#include "VxFramework/Controls/MainMenu.h"
+#include "VxFramework/Controls/MenuListBoxItem.h"
 #include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
+#include "VxFramework/Controls/PopupMenu.h"
 #include "VxFramework/Controls/ProgressBar.h"
 #include "VxFramework/Controls/ScrollBar.h"
 #include "VxFramework/Controls/Slider.h"
@@ -25,6 +29,7 @@
 #include "VxFramework/Controls/StatusBar.h"
 #include "VxFramework/Controls/TabControl.h"
 #include "VxFramework/Controls/TextBox.h"
+#include "VxFramework/Controls/TreeView.h"
 
 #include <gtest/gtest.h>
 
@@ -109,12 +114,18 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.NumericUpDown", &Is<Vx::LNumericUpDown>},
     {"Framework.Panel", &Is<Vx::LPanel>},
     {"Framework.ToolTip", &Is<Vx::LToolTip>},
+    {"Framework.PopupMenu", &Is<Vx::LPopupMenu>},
+    {"Framework.MenuItem", &Is<Vx::LMenuListBoxItem>},
+    {"Framework.ComboMenu", &Is<Vx::LComboMenu>},
+    {"Framework.MainMenu", &Is<Vx::LMainMenu>},
     {"Framework.FileDropper", &Is<Vx::LFileDropper>},
     {"Framework.StatusBar", &Is<Vx::LStatusBar>},
     {"Framework.SplitterH", &Is<Vx::LSplitterH>},
     {"Framework.SplitterV", &Is<Vx::LSplitterV>},
     {"Framework.LevelMeter", &Is<Vx::LLevelMeter>},
     {"Framework.ProgressBar", &Is<Vx::LProgressBar>},
+    {"Framework.TreeView", &Is<Vx::LTreeView>},
+    {"Framework.TreeViewItem", &Is<Vx::LTreeViewItem>},
     {"Framework.CenteredSlider", &Is<Vx::LCenteredSlider>},
     {"Framework.CenteredSliderBounds", &Is<Vx::LPanel>},
 };
@@ -150,8 +161,9 @@ TEST(StockControlTypes, EachNameMakesItsClass)
     ButtonsHarness h;
     for (const auto& [name, check] : kClasses)
         h.DescribeWithLooks(name.c_str(), name.c_str(), Rect{0, 0, 100, 40}, 1);
-    // A status bar without its label, a tab control without its holders and a
-    // checked row without its check box assert.
+    // A status bar without its label, a tab control without its holders, a
+    // checked row without its check box and a menu button without its menu
+    // assert.
     CaptureStderr capture;
     h.CreatePage();
     capture.Finish();
