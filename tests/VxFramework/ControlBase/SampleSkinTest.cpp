@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <unistd.h>
 
 namespace
@@ -35,6 +33,23 @@ std::string ExecutableDirectory()
     return text.substr(0, text.rfind('/'));
 }
 
+// The control of the name at any depth below the control; null when none.
+RCPtr<LControl> FindBelow(const RCPtr<LControl>& control, const LControl::Text& name)
+{
+    const LControl::ChildControlList& children = control->GetChildren();
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+    {
+        const RCPtr<LControl>& child = children.GetAt(i, LControl::ChildControlList::kInsertionOrder);
+        if (child.IsNull())
+            continue;
+        if (child->GetName() == name)
+            return child;
+        if (RCPtr<LControl> found = FindBelow(child, name); !found.IsNull())
+            return found;
+    }
+    return nullptr;
+}
+
 // Calls visit for the descriptor and every descriptor below it.
 void ForEachDescriptor(const RCPtr<LControlDescriptor>& descriptor,
                        const std::function<void(const RCPtr<LControlDescriptor>&)>& visit)
@@ -47,12 +62,6 @@ void ForEachDescriptor(const RCPtr<LControlDescriptor>& descriptor,
 std::uint32_t PixelAt(const juce::Image& image, int x, int y)
 {
     return image.getPixelAt(x, y).getARGB();
-}
-
-// The channel of a packed colour at the bit shift.
-int Channel(std::uint32_t argb, int shift)
-{
-    return static_cast<int>((argb >> shift) & 0xFFu);
 }
 
 TEST(SampleSkin, TheMainControlAndEveryControlBelowItAreCreatedAndPainted)
@@ -83,7 +92,7 @@ TEST(SampleSkin, TheMainControlAndEveryControlBelowItAreCreatedAndPainted)
     ForEachDescriptor(mainDescriptor, [&](const RCPtr<LControlDescriptor>& descriptor) {
         if (descriptor == mainDescriptor)
             return;
-        const RCPtr<LControl> control = main->FindChild(descriptor->GetName());
+        const RCPtr<LControl> control = FindBelow(main, descriptor->GetName());
         EXPECT_FALSE(control.IsNull()) << descriptor->GetName().GetCString();
         ++controls;
     });
@@ -108,14 +117,11 @@ TEST(SampleSkin, TheMainControlAndEveryControlBelowItAreCreatedAndPainted)
     const std::string trace = capture.Finish();
     EXPECT_EQ(0, VxTest::AssertionsIn(trace)) << trace;
 
-    // The device view fills the window: its frame on the edge, and inside the
-    // panel's one-pixel gradient, half way from 0xFF262C33 to 0xFF1A1F24.
-    EXPECT_EQ(PixelAt(image, 0, 0), 0xFF3C4650u);
-    EXPECT_EQ(PixelAt(image, 799, 479), 0xFF3C4650u);
-    const std::uint32_t inside = PixelAt(image, 400, 240);
-    EXPECT_EQ(inside >> 24, 0xFFu);
-    for (const auto& [shift, from, to] : {std::tuple{16, 0x26, 0x1A}, std::tuple{8, 0x2C, 0x1F}, {0, 0x33, 0x24}})
-        EXPECT_LE(std::abs(2 * Channel(inside, shift) - (from + to)), 1) << std::hex << inside;
+    // The device view fills the window: the tab strip along the top with the
+    // first tab's untested fill, and below it the page.
+    EXPECT_EQ(PixelAt(image, 0, 0), 0xFF0B0E11u);
+    EXPECT_EQ(PixelAt(image, 30, 20), 0xFF3A424Au);
+    EXPECT_EQ(PixelAt(image, 20, 460), 0xFF181D22u);
 
     window->SetTopControl(nullptr);
     app->RemoveRootWindow(window);
