@@ -1,6 +1,7 @@
 #include "Panel/Main/ControlRegistrations.h"
 
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
@@ -86,6 +87,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.HardwareControl.LED.Single", &CreateControl<LMultiLookLabel>, __LINE__},
     {"TestApp.MultiStateLabel.TestLabel", &CreateControl<LFixedTestStatusMultiLookLabel<GenericTestStatusLabelTag>>,
      __LINE__},
+    {"TestApp.ManualVerificationTest", &CreateControl<LManualVerificationTestPanel>, __LINE__},
+    {"TestApp.ManualVerificationTest.JogWheelTorque", &CreateControl<LManualVerificationTestPanel>, __LINE__},
 };
 } // namespace
 
