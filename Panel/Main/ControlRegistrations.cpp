@@ -3,6 +3,7 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -89,6 +90,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
      __LINE__},
     {"TestApp.ManualVerificationTest", &CreateControl<LManualVerificationTestPanel>, __LINE__},
     {"TestApp.ManualVerificationTest.JogWheelTorque", &CreateControl<LManualVerificationTestPanel>, __LINE__},
+    {"TestApp.System.SerialTestView", &CreateControl<LSerialTestView>, __LINE__},
 };
 } // namespace
 

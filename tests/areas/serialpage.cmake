@@ -6,6 +6,7 @@
 vx_add_test(serialpage
   SOURCES
     Panel/UI/TestAppCommon/ManualVerificationTestPanelTest.cpp
+    Panel/UI/TestAppCommon/SerialTestViewTest.cpp
   LIBS Panel VxViewHarness DeviceSim)
 if(TARGET test_serialpage)
   # The simulated library binds its framework calls to the executable's.

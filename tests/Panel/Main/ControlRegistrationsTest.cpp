@@ -7,6 +7,7 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -169,12 +170,14 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>",
      typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
     {"LManualVerificationTestPanel", typeid(LManualVerificationTestPanel)},
+    {"Vx::LSerialTestView", typeid(Vx::LSerialTestView)},
 };
 
 // Written classes whose creation needs their children from the skin: their
 // own tests create them.
 const std::set<std::string> kClassesWithRequiredChildren = {
     "LManualVerificationTestPanel",
+    "Vx::LSerialTestView",
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
