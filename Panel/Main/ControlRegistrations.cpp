@@ -2,6 +2,7 @@
 
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
@@ -90,6 +91,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
      __LINE__},
     {"TestApp.ManualVerificationTest", &CreateControl<LManualVerificationTestPanel>, __LINE__},
     {"TestApp.ManualVerificationTest.JogWheelTorque", &CreateControl<LManualVerificationTestPanel>, __LINE__},
+    {"TestApp.MidiMonitor", &CreateControl<LMidiMonitorPanel>, __LINE__},
     {"TestApp.System.SerialTestView", &CreateControl<LSerialTestView>, __LINE__},
 };
 } // namespace

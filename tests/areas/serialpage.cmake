@@ -6,6 +6,7 @@
 vx_add_test(serialpage
   SOURCES
     Panel/UI/TestAppCommon/ManualVerificationTestPanelTest.cpp
+    Panel/UI/TestAppCommon/MidiMonitorPanelTest.cpp
     Panel/UI/TestAppCommon/SerialTestViewTest.cpp
   LIBS Panel VxViewHarness DeviceSim)
 if(TARGET test_serialpage)

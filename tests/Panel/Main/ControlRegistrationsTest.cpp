@@ -6,6 +6,7 @@
 
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
@@ -170,6 +171,7 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>",
      typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
     {"LManualVerificationTestPanel", typeid(LManualVerificationTestPanel)},
+    {"Vx::LMidiMonitorPanel", typeid(Vx::LMidiMonitorPanel)},
     {"Vx::LSerialTestView", typeid(Vx::LSerialTestView)},
 };
 
@@ -177,6 +179,7 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
 // own tests create them.
 const std::set<std::string> kClassesWithRequiredChildren = {
     "LManualVerificationTestPanel",
+    "Vx::LMidiMonitorPanel",
     "Vx::LSerialTestView",
 };
 

@@ -8,6 +8,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceControlClientInterface.h"
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "Panel/Main/ControlRegistrations.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
@@ -129,11 +130,14 @@ protected:
         return top;
     }
 
-    // Idle passes until nothing is pending (bounded).
+    // Idle passes until nothing is pending (bounded); a few at least, since
+    // what one pass writes is posted for the next.
     void Settle()
     {
-        for (int i = 0; i < 20 && h.Idle(); ++i)
+        for (int i = 0; i < 20; ++i)
         {
+            if (!h.Idle() && i >= 3)
+                break;
         }
     }
 

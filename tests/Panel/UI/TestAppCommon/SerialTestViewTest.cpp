@@ -13,81 +13,34 @@
 #include "VxFramework/System/VirtualKeys.h"
 #include "sim/SimControllerBoard.h"
 #include "sim/SimSequencer.h"
-#include "tests/Panel/UI/TestAppCommon/PageWorld.h"
-#include "tests/support/SimTools.h"
+#include "tests/Panel/UI/TestAppCommon/MidiPageWorld.h"
 
 #include <stdexcept>
 
 namespace
 {
 using Vx::RCPtr;
+using VxTest::Bytes;
 using VxTest::CaptureStderr;
-using Bytes = std::vector<int>;
-
-Bytes BytesOf(const std::vector<std::uint8_t>& bytes)
-{
-    return Bytes(bytes.begin(), bytes.end());
-}
-
-// The manager as the application's for the page's lifetime.
-class ScopedMidiManager
-{
-public:
-    explicit ScopedMidiManager(const RCPtr<Vx::LMidiManager>& manager)
-    {
-        Current() = manager;
-        Vx::SetMidiManagerProvider(&Provide);
-    }
-    ~ScopedMidiManager()
-    {
-        Vx::SetMidiManagerProvider(nullptr);
-        Current() = nullptr;
-    }
-    ScopedMidiManager(const ScopedMidiManager&) = delete;
-    ScopedMidiManager& operator=(const ScopedMidiManager&) = delete;
-
-private:
-    static RCPtr<Vx::LMidiManager>& Current()
-    {
-        static RCPtr<Vx::LMidiManager> manager;
-        return manager;
-    }
-    static RCPtr<Vx::LMidiManager> Provide() { return Current(); }
-};
-
 constexpr const char* kScan = "ABCD123456789012345";
 constexpr const char* kSerial = "123456789012345";
 
-class SerialPage : public VxTest::PageWorld
+class SerialPage : public VxTest::MidiPageWorld
 {
 public:
-    SerialPage()
-    {
-        board = std::make_unique<Sim::SimControllerBoard>(sequencer, "Control Surface");
-        sequencer.removeDevice(Sim::SimSequencer::midiThroughClient);
-    }
-
     ~SerialPage() override
     {
         recorder->UnregisterAll();
-        if (!h.window.IsNull())
-            h.window->CreateTopControl(Vx::StringT<char, unsigned short>());
+        CloseTop();
         view = nullptr;
-        scope.reset();
-        manager = nullptr;
     }
 
     // The manager finds the board, the engine starts, the page is made and
     // attached at 100 as the device view attaches it.
     void Start(bool detect = true)
     {
-        manager = Vx::LMidiManager::Create();
-        scope = std::make_unique<ScopedMidiManager>(manager);
         CaptureStderr quiet;
-        if (detect)
-        {
-            ASSERT_EQ(manager->DetectPorts(), 0);
-        }
+        InstallManager(detect);
         StartEngine();
         CreateMain("serialMain");
         ASSERT_FALSE(device.IsNull());
@@ -129,7 +82,7 @@ public:
         std::vector<Bytes> messages;
         const auto all = board->getReceivedMessages();
         for (std::size_t i = detectionMessages; i < all.size(); ++i)
-            messages.push_back(BytesOf(all[i]));
+            messages.push_back(VxTest::BytesOf(all[i]));
         return messages;
     }
 
@@ -143,14 +96,6 @@ public:
 
     std::vector<std::int32_t> Statuses() { return {Value(100), Value(101), Value(102)}; }
 
-    // First: its environment is set before any thread starts and given back
-    // after every thread ended.
-    VxTest::ScopedSimTools tools;
-    Sim::SimSequencer sequencer;
-    juce::ScopedSequencerCalls installed{sequencer};
-    std::unique_ptr<Sim::SimControllerBoard> board;
-    Vx::RCPtr<Vx::LMidiManager> manager;
-    std::unique_ptr<ScopedMidiManager> scope;
     RCPtr<Vx::LSerialTestView> view;
     RCPtr<VxTest::ResultRecorder> recorder = Vx::MakeRCPtr<VxTest::ResultRecorder>();
     std::size_t detectionMessages = 0;
