@@ -8,7 +8,8 @@ vx_add_test(serialpage
     Panel/UI/TestAppCommon/ManualVerificationTestPanelTest.cpp
     Panel/UI/TestAppCommon/MidiMonitorPanelTest.cpp
     Panel/UI/TestAppCommon/SerialTestViewTest.cpp
-  LIBS Panel VxViewHarness DeviceSim)
+    Panel/UI/VB05Common/RemotePlayerControlTestViewTest.cpp
+  LIBS Panel VxViewHarness DeviceSim DeviceSimAlsa)
 if(TARGET test_serialpage)
   # The simulated library binds its framework calls to the executable's.
   set_target_properties(test_serialpage PROPERTIES ENABLE_EXPORTS ON)

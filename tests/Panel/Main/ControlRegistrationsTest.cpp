@@ -10,6 +10,7 @@
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
@@ -172,6 +173,7 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
      typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
     {"LManualVerificationTestPanel", typeid(LManualVerificationTestPanel)},
     {"Vx::LMidiMonitorPanel", typeid(Vx::LMidiMonitorPanel)},
+    {"Vx::LRemotePlayerControlTestView", typeid(Vx::LRemotePlayerControlTestView)},
     {"Vx::LSerialTestView", typeid(Vx::LSerialTestView)},
 };
 
@@ -180,6 +182,7 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
 const std::set<std::string> kClassesWithRequiredChildren = {
     "LManualVerificationTestPanel",
     "Vx::LMidiMonitorPanel",
+    "Vx::LRemotePlayerControlTestView",
     "Vx::LSerialTestView",
 };
 
