@@ -19,3 +19,12 @@ if(TARGET test_serialpage)
   target_compile_definitions(test_serialpage PRIVATE
     VX_SERIALPAGE_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Panel/UI/fixtures/serialpage")
 endif()
+
+vx_add_benchmark(serial_page
+  SOURCES benchmarks/SerialPageBenchmark.cpp
+  LIBS Panel VxViewHarness VxTestSupport DeviceSim GTest::gtest)
+if(TARGET bench_serial_page)
+  target_include_directories(bench_serial_page PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(bench_serial_page PRIVATE
+    VX_SERIALPAGE_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Panel/UI/fixtures/serialpage")
+endif()
