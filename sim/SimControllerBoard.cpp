@@ -125,6 +125,12 @@ void SimControllerBoard::setAnswerDelay (std::chrono::milliseconds delay)
     answerDelay = delay;
 }
 
+void SimControllerBoard::setKeepsManufacturingData (bool keeps)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    keepsManufacturingData = keeps;
+}
+
 int SimControllerBoard::getNumIdentityRequests() const
 {
     const std::lock_guard<std::mutex> sl (lock);
@@ -274,7 +280,7 @@ void SimControllerBoard::take (const Bytes& message)
     const auto length = (size_t) ((message[header + 3] << 7) | message[header + 4]);
 
     if ((deviceId == identity.deviceId || deviceId == allDevices) && message[header + 1] == identity.productId
-        && command == setManufacturingData && length == identity.manufacturingData.size())
+        && command == setManufacturingData && length == identity.manufacturingData.size() && keepsManufacturingData)
     {
         std::copy_n (message.begin() + (long) header + 5, identity.manufacturingData.size(), identity.manufacturingData.begin());
         ++numManufacturingDataWrites;

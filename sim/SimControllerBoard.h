@@ -73,6 +73,10 @@ public:
         one empty entry, the reply alone; an empty list never answers. */
     void setIdentityAnswer (std::vector<Bytes> messages);
 
+    /** A board whose manufacturing data cannot be written: it takes the
+        message and keeps what it had (true at first). */
+    void setKeepsManufacturingData (bool keeps);
+
     /** How long the board takes before it answers. */
     void setAnswerDelay (std::chrono::milliseconds delay);
 
@@ -132,6 +136,7 @@ private:
     Identity identity;
     std::vector<Bytes> answerMessages { Bytes() };
     std::chrono::milliseconds answerDelay { 0 };
+    bool keepsManufacturingData = true;
 
     Bytes sysEx; // a System Exclusive message being put together
     Bytes channelMessage;

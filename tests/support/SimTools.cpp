@@ -92,6 +92,14 @@ void ScopedSimTools::SetAnswer(const std::string& tool, const std::string& out, 
     WriteText(scenario / (tool + ".status"), std::to_string(status) + "\n");
 }
 
+void ScopedSimTools::ClearAnswer(const std::string& tool)
+{
+    const fs::path scenario = fs::path(mRoot) / "scenario";
+    std::error_code ignored;
+    for (const char* suffix : {"", ".out", ".err", ".status"})
+        fs::remove(scenario / (tool + suffix), ignored);
+}
+
 void ScopedSimTools::SetScript(const std::string& tool, const std::string& script)
 {
     const fs::path file = fs::path(mRoot) / "scenario" / tool;

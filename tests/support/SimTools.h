@@ -26,6 +26,8 @@ public:
 
     // The tool prints out (and err to standard error) and exits with status.
     void SetAnswer(const std::string& tool, const std::string& out, int status = 0, const std::string& err = "");
+    // The tool answers as it does without an answer of its own again.
+    void ClearAnswer(const std::string& tool);
     // The tool runs this shell script in its place, with its arguments.
     void SetScript(const std::string& tool, const std::string& script);
     // The boot loader's variables as the simulated tools keep them.

@@ -5,8 +5,12 @@
 #include "Panel/Main/ControlRegistrations.h"
 
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
@@ -167,6 +171,19 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LMultiLookLabel", typeid(Vx::LMultiLookLabel)},
     {"Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>",
      typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
+    {"LManualVerificationTestPanel", typeid(LManualVerificationTestPanel)},
+    {"Vx::LMidiMonitorPanel", typeid(Vx::LMidiMonitorPanel)},
+    {"Vx::LRemotePlayerControlTestView", typeid(Vx::LRemotePlayerControlTestView)},
+    {"Vx::LSerialTestView", typeid(Vx::LSerialTestView)},
+};
+
+// Written classes whose creation needs their children from the skin: their
+// own tests create them.
+const std::set<std::string> kClassesWithRequiredChildren = {
+    "LManualVerificationTestPanel",
+    "Vx::LMidiMonitorPanel",
+    "Vx::LRemotePlayerControlTestView",
+    "Vx::LSerialTestView",
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
@@ -201,7 +218,7 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
     std::map<std::string, std::pair<std::string, std::string>> made;
     for (const auto& row : kApplicationTypes)
     {
-        if (kWrittenClasses.count(row.className) == 0)
+        if (kWrittenClasses.count(row.className) == 0 || kClassesWithRequiredChildren.count(row.className) != 0)
             continue;
         const std::string name = "control" + std::to_string(index++);
         h.Describe(name.c_str(), page, Vx::RectT<double>{0, 0, 10, 10}, row.name, 0xFF808080u, 4);

@@ -1,0 +1,124 @@
+#include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+
+#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "Panel/UI/TestAppCommon/ViewParameters.h"
+#include "VxFramework/Notification/NotificationIds.h"
+#include "VxFramework/ObjectBase/Exception.h"
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
+using namespace Vx;
+
+LManualVerificationTestPanel::LManualVerificationTestPanel(const RCPtr<LControl>& parent, const Text& name)
+    : LPanel(parent, name)
+{
+}
+
+LManualVerificationTestPanel::~LManualVerificationTestPanel() = default;
+
+RCPtr<IManualVerificationTest> LManualVerificationTestPanel::FindManualVerificationTest(const RCPtr<LControl>& parent,
+                                                                                        const Text& name)
+{
+    const RCPtr<LControl> child = parent.IsNull() ? nullptr : parent->FindChild(name);
+    if (child.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return nullptr;
+    }
+    auto* const panel = dynamic_cast<LManualVerificationTestPanel*>(child.Get());
+    if (panel == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return nullptr;
+    }
+    return RCPtr<IManualVerificationTest>(panel);
+}
+
+VxRESULT LManualVerificationTestPanel::Initialize()
+{
+    // The control's own start, not the panel's: the verdict panel takes no
+    // part in its parent's sibling keys.
+    const VxRESULT result = LControl::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new LNotificationHandler<LManualVerificationTestPanel>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mPassButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("passButton")).Get()));
+    VX_THROW_IF_NULL(mPassButton.Get(), "Failed to find passButton");
+    mFailButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("failButton")).Get()));
+    VX_THROW_IF_NULL(mFailButton.Get(), "Failed to find failButton");
+    VX_THROW_IF_FAILED(mHandler->Register(&LManualVerificationTestPanel::OnButtonClicked,
+                                          RCPtr<LNotificationDistributor>(mPassButton.Get()), Nid::kLeftClick, 0));
+    VX_THROW_IF_FAILED(mHandler->Register(&LManualVerificationTestPanel::OnButtonClicked,
+                                          RCPtr<LNotificationDistributor>(mFailButton.Get()), Nid::kLeftClick, 0));
+    return VXR_OK;
+}
+
+NotificationHandlerResultCode LManualVerificationTestPanel::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                                    const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LControl::Receive(from, notification);
+}
+
+VxRESULT LManualVerificationTestPanel::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LControl::Unregister(from, id);
+}
+
+void LManualVerificationTestPanel::Attach(LParameterizedModule* parent, std::int32_t firstParamID,
+                                          std::uint32_t attachIndex)
+{
+    if (std::find(std::begin(kFirstParamIDs), std::end(kFirstParamIDs), firstParamID) == std::end(kFirstParamIDs))
+        VX_THROW(std::logic_error, "Invalid FirstParamID");
+    IManualVerificationTest::Attach(parent, firstParamID, attachIndex);
+}
+
+NotificationHandlerResultCode LManualVerificationTestPanel::OnButtonClicked(const RCPtr<LNotificationDistributor>& from,
+                                                                            const ConstRCPtr<LNotification>&)
+{
+    const RCPtr<LControl> self(this);
+    const LNotificationDistributor* const sender = from.Get();
+    std::int32_t verdict = -1;
+    if (sender == static_cast<LNotificationDistributor*>(mPassButton.Get()))
+        verdict = kPassed;
+    else if (sender == static_cast<LNotificationDistributor*>(mFailButton.Get()))
+        verdict = kFailed;
+    if (verdict >= 0 && !ViewParameters::WriteStatus(*this, ViewParameters::IdAt(*this, 0), verdict))
+        VX_ASSERT_FALSE();
+    PostTestResult(Variant());
+    return 1;
+}
+
+void LManualVerificationTestPanel::ResetTest()
+{
+    if (!ViewParameters::WriteStatus(*this, ViewParameters::IdAt(*this, 0), kUntested))
+        VX_ASSERT_FALSE();
+}
+
+std::int32_t LManualVerificationTestPanel::SetValue(const ParamDescriptor&, const Variant&, std::uint32_t)
+{
+    PostTestResult(Variant());
+    return 0;
+}
+
+ITestModule::TestResult LManualVerificationTestPanel::GetTestResult()
+{
+    if (LRootModuleEngine::GetInstance() == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return static_cast<TestResult>(5);
+    }
+    Variant value;
+    ViewParameters::Read(ViewParameters::IdAt(*this, 0), value);
+    return static_cast<TestResult>(value.GetInt8());
+}

@@ -1,0 +1,282 @@
+#include "Panel/UI/TestAppCommon/SerialTestView.h"
+
+#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "Panel/Engine/VB05Common/Platform/VB05Device.h"
+#include "Panel/UI/TestAppCommon/ViewParameters.h"
+#include "VxFramework/Notification/NotificationIds.h"
+#include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/System/VirtualKeys.h"
+#include "VxFramework/Utilities/DebugTracer.h"
+#include "VxFramework/Utilities/Storage/TextSubstitution.h"
+
+namespace Vx
+{
+namespace
+{
+template <class T>
+RCPtr<T> FindChildAs(const LControl& parent, const char* name)
+{
+    return RCPtr<T>(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
+}
+
+bool SameBytes(const IArray<signed char>& a, const IArray<signed char>& b)
+{
+    return MidiMessage(a).IsEqual(b);
+}
+} // namespace
+
+LSerialTestView::LSerialTestView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name) {}
+
+LSerialTestView::~LSerialTestView() = default;
+
+VxRESULT LSerialTestView::Initialize()
+{
+    const VxRESULT result = LTestModuleView::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new LNotificationHandler<LSerialTestView>(this);
+
+    mInstructionsLabel = FindChildAs<LLabel>(*this, "instructionsLabel");
+    VX_THROW_IF_NULL(mInstructionsLabel.Get(), "Cannot find child instructionsLabel");
+    mSerialInput = FindChildAs<LTextBox>(*this, "serialNumberInputTextBox");
+    VX_THROW_IF_NULL(mSerialInput.Get(), "Cannot find child serialNumberInputTextBox");
+    VX_THROW_IF_FAILED(mHandler->Register(&LSerialTestView::OnSerialNumberTextChanged,
+                                          RCPtr<LNotificationDistributor>(mSerialInput.Get()), Nid::kTextBoxTextChange,
+                                          0));
+    mSerialInput->SetMaxLength(kScannedLength);
+    mProgramButton = FindChildAs<LButton>(*this, "programmSerialButton");
+    VX_THROW_IF_NULL(mProgramButton.Get(), "Cannot find child programmSerialButton");
+    VX_THROW_IF_FAILED(mHandler->Register(&LSerialTestView::OnProgramSerialButtonClicked,
+                                          RCPtr<LNotificationDistributor>(mProgramButton.Get()), Nid::kLeftClick, 0));
+    mProgramButton->SetVisible(false);
+    mMidiDeviceSerialLabel = FindChildAs<LTestStatusMultiLookLabel>(*this, "midiDeviceSerialTestStatusLabel");
+    VX_THROW_IF_NULL(mMidiDeviceSerialLabel.Get(), "Cannot find child midiDeviceSerialTestStatusLabel");
+    mBootloaderSerialLabel = FindChildAs<LTestStatusMultiLookLabel>(*this, "bootloaderSerialTestStatusLabel");
+    VX_THROW_IF_NULL(mBootloaderSerialLabel.Get(), "Cannot find child bootloaderSerialTestStatusLabel");
+
+    mProgramming = std::make_unique<SerialNumberProgramming>(
+        BootloaderSerialNumberCalls{&VB05::SetSerialNumber, &VB05::GetSerialNumber});
+    VX_THROW_IF_NULL(mProgramming->GetInquirer().Get(), "Failed to create MIDI inquirer");
+
+    SetReadyForScan(false);
+    return VXR_OK;
+}
+
+NotificationHandlerResultCode LSerialTestView::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                       const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    // The view holds no child modules: the control's own handling follows.
+    return LControl::Receive(from, notification);
+}
+
+VxRESULT LSerialTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LControl::Unregister(from, id);
+}
+
+VxRESULT LSerialTestView::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
+{
+    // A scanner ends its code with Enter, which the text box leaves alone.
+    if (!key.IsNull() && key->key == KeyCode(Vk::kReturn, 0))
+    {
+        DebugTracer::Get().Trace(-1, "LSerialTestView::OnUnhandledChildKey handling %s", key->ToString().GetCString());
+        return VXR_OK;
+    }
+    return LPanel::OnUnhandledChildKey(key);
+}
+
+void LSerialTestView::SetReadyForScan(bool ready)
+{
+    if (!mInstructionsLabel.IsNull())
+        mInstructionsLabel->SetText(
+            mInstructionsLabel->GetCreateParam(ready ? "LABEL_READY_FOR_SERIAL_SCAN" : "LABEL"));
+    if (!mSerialInput.IsNull())
+        mSerialInput->SetVisible(ready);
+}
+
+NotificationHandlerResultCode LSerialTestView::OnSerialNumberTextChanged(const RCPtr<LNotificationDistributor>&,
+                                                                         const ConstRCPtr<LNotification>&)
+{
+    mProgramButton->SetVisible(mSerialInput->GetText().GetLength() == kScannedLength);
+    return 1;
+}
+
+NotificationHandlerResultCode LSerialTestView::OnProgramSerialButtonClicked(const RCPtr<LNotificationDistributor>&,
+                                                                            const ConstRCPtr<LNotification>&)
+{
+    const RCPtr<LControl> self(this);
+    const Text scanned = mSerialInput->GetText();
+    if (scanned.GetLength() != kScannedLength)
+        return 1;
+    // The first four characters name the product line; only the rest is the
+    // unit's number.
+    Bytes serial;
+    const auto count = static_cast<std::uint32_t>(kScannedLength) - kSerialOffset;
+    serial.SetCount(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        serial[i] = static_cast<signed char>(scanned.GetCString()[kSerialOffset + i]);
+    ProgramAndVerifyMidiDeviceSerialNumber(serial);
+    ProgramAndVerifyBootloaderSerialNumber(serial);
+    mSerialInput->SetText(Text());
+    return 1;
+}
+
+VxRESULT LSerialTestView::ProgramMidiDeviceSerialNumber(const Bytes& serial)
+{
+    return mProgramming->ProgramMidiDeviceSerialNumber(serial);
+}
+
+VxRESULT LSerialTestView::ProgramBootloaderSerialNumber(const Bytes& serial)
+{
+    return mProgramming->ProgramBootloaderSerialNumber(serial);
+}
+
+void LSerialTestView::ProgramAndVerifyMidiDeviceSerialNumber(const Bytes& serial)
+{
+    DebugTracer& tracer = DebugTracer::Get();
+    tracer.Trace(-1, "Programming MIDI serial number");
+    std::int32_t status = kFailed;
+    if (ProgramMidiDeviceSerialNumber(serial) >= 0)
+    {
+        tracer.Trace(-1, "Reading back MIDI serial number");
+        Bytes readBack;
+        const VxRESULT read = ReadMidiDeviceSerialNumber(readBack);
+        tracer.Trace(-1, "MIDI Serial: %s", SerialNumberProgramming::TextOf(readBack).GetCString());
+        if (read >= 0 && SameBytes(readBack, serial))
+            status = kPassed;
+    }
+    WriteStatus(kMidiDeviceSerialOffset, status);
+}
+
+void LSerialTestView::ProgramAndVerifyBootloaderSerialNumber(const Bytes& serial)
+{
+    DebugTracer& tracer = DebugTracer::Get();
+    tracer.Trace(-1, "Programming bootloader serial number");
+    std::int32_t status = kFailed;
+    if (ProgramBootloaderSerialNumber(serial) >= 0)
+    {
+        tracer.Trace(-1, "Reading back bootloader serial number");
+        Bytes readBack;
+        const VxRESULT read = ReadBootloaderSerialNumber(readBack);
+        tracer.Trace(-1, "Bootloader Serial: %s", SerialNumberProgramming::TextOf(readBack).GetCString());
+        if (read >= 0 && SameBytes(readBack, serial))
+            status = kPassed;
+    }
+    WriteStatus(kBootloaderSerialOffset, status);
+}
+
+VxRESULT LSerialTestView::ReadMidiDeviceSerialNumber(Bytes& serial)
+{
+    const VxRESULT result = mProgramming->ReadMidiDeviceSerialNumber(serial);
+    ShowSerialNumber(mMidiDeviceSerialLabel, result, serial);
+    return result;
+}
+
+VxRESULT LSerialTestView::ReadBootloaderSerialNumber(Bytes& serial)
+{
+    const VxRESULT result = mProgramming->ReadBootloaderSerialNumber(serial);
+    ShowSerialNumber(mBootloaderSerialLabel, result, serial);
+    return result;
+}
+
+void LSerialTestView::ShowSerialNumber(const RCPtr<LTestStatusMultiLookLabel>& label, VxRESULT result,
+                                       const Bytes& serial)
+{
+    if (label.IsNull())
+        return;
+    const Text text = SerialNumberProgramming::TextOf(serial);
+    // The format comes from the skin: only its "%s" takes the number, so a
+    // format without one, or with other conversions, shows as it stands.
+    if (result >= 0 && !text.IsEmpty())
+        label->SetText(SubstituteStrings(label->GetCreateParam("LABEL").GetCString(), {text.GetCString()}));
+    else
+        label->SetText(label->GetCreateParam("LABEL_NA"));
+}
+
+void LSerialTestView::Attach(LParameterizedModule* parent, std::int32_t firstParamID, std::uint32_t attachIndex)
+{
+    ISerialTest::Attach(parent, firstParamID, attachIndex);
+    ReadPresentSerialNumbers();
+    OnTestStatusChanged();
+}
+
+void LSerialTestView::ReadPresentSerialNumbers()
+{
+    Bytes serial;
+    VxRESULT read = ReadMidiDeviceSerialNumber(serial);
+    WriteStatus(kMidiDeviceSerialOffset,
+                read >= 0 && !SerialNumberProgramming::TextOf(serial).IsEmpty() ? kPassed : kUntested);
+    read = ReadBootloaderSerialNumber(serial);
+    WriteStatus(kBootloaderSerialOffset,
+                read >= 0 && !SerialNumberProgramming::TextOf(serial).IsEmpty() ? kPassed : kUntested);
+}
+
+void LSerialTestView::ResetTest()
+{
+    ReadPresentSerialNumbers();
+    mSerialInput->SetText(Text());
+    mSerialInput->SetFocus(true);
+}
+
+std::int32_t LSerialTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value, std::uint32_t)
+{
+    const std::uint32_t offset = GetOffsetOf(descriptor.mParamID);
+    if (offset == kTestStatusOffset)
+    {
+        PostTestResult(Variant());
+        return 0;
+    }
+    const auto status = static_cast<TestResult>(value.GetInt8());
+    if (offset == kMidiDeviceSerialOffset)
+        mMidiDeviceSerialLabel->SelectStatusLook(status);
+    else if (offset == kBootloaderSerialOffset)
+        mBootloaderSerialLabel->SelectStatusLook(status);
+    OnTestStatusChanged();
+    return 0;
+}
+
+void LSerialTestView::OnTestStatusChanged()
+{
+    Variant current;
+    ViewParameters::Read(ViewParameters::IdAt(*this, kTestStatusOffset), current);
+    Array<unsigned int> offsets;
+    offsets.Add(kMidiDeviceSerialOffset);
+    offsets.Add(kBootloaderSerialOffset);
+    TestResult aggregate = kUntested;
+    if (!AggregateParamResults(RCPtr<LParameterizedModule>(static_cast<ISerialTest*>(this)), offsets, aggregate))
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    DebugTracer::Get().Trace(-1, "ISerialTest::TestStatus: %d -> %d", static_cast<int>(current.GetInt32()),
+                             static_cast<int>(aggregate));
+    if (current.GetInt8() != static_cast<std::int8_t>(aggregate))
+        WriteStatus(kTestStatusOffset, aggregate);
+}
+
+void LSerialTestView::WriteStatus(std::uint32_t offset, std::int32_t status)
+{
+    if (!ViewParameters::WriteStatus(*this, ViewParameters::IdAt(*this, offset), status))
+        VX_ASSERT_FALSE();
+}
+
+ITestModule::TestResult LSerialTestView::GetTestResult()
+{
+    if (LRootModuleEngine::GetInstance() == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return static_cast<TestResult>(5);
+    }
+    Variant value;
+    ViewParameters::Read(ViewParameters::IdAt(*this, kTestStatusOffset), value);
+    return static_cast<TestResult>(value.GetInt8());
+}
+} // namespace Vx
