@@ -2,6 +2,7 @@
 
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -86,6 +87,11 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.HardwareControl.LED.Single", &CreateControl<LMultiLookLabel>, __LINE__},
     {"TestApp.MultiStateLabel.TestLabel", &CreateControl<LFixedTestStatusMultiLookLabel<GenericTestStatusLabelTag>>,
      __LINE__},
+    {"TestApp.Device.IOTestView", &CreateControl<LTestSequenceView<IIOTests>>, __LINE__},
+    {"TestApp.Device.MediaTestView", &CreateControl<LTestSequenceView<IMediaTests>>, __LINE__},
+    {"TestApp.System.MemoryTest", &CreateControl<LTestSequenceView<IMemoryTest>>, __LINE__},
+    {"TestApp.System.FanTestView", &CreateControl<LTestSequenceView<IFanTest>>, __LINE__},
+    {"TestApp.Device.MotorTestView", &CreateControl<LTestSequenceView<IMotorTest>>, __LINE__},
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -167,6 +168,11 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LMultiLookLabel", typeid(Vx::LMultiLookLabel)},
     {"Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>",
      typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
+    {"LTestSequenceView<IIOTests>", typeid(LTestSequenceView<Vx::IIOTests>)},
+    {"LTestSequenceView<IMediaTests>", typeid(LTestSequenceView<Vx::IMediaTests>)},
+    {"LTestSequenceView<IMemoryTest>", typeid(LTestSequenceView<Vx::IMemoryTest>)},
+    {"LTestSequenceView<IFanTest>", typeid(LTestSequenceView<Vx::IFanTest>)},
+    {"LTestSequenceView<IMotorTest>", typeid(LTestSequenceView<Vx::IMotorTest>)},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
@@ -203,6 +209,14 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
     {
         if (kWrittenClasses.count(row.className) == 0)
             continue;
+        // A sequence page cannot be made without its skin's children (its
+        // own tests make it); its name must still find a creator.
+        if (std::string(row.className).rfind("LTestSequenceView<", 0) == 0)
+        {
+            Vx::ControlCreator creator = nullptr;
+            EXPECT_EQ(h.factory->FindCreator(Text(row.name), creator), Vx::VXR_OK) << row.name;
+            continue;
+        }
         const std::string name = "control" + std::to_string(index++);
         h.Describe(name.c_str(), page, Vx::RectT<double>{0, 0, 10, 10}, row.name, 0xFF808080u, 4);
         made.emplace(name, std::make_pair(std::string(row.name), std::string(row.className)));
@@ -221,7 +235,7 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
     // kept.
     for (const char* name :
          {"TestApp.HardwareControl.LED.RGB", "Testapp.HardwareControl.Led.Single", "TestApp.DeviceView",
-          "TestApp.UITestPage", "TestApp.System.MemoryTest", "testapp.hardwarecontrol.led.single"})
+          "TestApp.UITestPage", "TestApp.System.RTCTestView", "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;
