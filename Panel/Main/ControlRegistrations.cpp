@@ -4,6 +4,8 @@
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
+#include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
@@ -92,6 +94,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.System.MemoryTest", &CreateControl<LTestSequenceView<IMemoryTest>>, __LINE__},
     {"TestApp.System.FanTestView", &CreateControl<LTestSequenceView<IFanTest>>, __LINE__},
     {"TestApp.Device.MotorTestView", &CreateControl<LTestSequenceView<IMotorTest>>, __LINE__},
+    {"TestApp.System.VersionTestView", &CreateControl<LVersionsTestView>, __LINE__},
+    {"TestApp.VersionInfoPanel.KS52", &CreateControl<LVersionInfoPanel>, __LINE__},
 };
 } // namespace
 

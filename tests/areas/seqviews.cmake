@@ -5,6 +5,7 @@
 vx_add_test(seqviews
   SOURCES
     Panel/UI/TestAppCommon/TestSequenceViewTest.cpp
+    Panel/UI/TestAppCommon/VersionViewsTest.cpp
     Panel/UI/VB05Common/MemoryTestViewTest.cpp
   LIBS Panel VxViewHarness DeviceSim)
 if(TARGET test_seqviews)

@@ -8,6 +8,8 @@
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
+#include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
@@ -173,6 +175,8 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"LTestSequenceView<IMemoryTest>", typeid(LTestSequenceView<Vx::IMemoryTest>)},
     {"LTestSequenceView<IFanTest>", typeid(LTestSequenceView<Vx::IFanTest>)},
     {"LTestSequenceView<IMotorTest>", typeid(LTestSequenceView<Vx::IMotorTest>)},
+    {"LVersionsTestView", typeid(LVersionsTestView)},
+    {"Vx::LVersionInfoPanel", typeid(Vx::LVersionInfoPanel)},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
