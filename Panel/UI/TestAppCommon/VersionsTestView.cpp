@@ -10,9 +10,7 @@
 
 using namespace Vx;
 
-LVersionsTestView::LVersionsTestView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name)
-{
-}
+LVersionsTestView::LVersionsTestView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name) {}
 
 LVersionsTestView::~LVersionsTestView() = default;
 

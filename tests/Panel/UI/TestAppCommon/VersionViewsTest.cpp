@@ -105,8 +105,8 @@ protected:
 
     static VxTest::HarnessSetup Fixture()
     {
-        VxTest::HarnessSetup setup = VxTest::ViewHarness::Application(std::string(VX_SOURCE_DIR) +
-                                                                      "/tests/Panel/UI/fixtures/seqviews");
+        VxTest::HarnessSetup setup =
+            VxTest::ViewHarness::Application(std::string(VX_SOURCE_DIR) + "/tests/Panel/UI/fixtures/seqviews");
         setup.registerApplicationTypes = &RegisterTypes;
         return setup;
     }
