@@ -315,6 +315,10 @@ TEST_F(SequenceViewTest, AMemoryRunGoesFromUntestedThroughTestingToItsResultsAnd
     ASSERT_TRUE(IdleUntil([&] { return List("memoryTest").GetItemCount() == 3; }));
     EXPECT_EQ(ListLines(List("memoryTest")),
               (std::vector<std::string>{"Started TID_RAM", "Checking 64 MB", "Pattern 0x55 ok"}));
+    // A click that reaches the hidden button while the sequence runs resets
+    // nothing under it.
+    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("memoryTest")), "NID_LEFT_CLICK");
+    EXPECT_EQ(Param(kMemoryFirstID + 1), 3);
 
     Finish(Vx::TID_RAM, Vx::LThreadedTest::kResultSucceeded);
     ASSERT_TRUE(IdleUntil([&] { return LookOf("memoryTest", "eMMCMultiTestLabel") == 3; }));
