@@ -104,6 +104,8 @@ bool WaitFor(const std::function<bool()>& done)
 class DeviceDouble : public Vx::LPanel, public Vx::IDevice
 {
 public:
+    using Vx::LControl::SetValue;
+
     DeviceDouble(const RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
 
     void Attach(Vx::LParameterizedModule* parent, std::int32_t firstParamID, std::uint32_t attachIndex) override
