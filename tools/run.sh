@@ -4,7 +4,9 @@
 # MIDI ports with the controller board, device-control library, system files
 # and shell tools.  Writes what the screen shows as PNG files and prints where.
 #
-#   tools/run.sh [picture folder] [sim_app options: --shots <count> --interval <ms>]
+#   tools/run.sh [picture folder] [sim_app options: --shots <count> --interval <ms> --script <file>]
+#
+# A script replays timed touches and keys (the README's run section gives its format).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"

@@ -5,7 +5,10 @@
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
+#include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
+#include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -90,11 +93,18 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.HardwareControl.LED.Single", &CreateControl<LMultiLookLabel>, __LINE__},
     {"TestApp.MultiStateLabel.TestLabel", &CreateControl<LFixedTestStatusMultiLookLabel<GenericTestStatusLabelTag>>,
      __LINE__},
+    {"TestApp.Device.IOTestView", &CreateControl<LTestSequenceView<IIOTests>>, __LINE__},
+    {"TestApp.Device.MediaTestView", &CreateControl<LTestSequenceView<IMediaTests>>, __LINE__},
+    {"TestApp.System.MemoryTest", &CreateControl<LTestSequenceView<IMemoryTest>>, __LINE__},
+    {"TestApp.System.FanTestView", &CreateControl<LTestSequenceView<IFanTest>>, __LINE__},
+    {"TestApp.Device.MotorTestView", &CreateControl<LTestSequenceView<IMotorTest>>, __LINE__},
     {"TestApp.ManualVerificationTest", &CreateControl<LManualVerificationTestPanel>, __LINE__},
     {"TestApp.ManualVerificationTest.JogWheelTorque", &CreateControl<LManualVerificationTestPanel>, __LINE__},
     {"TestApp.MidiMonitor", &CreateControl<LMidiMonitorPanel>, __LINE__},
     {"TestApp.Device.RemoteStartTestView", &CreateControl<LRemotePlayerControlTestView>, __LINE__},
     {"TestApp.System.SerialTestView", &CreateControl<LSerialTestView>, __LINE__},
+    {"TestApp.System.VersionTestView", &CreateControl<LVersionsTestView>, __LINE__},
+    {"TestApp.VersionInfoPanel.KS52", &CreateControl<LVersionInfoPanel>, __LINE__},
 };
 } // namespace
 

@@ -6,10 +6,16 @@
 // as the operator does.
 //
 //   sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>]
+//           [--script <file>]
 //
 // The first picture is taken once the main window's first frame is on the
-// panel; further ones every interval.  After the last, the simulator asks the
-// application to exit as its window's close button would.
+// panel; further ones every interval.  With a script (sim/SimTouchScript.h:
+// timed touches and keys in the pictures' 1280 x 800 coordinates) each step
+// is replayed through the simulated touch panel or keyboard at its time after
+// the first picture, and a picture is saved after each step once the panel is
+// still (screen-<step>.png); the shot count and interval are not used then.
+// After the last picture, the simulator asks the application to exit as its
+// window's close button would.
 //
 // The simulator sets the environment of the libraries below the application
 // (PATH for the shell tools, ALSA_CONFIG_PATH); a system bus for libdbus is
@@ -18,8 +24,9 @@
 // application finds that folder as its Resources (a test's copy); otherwise
 // the one beside this program.
 //
-// Exit status: the application's, else 1 bad arguments, 2 no picture in time,
-// 3 a picture not saved.
+// Exit status: the application's, else 1 bad arguments or an unreadable
+// script (its line's number printed), 2 no picture in time, 3 a picture not
+// saved.
 
 #include "JuceBackend/SystemPath.h"
 #include "JuceBackend/juce_linux_SequencerCalls.h"
@@ -32,6 +39,7 @@
 #include "sim/SimPlatterMotor.h"
 #include "sim/SimDeviceControl.h"
 #include "sim/SimSequencer.h"
+#include "sim/SimTouchScript.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/alsa/SimAlsa.h"
 
@@ -43,7 +51,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -60,7 +71,13 @@ struct Options
     int shots = 1;
     int interval = 1000;
     juce::File resources;
+    std::vector<Sim::TouchStep> script;
+    bool scripted = false;
 };
+
+// What the application needs to take in a step before the panel's stillness
+// means anything: the event's dispatch and the repaint it asks for.
+constexpr juce::uint32 settleMs = 100;
 
 Sim::SimulatedDevice* device = nullptr;
 uint32_t panel = 0;
@@ -94,8 +111,29 @@ private:
             || ! screen->getFlipper().isReady() || screen->isBusy() || screen->isTimerRunning())
             return;
 
-        if (taken > 0 && juce::Time::getMillisecondCounter() - lastShot < (juce::uint32) options.interval)
+        const juce::uint32 now = juce::Time::getMillisecondCounter();
+
+        if (options.scripted && taken > 0)
+        {
+            // The next step at its time after the first picture; its picture
+            // once the panel has settled after it.
+            if (! stepPending)
+            {
+                const auto& step = options.script[(size_t) taken - 1];
+                if (now - firstShot < step.time)
+                    return;
+                Sim::TouchScript::replay (device->input, step);
+                stepPending = true;
+                stepSent = now;
+                return;
+            }
+            if (now - stepSent < settleMs)
+                return;
+        }
+        else if (taken > 0 && now - lastShot < (juce::uint32) options.interval)
+        {
             return;
+        }
 
         const auto file = options.folder.getChildFile ("screen-" + juce::String (taken) + ".png");
         if (! device->saveScreenAsPng (panel, file))
@@ -107,8 +145,12 @@ private:
         std::printf ("sim_app: the screen is in %s\n", file.getFullPathName().toRawUTF8());
         std::fflush (stdout);
         lastShot = juce::Time::getMillisecondCounter();
+        if (taken == 0)
+            firstShot = lastShot;
+        stepPending = false;
 
-        if (++taken >= options.shots)
+        const int wanted = options.scripted ? (int) options.script.size() + 1 : options.shots;
+        if (++taken >= wanted)
             finish (0, nullptr);
     }
 
@@ -142,6 +184,9 @@ private:
 
     const juce::uint32 startTime = juce::Time::getMillisecondCounter();
     juce::uint32 lastShot = 0;
+    juce::uint32 firstShot = 0;
+    juce::uint32 stepSent = 0;
+    bool stepPending = false;
     int taken = 0;
     int failure = 0;
 };
@@ -231,7 +276,20 @@ bool parse (int argc, char* argv[])
         const juce::String name (argv[i]);
         const auto value = juce::String (argv[i + 1]).getIntValue();
 
-        if (name == "--resources")
+        if (name == "--script")
+        {
+            std::ifstream file (argv[i + 1]);
+            std::stringstream text;
+            text << file.rdbuf();
+            std::string error;
+            if (! file || ! Sim::TouchScript::parse (text.str(), options.script, error))
+            {
+                std::fprintf (stderr, "sim_app: %s: %s\n", argv[i + 1], file ? error.c_str() : "cannot be read");
+                return false;
+            }
+            options.scripted = true;
+        }
+        else if (name == "--resources")
             options.resources = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
         else if (name == "--shots" && value > 0)
             options.shots = value;
@@ -249,7 +307,8 @@ int main (int argc, char* argv[])
 {
     if (! parse (argc, argv))
     {
-        std::fprintf (stderr, "usage: sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>]\n");
+        std::fprintf (stderr, "usage: sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>] "
+                              "[--script <file>]\n");
         return 1;
     }
 

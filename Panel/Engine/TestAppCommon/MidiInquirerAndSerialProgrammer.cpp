@@ -275,7 +275,7 @@ String LMidiInquirer::GetManufacturingDataString() const
     return mProtocol.FormatManufacturingData(mResult.manufacturingData);
 }
 
-String LMidiInquirer::GetAdditionalDataString() const
+String LMidiInquirer::GetHardwareRevisionString() const
 {
     Bytes first;
     {

@@ -102,7 +102,7 @@ public:
     String GetFirmwareVersionString() const;
     String GetManufacturingDataString() const;
     // The first additional byte of a valid reply, else "N/A".
-    String GetAdditionalDataString() const;
+    String GetHardwareRevisionString() const;
     // Manufacturer id, device id and product id of a valid reply; 0x8000FFFF
     // without one.
     VxRESULT GetDeviceDescription(MidiDeviceDescription& out) const;

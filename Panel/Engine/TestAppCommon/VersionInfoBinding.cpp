@@ -56,7 +56,7 @@ bool GetControlSurfaceHardwareRevision(String& text)
     if (inquirer->Inquire(properties.inputPortName, properties.outputPortName, properties.inquiryDeviceID, 1,
                           kInquiryTimeoutMs) < 0)
         return false;
-    text = inquirer->GetAdditionalDataString();
+    text = inquirer->GetHardwareRevisionString();
     return true;
 }
 

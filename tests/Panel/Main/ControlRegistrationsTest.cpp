@@ -9,7 +9,10 @@
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
+#include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
+#include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -175,15 +178,23 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LMidiMonitorPanel", typeid(Vx::LMidiMonitorPanel)},
     {"Vx::LRemotePlayerControlTestView", typeid(Vx::LRemotePlayerControlTestView)},
     {"Vx::LSerialTestView", typeid(Vx::LSerialTestView)},
+    {"LTestSequenceView<IIOTests>", typeid(LTestSequenceView<Vx::IIOTests>)},
+    {"LTestSequenceView<IMediaTests>", typeid(LTestSequenceView<Vx::IMediaTests>)},
+    {"LTestSequenceView<IMemoryTest>", typeid(LTestSequenceView<Vx::IMemoryTest>)},
+    {"LTestSequenceView<IFanTest>", typeid(LTestSequenceView<Vx::IFanTest>)},
+    {"LTestSequenceView<IMotorTest>", typeid(LTestSequenceView<Vx::IMotorTest>)},
+    {"LVersionsTestView", typeid(LVersionsTestView)},
+    {"Vx::LVersionInfoPanel", typeid(Vx::LVersionInfoPanel)},
 };
 
 // Written classes whose creation needs their children from the skin: their
-// own tests create them.
+// own tests create them; here their names must find a creator.
 const std::set<std::string> kClassesWithRequiredChildren = {
-    "LManualVerificationTestPanel",
-    "Vx::LMidiMonitorPanel",
-    "Vx::LRemotePlayerControlTestView",
-    "Vx::LSerialTestView",
+    "LManualVerificationTestPanel",     "Vx::LMidiMonitorPanel",
+    "Vx::LRemotePlayerControlTestView", "Vx::LSerialTestView",
+    "LTestSequenceView<IIOTests>",      "LTestSequenceView<IMediaTests>",
+    "LTestSequenceView<IMemoryTest>",   "LTestSequenceView<IFanTest>",
+    "LTestSequenceView<IMotorTest>",
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
@@ -218,8 +229,14 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
     std::map<std::string, std::pair<std::string, std::string>> made;
     for (const auto& row : kApplicationTypes)
     {
-        if (kWrittenClasses.count(row.className) == 0 || kClassesWithRequiredChildren.count(row.className) != 0)
+        if (kWrittenClasses.count(row.className) == 0)
             continue;
+        if (kClassesWithRequiredChildren.count(row.className) != 0)
+        {
+            Vx::ControlCreator creator = nullptr;
+            EXPECT_EQ(h.factory->FindCreator(Text(row.name), creator), Vx::VXR_OK) << row.name;
+            continue;
+        }
         const std::string name = "control" + std::to_string(index++);
         h.Describe(name.c_str(), page, Vx::RectT<double>{0, 0, 10, 10}, row.name, 0xFF808080u, 4);
         made.emplace(name, std::make_pair(std::string(row.name), std::string(row.className)));
@@ -238,7 +255,7 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
     // kept.
     for (const char* name :
          {"TestApp.HardwareControl.LED.RGB", "Testapp.HardwareControl.Led.Single", "TestApp.DeviceView",
-          "TestApp.UITestPage", "TestApp.System.MemoryTest", "testapp.hardwarecontrol.led.single"})
+          "TestApp.UITestPage", "TestApp.System.RTCTestView", "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;

@@ -74,7 +74,7 @@ TEST_F(MidiInquirer, SendsTheRequestAndDecodesTheReply)
     inquirer->SetVersionFormat(Vx::LMidiInquirer::kVersionFormatDotted);
     EXPECT_STREQ(inquirer->GetFirmwareVersionString().GetCString(), "1.2.3.4");
     EXPECT_STREQ(inquirer->GetManufacturingDataString().GetCString(), "6162636465666768696A6B6C6D6E6F70");
-    EXPECT_STREQ(inquirer->GetAdditionalDataString().GetCString(), "42") << "its first byte alone";
+    EXPECT_STREQ(inquirer->GetHardwareRevisionString().GetCString(), "42") << "its first byte alone";
     Vx::MidiDeviceDescription description;
     ASSERT_EQ(inquirer->GetDeviceDescription(description), 0);
     EXPECT_EQ(description.deviceID, 0x05);
@@ -128,7 +128,7 @@ TEST_F(MidiInquirer, ALateAnswerWithinTheTimeLimitCountsAndOneAfterItDoesNot)
     EXPECT_EQ(inquirer->GetResult(result), kNoData);
     Vx::MidiDeviceDescription description;
     EXPECT_EQ(inquirer->GetDeviceDescription(description), kNoData);
-    EXPECT_STREQ(inquirer->GetAdditionalDataString().GetCString(), "N/A");
+    EXPECT_STREQ(inquirer->GetHardwareRevisionString().GetCString(), "N/A");
 
     // The late reply, when it comes, changes nothing.
     ASSERT_TRUE(board->waitUntilIdle());

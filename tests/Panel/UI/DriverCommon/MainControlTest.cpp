@@ -38,6 +38,8 @@ using Text = Vx::StringT<char, unsigned short>;
 class DeviceDouble : public Vx::LPanel, public Vx::IDevice
 {
 public:
+    using Vx::LControl::SetValue;
+
     DeviceDouble(const RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
 
     RCPtr<Vx::LParameterizedModule> GetModule(std::int32_t) override { return RCPtr<Vx::LParameterizedModule>(this); }

@@ -1,0 +1,458 @@
+#include "Panel/UI/TestAppCommon/TestSequenceView.h"
+
+#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/VB05Common/MemoryTestView.h"
+#include "VxFramework/Application/FrameworkApp.h"
+#include "VxFramework/Notification/Holder.h"
+#include "VxFramework/Notification/NotificationCenter.h"
+#include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/Utilities/Storage/TextSubstitution.h"
+
+#include <new>
+#include <type_traits>
+
+using namespace Vx;
+
+namespace
+{
+using String = StringT<char, unsigned short>;
+
+constexpr const char* kLeftClickId = "NID_LEFT_CLICK";
+constexpr const char* kInstructionsKey = "SHOW_TEST_LOG_INSTRUCTIONS_LABEL";
+constexpr const char* kDefaultInstructions = "Tap on test status label to see the test log";
+
+template <class T>
+const TestGroupTable& SequenceOf()
+{
+    if constexpr (std::is_same_v<T, IIOTests>)
+        return GetIOTestSequence();
+    else if constexpr (std::is_same_v<T, IMediaTests>)
+        return GetMediaTestSequence();
+    else if constexpr (std::is_same_v<T, IMemoryTest>)
+        return GetMemoryTestSequence();
+    else if constexpr (std::is_same_v<T, IFanTest>)
+        return GetFanTestSequence();
+    else
+        return GetMotorTestSequence();
+}
+
+RCPtr<LNotificationCenter> ApplicationCenter()
+{
+    return LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName());
+}
+
+// The list's own parameter, else the application's text, else the built-in one.
+String InstructionText(LListBox& list)
+{
+    String text;
+    if (const RCPtr<LStringTable> own = list.GetCreateParams();
+        !own.IsNull() && own->Lookup(String(kInstructionsKey), text))
+        return text;
+    if (LFrameworkApp* const app = LFrameworkApp::GetApplication(); app != nullptr)
+    {
+        const RCPtr<LControlFactory>& factory = app->GetControlFactory();
+        if (!factory.IsNull())
+        {
+            const RCPtr<LStringTable> strings = factory->GetApplicationStringTable();
+            if (!strings.IsNull() && strings->Lookup(String(kInstructionsKey), text))
+                return text;
+        }
+    }
+    return String(kDefaultInstructions);
+}
+
+template <class Payload>
+const Payload* PayloadOf(const ConstRCPtr<LNotification>& notification)
+{
+    if (notification.IsNull())
+        return nullptr;
+    return dynamic_cast<const LWrapper<Payload>*>(notification->GetParam().Get());
+}
+} // namespace
+
+template <class T>
+LTestSequenceView<T>::LTestSequenceView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name)
+{
+}
+
+template <class T>
+LTestSequenceView<T>::~LTestSequenceView()
+{
+    mStartButton = nullptr;
+    mLogList = nullptr;
+    mSelectedLabel = nullptr;
+    mEntries.RemoveAll();
+    mExecuter = nullptr;
+    mHandler = nullptr;
+}
+
+template <class T>
+ParamDescriptor LTestSequenceView<T>::Descriptor(std::int32_t index) const
+{
+    return ParamDescriptor(T::GetFirstParamID() + index);
+}
+
+template <class T>
+VxRESULT LTestSequenceView<T>::Initialize()
+{
+    const VxRESULT result = LTestModuleView::Initialize();
+    if (result < 0)
+        return result;
+    const TestGroupTable& sequence = SequenceOf<T>();
+
+    mHandler = new (std::nothrow) LNotificationHandler<LTestSequenceView<T>>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mExecuter = new (std::nothrow) LTestSequenceExecuter();
+    VX_THROW_IF_NULL(mExecuter.Get(), "Failed to create test sequence executer");
+    VX_THROW_IF_FAILED(mExecuter->Init(sequence));
+    const RCPtr<LNotificationDistributor> executer(mExecuter);
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSequenceStarted, executer, kTestSequenceStartedId, 0);
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSequenceCompleted, executer, kTestSequenceCompletedId, 0);
+
+    for (std::uint32_t g = 0; g < sequence.count; ++g)
+    {
+        const TestGroup& group = sequence.groups[g];
+        for (std::uint32_t b = 0; b < group.count; ++b)
+        {
+            const TestBinding& binding = group.bindings[b];
+            TestEntry entry;
+            entry.statusLabel = RCPtr<LTestStatusMultiLookLabel>(
+                dynamic_cast<LTestStatusMultiLookLabel*>(FindChild(binding.statusLabelName).Get()));
+            VX_THROW_IF_NULL(entry.statusLabel.Get(), "Failed to find test status label");
+            if (!binding.buttonName.IsEmpty())
+                entry.button = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(binding.buttonName).Get()));
+            if (!entry.button.IsNull())
+                mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSelected,
+                                          RCPtr<LNotificationDistributor>(entry.button), kLeftClickId, 0);
+            else
+                mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSelected,
+                                          RCPtr<LNotificationDistributor>(entry.statusLabel), kLeftClickId, 0);
+            entry.resultParamIndex = binding.resultParamIndex;
+            entry.logParamIndex = binding.logParamIndex;
+            entry.engine = mExecuter->FindEngine(binding.testId);
+            mEntries.Add(entry);
+            UpdateStatusLabel(entry, kTestStatusUntested);
+        }
+    }
+    if (mEntries.GetCount() > 0)
+        mSelectedLabel = mEntries.GetAtConst(0)->statusLabel;
+
+    mStartButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("startTestButton")).Get()));
+    VX_THROW_IF_NULL(mStartButton.Get(), "Failed to find startTestButton");
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnStartTestButtonClicked,
+                              RCPtr<LNotificationDistributor>(mStartButton), kLeftClickId, 0);
+    mLogList = RCPtr<LListBox>(dynamic_cast<LListBox*>(FindChild(Text("logListBox")).Get()));
+    VX_THROW_IF_NULL(mLogList.Get(), "Failed to find logListBox");
+
+    const RCPtr<LNotificationDistributor> center(ApplicationCenter());
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestStarted, center, kTestStartedId, 0);
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestCompleted, center, kTestCompletedId, 0);
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestLogChanged, center, kTestLogChangedId, 0);
+
+    mLogList->AddString(InstructionText(*mLogList));
+    return 0;
+}
+
+template <class T>
+NotificationHandlerResultCode LTestSequenceView<T>::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                            const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LTestModuleView::Receive(from, notification);
+}
+
+template <class T>
+VxRESULT LTestSequenceView<T>::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LTestModuleView::Unregister(from, id);
+}
+
+template <class T>
+VxRESULT LTestSequenceView<T>::RemoveContainedReferences()
+{
+    // Tests still running are aborted here (bounded), so that leaving the
+    // application never waits on a page's sequence.
+    if (!mExecuter.IsNull())
+        mExecuter->RemoveContainedReferences();
+    mEntries.RemoveAll();
+    mSelectedLabel = nullptr;
+    mStartButton = nullptr;
+    mLogList = nullptr;
+    return LTestModuleView::RemoveContainedReferences();
+}
+
+template <class T>
+ITestModule::TestResult LTestSequenceView<T>::GetTestResult()
+{
+    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+    if (engine.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return static_cast<TestResult>(5);
+    }
+    Variant value;
+    static_cast<void>(engine->GetParamValue(Descriptor(0), value));
+    return static_cast<TestResult>(value.GetInt8());
+}
+
+template <class T>
+void LTestSequenceView<T>::ResetTest()
+{
+    LMainControl* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
+    if (main == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    main->OnValueChangedInternal(Descriptor(0), Variant(kTestStatusUntested));
+    for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
+        main->OnValueChangedInternal(Descriptor(mEntries.GetAtConst(i)->resultParamIndex),
+                                     Variant(kTestStatusUntested));
+}
+
+template <class T>
+std::int32_t LTestSequenceView<T>::SetValue(const ParamDescriptor& descriptor, const Variant& value, std::uint32_t)
+{
+    const std::int32_t index = descriptor.mParamID - T::GetFirstParamID();
+    TestEntry entry;
+    if (mEntries.FindByResultParamIndex(index, entry))
+        UpdateStatusLabel(entry, value.GetInt8());
+    else if (mEntries.FindByLogParamIndex(index, entry) && !mLogList.IsNull() && !mSelectedLabel.IsNull() &&
+             entry.statusLabel.Get() == mSelectedLabel.Get())
+        ShowLog(*mLogList, value);
+    static_cast<void>(PostTestResult(Variant()));
+    return 0;
+}
+
+template <class T>
+NotificationHandlerResultCode LTestSequenceView<T>::OnTestSequenceStarted(const RCPtr<LNotificationDistributor>&,
+                                                                          const ConstRCPtr<LNotification>&)
+{
+    if (!mStartButton.IsNull())
+        mStartButton->SetVisible(false);
+    return 1;
+}
+
+template <class T>
+NotificationHandlerResultCode LTestSequenceView<T>::OnTestSequenceCompleted(const RCPtr<LNotificationDistributor>&,
+                                                                            const ConstRCPtr<LNotification>&)
+{
+    if (!mStartButton.IsNull())
+        mStartButton->SetVisible(true);
+    return 1;
+}
+
+template <class T>
+NotificationHandlerResultCode LTestSequenceView<T>::OnStartTestButtonClicked(const RCPtr<LNotificationDistributor>&,
+                                                                             const ConstRCPtr<LNotification>&)
+{
+    // A running sequence has hidden the button; a click that still arrives
+    // must not reset the statuses under it.
+    if (!mExecuter.IsNull() && mExecuter->IsRunning())
+        return 1;
+    ResetTest();
+    if (!mExecuter.IsNull())
+        static_cast<void>(mExecuter->Start());
+    return 1;
+}
+
+template <class T>
+NotificationHandlerResultCode LTestSequenceView<T>::OnTestSelected(const RCPtr<LNotificationDistributor>& from,
+                                                                   const ConstRCPtr<LNotification>&)
+{
+    LControl* const sender = dynamic_cast<LControl*>(from.Get());
+    if (auto* button = dynamic_cast<LButton*>(sender))
+    {
+        TestEntry entry;
+        if (mEntries.FindByButton(RCPtr<LControl>(button), entry))
+            mSelectedLabel = entry.statusLabel;
+        else
+            VX_ASSERT_FALSE();
+    }
+    else
+    {
+        mSelectedLabel = RCPtr<LTestStatusMultiLookLabel>(dynamic_cast<LTestStatusMultiLookLabel*>(sender));
+    }
+    ShowSelectedTestLog();
+    return 1;
+}
+
+template <class T>
+void LTestSequenceView<T>::ShowSelectedTestLog()
+{
+    TestEntry entry;
+    if (mSelectedLabel.IsNull() || mLogList.IsNull() ||
+        !mEntries.FindByStatusLabel(RCPtr<LControl>(mSelectedLabel), entry))
+        return;
+    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+    if (engine.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    Variant value;
+    if (engine->GetParamValue(Descriptor(entry.logParamIndex), value) < 0)
+    {
+        VX_ASSERT_FALSE();
+        value.Clear();
+    }
+    ShowLog(*mLogList, value);
+}
+
+template <class T>
+NotificationHandlerResultCode LTestSequenceView<T>::OnTestStarted(const RCPtr<LNotificationDistributor>&,
+                                                                  const ConstRCPtr<LNotification>& notification)
+{
+    const auto* payload = PayloadOf<TestStartedPayload>(notification);
+    if (payload == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return 1;
+    }
+    TestEntry entry;
+    if (mEntries.FindByTestName(payload->name, entry))
+        WriteTestStatus(entry, kTestStatusTesting);
+    return 1;
+}
+
+template <class T>
+NotificationHandlerResultCode LTestSequenceView<T>::OnTestCompleted(const RCPtr<LNotificationDistributor>&,
+                                                                    const ConstRCPtr<LNotification>& notification)
+{
+    const auto* payload = PayloadOf<TestCompletedPayload>(notification);
+    if (payload == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return 1;
+    }
+    TestEntry entry;
+    if (mEntries.FindByTestName(payload->name, entry))
+        WriteTestStatus(entry, static_cast<std::int8_t>(ToLabelStatus(payload->result)));
+    return 1;
+}
+
+template <class T>
+NotificationHandlerResultCode LTestSequenceView<T>::OnTestLogChanged(const RCPtr<LNotificationDistributor>&,
+                                                                     const ConstRCPtr<LNotification>& notification)
+{
+    const auto* payload = PayloadOf<TestLogChangedPayload>(notification);
+    if (payload == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return 1;
+    }
+    TestEntry entry;
+    if (mEntries.FindByTestName(payload->name, entry))
+        WriteTestLog(entry);
+    return 1;
+}
+
+template <class T>
+ITestModule::TestResult LTestSequenceView<T>::ToLabelStatus(std::int32_t engineResult)
+{
+    return static_cast<TestResult>(GetTestStatusForEngineResult(engineResult));
+}
+
+template <class T>
+void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, std::int8_t status)
+{
+    LMainControl* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
+    if (main == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    main->OnValueChangedInternal(Descriptor(entry.resultParamIndex), Variant(status));
+    Array<unsigned int> offsets;
+    for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
+        offsets.Add(static_cast<unsigned int>(mEntries.GetAtConst(i)->resultParamIndex));
+    TestResult aggregate = kUntested;
+    if (!AggregateParamResults(RCPtr<LParameterizedModule>(static_cast<T*>(this)), offsets, aggregate))
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    main->OnValueChangedInternal(Descriptor(0), Variant(static_cast<std::int8_t>(aggregate)));
+}
+
+template <class T>
+void LTestSequenceView<T>::WriteTestLog(const TestEntry& entry)
+{
+    LMainControl* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
+    if (main == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    Array<Variant> lines;
+    if (!entry.engine.IsNull())
+    {
+        const StringArrayT<char, unsigned short> log = entry.engine->GetLog();
+        for (std::uint32_t i = 0; i < log.GetCount(); ++i)
+        {
+            Variant line;
+            line.SetString(log[i].GetCString());
+            lines.Add(line);
+        }
+    }
+    Variant value;
+    value.SetArray(lines.GetCount() > 0 ? lines.GetAtConst(0) : nullptr, lines.GetCount());
+    main->OnValueChangedInternal(Descriptor(entry.logParamIndex), value);
+}
+
+template <class T>
+void LTestSequenceView<T>::ShowLog(LListBox& list, const Variant& value)
+{
+    list.RemoveAllItems();
+    const std::uint32_t count = value.GetArrayCount();
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        Variant element;
+        const char* text = nullptr;
+        if (value.GetArrayElement(i, element) >= 0)
+            text = element.GetString();
+        list.AddString(String(text != nullptr ? text : ""));
+    }
+    list.EnsureItemVisible(static_cast<std::int32_t>(list.GetItemCount()) - 1);
+}
+
+template <class T>
+typename LTestSequenceView<T>::Text LTestSequenceView<T>::StatusText(std::int8_t status)
+{
+    static constexpr const char* kKeys[] = {"TEST_UNTESTED_LABEL", "TEST_FAILED_LABEL", "TEST_PASSED_LABEL",
+                                            "TEST_TESTING_LABEL", "TEST_INCONCLUSIVE_LABEL"};
+    if (status < 0 || status > 4)
+        return Text("INVALID STATUS");
+    return GetCreateParam(kKeys[status]);
+}
+
+template <class T>
+void LTestSequenceView<T>::UpdateStatusLabel(const TestEntry& entry, std::int8_t status)
+{
+    if (entry.statusLabel.IsNull())
+        return;
+    const Text statusText = StatusText(status);
+    const Text format = entry.statusLabel->GetCreateParam("LABEL");
+    Text text;
+    if constexpr (std::is_same_v<T, IMemoryTest>)
+        text = VB05::MemoryTestLabelText(entry.resultParamIndex, format, statusText);
+    else
+        text = SubstituteStrings(format, {statusText});
+    static_cast<void>(entry.statusLabel->SelectStatusLook(static_cast<TestResult>(status)));
+    static_cast<void>(entry.statusLabel->SetText(text));
+}
+
+template class LTestSequenceView<IIOTests>;
+template class LTestSequenceView<IMediaTests>;
+template class LTestSequenceView<IMemoryTest>;
+template class LTestSequenceView<IFanTest>;
+template class LTestSequenceView<IMotorTest>;

@@ -1,0 +1,93 @@
+#include "Panel/UI/TestAppCommon/VersionsTestView.h"
+
+#include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
+#include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Controls/Label.h"
+#include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/Utilities/Storage/TextSubstitution.h"
+
+#include <new>
+
+using namespace Vx;
+
+LVersionsTestView::LVersionsTestView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name) {}
+
+LVersionsTestView::~LVersionsTestView() = default;
+
+VxRESULT LVersionsTestView::Initialize()
+{
+    const VxRESULT result = LTestModuleView::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new (std::nothrow) LNotificationHandler<LVersionsTestView>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "Cannot create notification handler");
+    return result;
+}
+
+VxRESULT LVersionsTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
+{
+    const VxRESULT result = LTestModuleView::OnActivate(conditions);
+    if (!conditions.IsNull() && (conditions->GainedFocus() || conditions->GainedContainsFocus()))
+        RefreshLines();
+    return result;
+}
+
+NotificationHandlerResultCode LVersionsTestView::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                         const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LTestModuleView::Receive(from, notification);
+}
+
+VxRESULT LVersionsTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LTestModuleView::Unregister(from, id);
+}
+
+RCPtr<IManualVerificationTest> LVersionsTestView::GetManualVerificationTest()
+{
+    RCPtr<IManualVerificationTest> manual(
+        dynamic_cast<IManualVerificationTest*>(FindChild(Text("manualVerificationTest")).Get()));
+    if (manual.IsNull())
+        VX_ASSERT_FALSE();
+    return manual;
+}
+
+void LVersionsTestView::ResetTest()
+{
+    if (IsVisible(false))
+        RefreshLines();
+    if (auto* manual = dynamic_cast<ITestModule*>(GetManualVerificationTest().Get()))
+        manual->ResetTest();
+    else
+        VX_ASSERT_FALSE();
+    static_cast<void>(PostTestResult(Variant()));
+}
+
+void LVersionsTestView::RefreshLines()
+{
+    const RCPtrArray<LIVersionInfoBinding> bindings = VersionInfoBindingFactory::GetInstance().GetBindings();
+    for (std::uint32_t i = 0; i < bindings.GetCount(); ++i)
+    {
+        const RCPtr<LIVersionInfoBinding>& binding = bindings[i];
+        if (binding.IsNull())
+            continue;
+        const RCPtr<LLabel> label(dynamic_cast<LLabel*>(FindChild(binding->GetLabelName()).Get()));
+        if (label.IsNull())
+        {
+            VX_ASSERT_FALSE();
+            continue;
+        }
+        // A version that could not be read shows what the getter left.
+        Text version;
+        static_cast<void>(binding->GetVersion(version));
+        static_cast<void>(label->SetText(SubstituteStrings(label->GetCreateParam("LABEL"), {version})));
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// Scripted operator input for the simulated device's own panel: timed touches
+// and keys in the coordinates of the picture the simulator saves (1280 x 800,
+// as the operator sees the panel), one step a line:
+//
+//   <ms> tap <x> <y>     a finger down and up at the point
+//   <ms> down <x> <y>    a finger down
+//   <ms> move <x> <y>    the finger down moves
+//   <ms> up              the finger down lifts
+//   <ms> key <key>       a key pressed and released: enter, escape, space, tab,
+//                        backspace, up, down, left, right, power, or an evdev
+//                        code in decimal
+//
+// <ms> counts from the first picture and never goes back.  Empty lines and
+// lines starting with "#" are skipped.  A point off the screen, a move or up
+// without a finger down, a second down, and a finger still down at the end are
+// refused like any unreadable line: with the line's number.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Sim
+{
+
+class SimInput;
+
+struct TouchStep
+{
+    enum class Kind
+    {
+        tap,
+        down,
+        move,
+        up,
+        key
+    };
+
+    uint32_t time = 0;
+    Kind kind = Kind::tap;
+    int x = 0;
+    int y = 0;
+    uint32_t keyCode = 0;
+    // The script's line, for messages.
+    int line = 0;
+};
+
+struct TouchScript
+{
+    static constexpr int screenWidth = 1280;
+    static constexpr int screenHeight = 800;
+
+    /** The steps of the text; false with "line <n>: <why>" in error (and no
+        steps) for the first line it cannot take. */
+    static bool parse (const std::string& text, std::vector<TouchStep>& steps, std::string& error);
+
+    /** Sends the step to the device panel's touch screen (its raw units are
+        the portrait panel's pixels: the operator's point (x, y) is the middle
+        of the pixel in column y of line 1279 - x) or keyboard. */
+    static void replay (SimInput& input, const TouchStep& step);
+};
+
+} // namespace Sim

@@ -1,0 +1,111 @@
+// The simulator's touch scripts: what a line means, and which lines are
+// refused with their number.
+
+#include "sim/SimTouchScript.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Sim::TouchScript;
+using Sim::TouchStep;
+using Kind = TouchStep::Kind;
+
+TEST(TouchScript, ReadsEveryKindOfStepInOrder)
+{
+    const std::string text = "# a comment, then a blank line\n"
+                             "\n"
+                             "0 tap 640 44\r\n"
+                             "  250   down 0 0\n"
+                             "250 move 1279 799\n"
+                             "300 up\n"
+                             "400 key enter\n"
+                             "400 key 116\n";
+    std::vector<TouchStep> steps;
+    std::string error = "left over";
+    ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
+    EXPECT_TRUE(error.empty());
+    ASSERT_EQ(steps.size(), 6u);
+    const struct
+    {
+        uint32_t time;
+        Kind kind;
+        int x, y;
+        uint32_t key;
+        int line;
+    } expected[] = {{0, Kind::tap, 640, 44, 0, 3},        {250, Kind::down, 0, 0, 0, 4},
+                    {250, Kind::move, 1279, 799, 0, 5},   {300, Kind::up, 0, 0, 0, 6},
+                    {400, Kind::key, 0, 0, KEY_ENTER, 7}, {400, Kind::key, 0, 0, KEY_POWER, 8}};
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].time, expected[i].time);
+        EXPECT_EQ(steps[i].kind, expected[i].kind);
+        EXPECT_EQ(steps[i].x, expected[i].x);
+        EXPECT_EQ(steps[i].y, expected[i].y);
+        EXPECT_EQ(steps[i].keyCode, expected[i].key);
+        EXPECT_EQ(steps[i].line, expected[i].line);
+    }
+}
+
+TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
+{
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"tap 1 2\n", "line 1: \"tap\" is no time in ms"},
+        {"-5 tap 1 2\n", "line 1: \"-5\" is no time in ms"},
+        {"99999999999 tap 1 2\n", "line 1: \"99999999999\" is no time in ms"},
+        {"10 tap 1 2\n5 tap 1 2\n", "line 2: the time goes back"},
+        {"10\n", "line 1: no step after the time"},
+        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key)"},
+        {"10 tap 1\n", "line 1: tap needs <x> <y>"},
+        {"10 tap 1 2 3\n", "line 1: \"3\" is one word too many"},
+        {"10 tap x 2\n", "line 1: \"x\" is no coordinate"},
+        {"10 tap 1280 0\n", "line 1: (1280, 0) is off the 1280 x 800 screen"},
+        {"\n10 tap 0 800\n", "line 2: (0, 800) is off the 1280 x 800 screen"},
+        {"10 tap -1 5\n", "line 1: (-1, 5) is off the 1280 x 800 screen"},
+        {"10 move 1 2\n", "line 1: move without a finger down"},
+        {"10 up\n", "line 1: up without a finger down"},
+        {"10 down 1 2\n20 tap 3 4\n30 up\n", "line 2: a finger is down already (line 1)"},
+        {"10 down 1 2\n20 up now\n", "line 2: \"now\" is one word too many"},
+        {"# start\n10 down 1 2\n20 move 3 4\n", "line 2: the finger put down here never lifts"},
+        {"10 key\n", "line 1: key needs a key"},
+        {"10 key shift\n", "line 1: \"shift\" is no key"},
+        {"10 key 0\n", "line 1: \"0\" is no key"},
+        {"10 key 99999\n", "line 1: \"99999\" is no key"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<TouchStep> steps{TouchStep{}};
+        std::string error;
+        EXPECT_FALSE(TouchScript::parse(c.text, steps, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(steps.size(), 1u) << "the steps are left as they were";
+    }
+}
+
+TEST(TouchScript, TheSimulatorsScriptsAreReadable)
+{
+    std::vector<TouchStep> steps;
+    std::string error;
+    FILE* file = std::fopen(VX_SOURCE_DIR "/sim/scripts/system-tab.script", "r");
+    ASSERT_NE(file, nullptr);
+    std::string text;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    std::fclose(file);
+    ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].kind, Kind::tap);
+}
+} // namespace
