@@ -201,6 +201,24 @@ TEST_F(PopupMenuTest, ALeafOfASubMenuClosesTheChainAndIsSentOnceWithItsOwnList)
     EXPECT_TRUE(h.target->FindChild("contextMenu").IsNull());
 }
 
+// Choosing a sub-menu row hides the list: the context menu ends with it
+// rather than staying behind hidden and blocking the next one.
+TEST_F(PopupMenuTest, ClickingASubMenuRowEndsTheContextMenuAndTheNextOneOpens)
+{
+    const RCPtr<LPopupMenu> popup = h.RightClick(150, 140);
+    ASSERT_FALSE(popup.IsNull());
+    h.ClickRow(popup, 3);
+    EXPECT_FALSE(popup->IsVisible(false));
+    EXPECT_TRUE(h.target->mActivations.empty());
+    h.IdleAfter(10);
+    EXPECT_TRUE(h.target->FindChild("contextMenu").IsNull());
+    CaptureStderr errors;
+    const RCPtr<LPopupMenu> again = h.RightClick(160, 150);
+    EXPECT_EQ(AssertionsIn(errors.Finish()), 0);
+    ASSERT_FALSE(again.IsNull());
+    EXPECT_TRUE(again->IsVisible(true));
+}
+
 // Choosing an item with a hot key does what the key does: the id goes to the
 // table's receiver, the application's default centre here.
 TEST_F(PopupMenuTest, AnItemWithAGlobalHotKeyIsPassedOnAsTheKeyWouldBe)
