@@ -7,6 +7,7 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "Panel/UI/VB05Common/SuperCapTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
@@ -167,6 +168,13 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LMultiLookLabel", typeid(Vx::LMultiLookLabel)},
     {"Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>",
      typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
+    {"LSuperCapTestView", typeid(LSuperCapTestView)},
+};
+
+// Written views that find required children in Initialize and so cannot be
+// made bare: their names are checked by the creator they map to.
+const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
+    {"LSuperCapTestView", &Vx::CreateControl<LSuperCapTestView>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
@@ -203,6 +211,13 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
     {
         if (kWrittenClasses.count(row.className) == 0)
             continue;
+        if (const auto view = kViewsNeedingChildren.find(row.className); view != kViewsNeedingChildren.end())
+        {
+            Vx::ControlCreator creator = nullptr;
+            EXPECT_EQ(h.factory->FindCreator(Text(row.name), creator), Vx::VXR_OK) << row.name;
+            EXPECT_EQ(creator, view->second) << row.name;
+            continue;
+        }
         const std::string name = "control" + std::to_string(index++);
         h.Describe(name.c_str(), page, Vx::RectT<double>{0, 0, 10, 10}, row.name, 0xFF808080u, 4);
         made.emplace(name, std::make_pair(std::string(row.name), std::string(row.className)));
