@@ -3,6 +3,7 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "Panel/UI/VB05Common/MACTestView.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -88,6 +89,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.MultiStateLabel.TestLabel", &CreateControl<LFixedTestStatusMultiLookLabel<GenericTestStatusLabelTag>>,
      __LINE__},
     {"TestApp.System.SupercapTestView", &CreateControl<LSuperCapTestView>, __LINE__},
+    {"TestApp.System.MACTestView", &CreateControl<LMACTestView>, __LINE__},
 };
 } // namespace
 

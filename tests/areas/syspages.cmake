@@ -4,6 +4,7 @@
 # the engine over the simulated device-control library.
 vx_add_test(syspages
   SOURCES
+    Panel/UI/VB05Common/MACTestViewTest.cpp
     Panel/UI/VB05Common/SuperCapTestViewTest.cpp
   LIBS Panel VxViewHarness DeviceSim)
 if(TARGET test_syspages)

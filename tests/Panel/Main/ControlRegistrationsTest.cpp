@@ -7,6 +7,7 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
+#include "Panel/UI/VB05Common/MACTestView.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -169,12 +170,14 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>",
      typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
     {"LSuperCapTestView", typeid(LSuperCapTestView)},
+    {"Vx::LMACTestView", typeid(Vx::LMACTestView)},
 };
 
 // Written views that find required children in Initialize and so cannot be
 // made bare: their names are checked by the creator they map to.
 const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"LSuperCapTestView", &Vx::CreateControl<LSuperCapTestView>},
+    {"Vx::LMACTestView", &Vx::CreateControl<Vx::LMACTestView>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
