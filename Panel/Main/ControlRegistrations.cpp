@@ -5,6 +5,8 @@
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
+#include "Panel/UI/VB05Common/SystemInfoView.h"
+#include "Panel/UI/VB05Common/SystemStatusPanel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
@@ -90,6 +92,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
      __LINE__},
     {"TestApp.System.SupercapTestView", &CreateControl<LSuperCapTestView>, __LINE__},
     {"TestApp.System.MACTestView", &CreateControl<LMACTestView>, __LINE__},
+    {"TestApp.SystemStatusPanel.VB05", &CreateControl<LSystemStatusPanel>, __LINE__},
+    {"TestApp.Diagnostic.SystemInfoView", &CreateControl<VB05::LSystemInfoView>, __LINE__},
 };
 } // namespace
 

@@ -6,6 +6,8 @@ vx_add_test(syspages
   SOURCES
     Panel/UI/VB05Common/MACTestViewTest.cpp
     Panel/UI/VB05Common/SuperCapTestViewTest.cpp
+    Panel/UI/VB05Common/SystemInfoViewTest.cpp
+    Panel/UI/VB05Common/SystemStatusPanelTest.cpp
   LIBS Panel VxViewHarness DeviceSim)
 if(TARGET test_syspages)
   # The simulated library binds its framework calls to the executable's.

@@ -9,6 +9,8 @@
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
+#include "Panel/UI/VB05Common/SystemInfoView.h"
+#include "Panel/UI/VB05Common/SystemStatusPanel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
@@ -171,6 +173,8 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
      typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
     {"LSuperCapTestView", typeid(LSuperCapTestView)},
     {"Vx::LMACTestView", typeid(Vx::LMACTestView)},
+    {"LSystemStatusPanel", typeid(LSystemStatusPanel)},
+    {"Vx::VB05::LSystemInfoView", typeid(Vx::VB05::LSystemInfoView)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -178,6 +182,8 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
 const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"LSuperCapTestView", &Vx::CreateControl<LSuperCapTestView>},
     {"Vx::LMACTestView", &Vx::CreateControl<Vx::LMACTestView>},
+    {"LSystemStatusPanel", &Vx::CreateControl<LSystemStatusPanel>},
+    {"Vx::VB05::LSystemInfoView", &Vx::CreateControl<Vx::VB05::LSystemInfoView>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
