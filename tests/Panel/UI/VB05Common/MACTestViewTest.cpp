@@ -104,6 +104,7 @@ TEST_F(MACTestViewTest, TwelveDigitsProgramOnceThreeHundredMillisecondsAfterTheL
     EXPECT_EQ(Text("ethernetPermanentMACLabel"), "Stored: AA:BB:CC:DD:EE:FF");
     EXPECT_TRUE(IdleUntil([&] { return PermanentLook() == 2; }));
     EXPECT_EQ(page->GetTestResult(), Vx::ITestModule::kPassed);
+    h.ExpectPicture("syspages-mac-passed");
 }
 
 TEST_F(MACTestViewTest, TextThatIsNotTwelveHexadecimalDigitsReachesNoTool)

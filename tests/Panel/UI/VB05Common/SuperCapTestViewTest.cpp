@@ -103,6 +103,7 @@ TEST_F(SuperCapTestViewTest, UnplugThenReplugGoesThroughTestingToPassedAndStaysP
     EXPECT_EQ(Text("instructionsLabel"), "Connect the power supply");
     ASSERT_TRUE(SettlesAt(3, "Testing"));
     EXPECT_EQ(page->GetTestResult(), Vx::ITestModule::kTesting);
+    h.ExpectPicture("syspages-supercap-testing");
 
     // Still unplugged: nothing more is written.
     Poll("200\n");

@@ -61,6 +61,7 @@ TEST_F(SystemInfoViewTest, EnteringThePageAndRefreshingEachRunTheCommandOnce)
     VxTest::SendFrom(h.Find({"systemInfo", "refreshButton"}), "NID_LEFT_CLICK");
     EXPECT_EQ(Runs(), 3);
     EXPECT_EQ(Text(), "ip addr:\n\n2: eth0: <NO-CARRIER> mtu 1500\n");
+    h.ExpectPicture("syspages-info");
 
     VxTest::CaptureStderr leaving;
     view->OnActivate(Conditions(Vx::LControl::kContainsFocus, 0));

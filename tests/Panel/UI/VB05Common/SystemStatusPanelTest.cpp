@@ -59,6 +59,7 @@ TEST_F(SystemStatusPanelTest, EachFigureShowsInItsFormatAndAMissingOneAsTheFailu
     EXPECT_EQ(Text("tempThermalZone1Label"), "Zone 1: 45.7 C");
     EXPECT_EQ(Text("tempThermalZone2Label"), "Zone 2: n/a");
     EXPECT_EQ(Text("activeTouchesLabel"), "Touches: 0");
+    h.ExpectPicture("syspages-status");
 }
 
 TEST_F(SystemStatusPanelTest, FiguresRefreshEveryHalfSecondEvenWhileHidden)
