@@ -111,6 +111,15 @@ VxRESULT LMACTestView::ProcessIdle()
     for (std::uint32_t i = 0; i < kAddressLength; ++i)
         entered.Add(data[i]);
 
+    // An all-zero address is no address (the page itself counts it as not
+    // programmed): it would overwrite a good one, so it is refused.
+    if (VB05::IsAllZero(entered))
+    {
+        DebugTracer::Get().Trace(1, "LMACTestView: refusing the all-zero MAC address");
+        WriteStatus(kFailed);
+        return VXR_OK;
+    }
+
     DebugTracer::Get().Trace(-1, "Starting MAC address setting");
     WriteStatus(kTesting);
     VB05::SetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_BOOT_ENVIRONMENT, entered);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,41 @@ TEST_F(MACTestViewTest, AReadBackThatDiffersFails)
     EXPECT_EQ(Cached(kStatusID), 1);
     EXPECT_TRUE(IdleUntil([&] { return PermanentLook() == 1; }));
     EXPECT_EQ(Text("ethernetPermanentMACLabel"), "Stored: 00:11:22:33:44:55");
+}
+
+TEST_F(MACTestViewTest, AnAllZeroAddressIsRefusedAndFailsWithoutReachingATool)
+{
+    Start("00:11:22:33:44:55", "00:11:22:33:44:55");
+    VxTest::CaptureStderr capture;
+    box->SetText(Vx::StringT<char, unsigned short>("000000000000"));
+    h.IdleAfter(300);
+    const std::string err = capture.Finish();
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(tools.GetBootVariable("ethaddr"), "00:11:22:33:44:55");
+    EXPECT_EQ(Cached(kStatusID), 1);
+    EXPECT_NE(err.find("refusing the all-zero MAC address"), std::string::npos) << err;
+}
+
+TEST_F(MACTestViewTest, AMissingChildStopsTheCreationWithItsName)
+{
+    const auto view = h.Describe("bare", nullptr, Vx::RectT<double>{0, 0, 600, 400}, "TestApp.System.MACTestView");
+    h.Describe("instructionsLabel", view, Vx::RectT<double>{0, 0, 100, 20}, "Framework.Label");
+    h.Describe("ethernetMACInputTextBox", view, Vx::RectT<double>{0, 0, 100, 20}, "Framework.TextBox", 0xFF808080u, 12);
+    h.Describe("ethernetCurrentMACLabel", view, Vx::RectT<double>{0, 0, 100, 20}, "TestApp.MultiStateLabel.TestLabel",
+               0xFF808080u, 4);
+    VxTest::CaptureStderr quiet;
+    try
+    {
+        h.CreateTop("bare");
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("Null Pointer : Cannot find child ethernetPermanentMACLabel"),
+                  std::string::npos)
+            << error.what();
+    }
+    quiet.Finish();
 }
 
 TEST_F(MACTestViewTest, ResetEmptiesTheBoxAndKeepsTheStatus)
