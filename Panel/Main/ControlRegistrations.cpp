@@ -9,7 +9,11 @@
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
+#include "Panel/UI/VB05Common/MACTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
+#include "Panel/UI/VB05Common/SuperCapTestView.h"
+#include "Panel/UI/VB05Common/SystemInfoView.h"
+#include "Panel/UI/VB05Common/SystemStatusPanel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
@@ -102,9 +106,13 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.ManualVerificationTest.JogWheelTorque", &CreateControl<LManualVerificationTestPanel>, __LINE__},
     {"TestApp.MidiMonitor", &CreateControl<LMidiMonitorPanel>, __LINE__},
     {"TestApp.Device.RemoteStartTestView", &CreateControl<LRemotePlayerControlTestView>, __LINE__},
+    {"TestApp.System.SupercapTestView", &CreateControl<LSuperCapTestView>, __LINE__},
     {"TestApp.System.SerialTestView", &CreateControl<LSerialTestView>, __LINE__},
+    {"TestApp.System.MACTestView", &CreateControl<LMACTestView>, __LINE__},
     {"TestApp.System.VersionTestView", &CreateControl<LVersionsTestView>, __LINE__},
+    {"TestApp.SystemStatusPanel.VB05", &CreateControl<LSystemStatusPanel>, __LINE__},
     {"TestApp.VersionInfoPanel.KS52", &CreateControl<LVersionInfoPanel>, __LINE__},
+    {"TestApp.Diagnostic.SystemInfoView", &CreateControl<VB05::LSystemInfoView>, __LINE__},
 };
 } // namespace
 

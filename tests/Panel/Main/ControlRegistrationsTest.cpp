@@ -13,7 +13,11 @@
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
+#include "Panel/UI/VB05Common/MACTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
+#include "Panel/UI/VB05Common/SuperCapTestView.h"
+#include "Panel/UI/VB05Common/SystemInfoView.h"
+#include "Panel/UI/VB05Common/SystemStatusPanel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/Panel.h"
@@ -185,16 +189,28 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"LTestSequenceView<IMotorTest>", typeid(LTestSequenceView<Vx::IMotorTest>)},
     {"LVersionsTestView", typeid(LVersionsTestView)},
     {"Vx::LVersionInfoPanel", typeid(Vx::LVersionInfoPanel)},
+    {"LSuperCapTestView", typeid(LSuperCapTestView)},
+    {"Vx::LMACTestView", typeid(Vx::LMACTestView)},
+    {"LSystemStatusPanel", typeid(LSystemStatusPanel)},
+    {"Vx::VB05::LSystemInfoView", typeid(Vx::VB05::LSystemInfoView)},
 };
 
-// Written classes whose creation needs their children from the skin: their
-// own tests create them; here their names must find a creator.
-const std::set<std::string> kClassesWithRequiredChildren = {
-    "LManualVerificationTestPanel",     "Vx::LMidiMonitorPanel",
-    "Vx::LRemotePlayerControlTestView", "Vx::LSerialTestView",
-    "LTestSequenceView<IIOTests>",      "LTestSequenceView<IMediaTests>",
-    "LTestSequenceView<IMemoryTest>",   "LTestSequenceView<IFanTest>",
-    "LTestSequenceView<IMotorTest>",
+// Written views that find required children in Initialize and so cannot be
+// made bare: their names are checked by the creator they map to.
+const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
+    {"LManualVerificationTestPanel", &Vx::CreateControl<LManualVerificationTestPanel>},
+    {"Vx::LMidiMonitorPanel", &Vx::CreateControl<Vx::LMidiMonitorPanel>},
+    {"Vx::LRemotePlayerControlTestView", &Vx::CreateControl<Vx::LRemotePlayerControlTestView>},
+    {"Vx::LSerialTestView", &Vx::CreateControl<Vx::LSerialTestView>},
+    {"LTestSequenceView<IIOTests>", &Vx::CreateControl<LTestSequenceView<Vx::IIOTests>>},
+    {"LTestSequenceView<IMediaTests>", &Vx::CreateControl<LTestSequenceView<Vx::IMediaTests>>},
+    {"LTestSequenceView<IMemoryTest>", &Vx::CreateControl<LTestSequenceView<Vx::IMemoryTest>>},
+    {"LTestSequenceView<IFanTest>", &Vx::CreateControl<LTestSequenceView<Vx::IFanTest>>},
+    {"LTestSequenceView<IMotorTest>", &Vx::CreateControl<LTestSequenceView<Vx::IMotorTest>>},
+    {"LSuperCapTestView", &Vx::CreateControl<LSuperCapTestView>},
+    {"Vx::LMACTestView", &Vx::CreateControl<Vx::LMACTestView>},
+    {"LSystemStatusPanel", &Vx::CreateControl<LSystemStatusPanel>},
+    {"Vx::VB05::LSystemInfoView", &Vx::CreateControl<Vx::VB05::LSystemInfoView>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
@@ -231,10 +247,11 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
     {
         if (kWrittenClasses.count(row.className) == 0)
             continue;
-        if (kClassesWithRequiredChildren.count(row.className) != 0)
+        if (const auto view = kViewsNeedingChildren.find(row.className); view != kViewsNeedingChildren.end())
         {
             Vx::ControlCreator creator = nullptr;
             EXPECT_EQ(h.factory->FindCreator(Text(row.name), creator), Vx::VXR_OK) << row.name;
+            EXPECT_EQ(creator, view->second) << row.name;
             continue;
         }
         const std::string name = "control" + std::to_string(index++);

@@ -1,0 +1,209 @@
+#include "Panel/UI/VB05Common/MACTestView.h"
+
+#include "Panel/Engine/VB05Common/Platform/VB05Network.h"
+#include "Panel/UI/VB05Common/StatusParameter.h"
+#include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Notification/NotificationIds.h"
+#include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/Utilities/DebugTracer.h"
+#include "VxFramework/Utilities/Storage/Buffer.h"
+#include "VxFramework/Utilities/Storage/TextSubstitution.h"
+#include "VxFramework/Utilities/Storage/VxArray.h"
+
+namespace Vx
+{
+namespace
+{
+// Return without modifiers, as the scanner ends a code.
+constexpr std::uint32_t kReturnKey = 0x200D0000u;
+constexpr std::uint32_t kAddressLength = 6;
+
+std::int64_t NowMs()
+{
+    IControlHost* const host = GetControlHost();
+    // The 32-bit tick count read as signed, so that elapsed time is a signed
+    // difference.
+    return host == nullptr ? 0 : static_cast<std::int64_t>(static_cast<std::int32_t>(host->GetTickCount()));
+}
+
+template <class T>
+RCPtr<T> FindRequired(const LControl& parent, const char* name)
+{
+    RCPtr<T> child(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
+    if (child.IsNull())
+        ThrowNullPointer(std::string("Cannot find child ") + name, __FILE__, __LINE__);
+    return child;
+}
+} // namespace
+
+LMACTestView::LMACTestView(const RCPtr<LControl>& parent, const Text& name)
+    : LTestModuleView(parent, name), mInterfaceName(VB05::GetInterfaceName(VB05::NETWORK_INTERFACE_ETHERNET))
+{
+}
+
+LMACTestView::~LMACTestView() = default;
+
+VxRESULT LMACTestView::Initialize()
+{
+    const VxRESULT result = LTestModuleView::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new (std::nothrow) LNotificationHandler<LMACTestView>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mInstructionsLabel = FindRequired<LLabel>(*this, "instructionsLabel");
+    mInputTextBox = FindRequired<LTextBox>(*this, "ethernetMACInputTextBox");
+    mHandler->RegisterOrThrow(&LMACTestView::OnTextChange, RCPtr<LNotificationDistributor>(mInputTextBox.Get()),
+                              Nid::kTextBoxTextChange, 0);
+    mCurrentAddressLabel = FindRequired<LTestStatusMultiLookLabel>(*this, "ethernetCurrentMACLabel");
+    mPermanentAddressLabel = FindRequired<LTestStatusMultiLookLabel>(*this, "ethernetPermanentMACLabel");
+    return VXR_OK;
+}
+
+NotificationHandlerResultCode LMACTestView::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                    const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LTestModuleView::Receive(from, notification);
+}
+
+VxRESULT LMACTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LTestModuleView::Unregister(from, id);
+}
+
+NotificationHandlerResultCode LMACTestView::OnTextChange(const RCPtr<LNotificationDistributor>&,
+                                                         const ConstRCPtr<LNotification>&)
+{
+    mLastChange = NowMs();
+    if (!mProcessingRequested)
+    {
+        RequestIdle();
+        mProcessingRequested = true;
+    }
+    return 1;
+}
+
+VxRESULT LMACTestView::ProcessIdle()
+{
+    if (NowMs() < mLastChange + kSettleMs)
+        return VXR_OK;
+    ReleaseIdle();
+    mProcessingRequested = false;
+
+    // Twelve hexadecimal digits and nothing else; the address reaches the
+    // tools only as the six bytes decoded here.
+    const Text text = mInputTextBox->GetText();
+    if (text.GetLength() != 2 * kAddressLength)
+        return VXR_OK;
+    RCPtr<LIBuffer> decoded;
+    if (text.DecodeBinaryData(0, decoded, 0) < 0 || decoded.IsNull() || decoded->GetSize() != kAddressLength)
+        return VXR_OK;
+    Array<unsigned char> entered;
+    const auto* data = static_cast<const unsigned char*>(decoded->GetData());
+    for (std::uint32_t i = 0; i < kAddressLength; ++i)
+        entered.Add(data[i]);
+
+    // An all-zero address is no address (the page itself counts it as not
+    // programmed): it would overwrite a good one, so it is refused.
+    if (VB05::IsAllZero(entered))
+    {
+        DebugTracer::Get().Trace(1, "LMACTestView: refusing the all-zero MAC address");
+        WriteStatus(kFailed);
+        return VXR_OK;
+    }
+
+    DebugTracer::Get().Trace(-1, "Starting MAC address setting");
+    WriteStatus(kTesting);
+    VB05::SetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_BOOT_ENVIRONMENT, entered);
+    VB05::SetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_INTERFACE, entered);
+    RefreshAddressLabels();
+
+    Array<unsigned char> stored;
+    const bool read = VB05::GetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_BOOT_ENVIRONMENT, stored);
+    WriteStatus(read && VB05::AreEqual(stored, entered) ? kPassed : kFailed);
+    return VXR_OK;
+}
+
+void LMACTestView::RefreshAddressLabels()
+{
+    const struct
+    {
+        LTestStatusMultiLookLabel* label;
+        std::int32_t source;
+    } labels[] = {{mCurrentAddressLabel.Get(), VB05::MAC_ADDRESS_SOURCE_INTERFACE},
+                  {mPermanentAddressLabel.Get(), VB05::MAC_ADDRESS_SOURCE_BOOT_ENVIRONMENT}};
+    for (const auto& entry : labels)
+    {
+        if (entry.label == nullptr)
+            continue;
+        Array<unsigned char> bytes;
+        const Text address =
+            VB05::GetMACAddress(mInterfaceName, entry.source, bytes) ? VB05::FormatMACAddress(bytes) : Text("UNKNOWN");
+        // The format comes from the skin: only its "%s" takes the address.
+        entry.label->SetText(SubstituteStrings(entry.label->GetCreateParam("LABEL"), {address}));
+    }
+}
+
+void LMACTestView::WriteStatus(TestResult status)
+{
+    WriteStatusParam(*this, GetFirstParamID(), status);
+}
+
+void LMACTestView::Attach(LParameterizedModule* parent, std::int32_t firstParamID, std::uint32_t attachIndex)
+{
+    IMACTest::Attach(parent, firstParamID, attachIndex);
+    RefreshAddressLabels();
+    Array<unsigned char> stored;
+    Array<unsigned char> running;
+    const bool readStored = VB05::GetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_BOOT_ENVIRONMENT, stored);
+    const bool readRunning = VB05::GetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_INTERFACE, running);
+    const bool programmed = readStored && readRunning && !VB05::IsAllZero(stored) && VB05::AreEqual(stored, running);
+    WriteStatus(programmed ? kPassed : kUntested);
+}
+
+std::int32_t LMACTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value, std::uint32_t)
+{
+    if (descriptor.mParamID == GetFirstParamID() && !mPermanentAddressLabel.IsNull())
+        mPermanentAddressLabel->SelectStatusLook(static_cast<TestResult>(value.GetInt8()));
+    PostTestResult(Variant());
+    return 0;
+}
+
+ITestModule::TestResult LMACTestView::GetTestResult()
+{
+    return ReadStatusParam(GetFirstParamID());
+}
+
+void LMACTestView::ResetTest()
+{
+    mInputTextBox->SetText(Text(""));
+    RefreshAddressLabels();
+    if (IsVisible(true))
+        mInputTextBox->SetFocus(true);
+}
+
+VxRESULT LMACTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
+{
+    if (!conditions.IsNull() && (conditions->current & kVisible) != 0 && (conditions->previous & kVisible) == 0)
+        RefreshAddressLabels();
+    return VXR_OK;
+}
+
+VxRESULT LMACTestView::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key.IsNull() && key->key.code == kReturnKey)
+    {
+        DebugTracer::Get().Trace(-1, "LMACTestView::OnUnhandledChildKey handling %s", key->ToString().GetCString());
+        return VXR_OK;
+    }
+    return LPanel::OnUnhandledChildKey(key);
+}
+} // namespace Vx

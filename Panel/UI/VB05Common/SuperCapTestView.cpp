@@ -1,0 +1,199 @@
+#include "Panel/UI/VB05Common/SuperCapTestView.h"
+
+#include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
+#include "Panel/UI/VB05Common/StatusParameter.h"
+#include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/ObjectBase/Exception.h"
+
+#include <algorithm>
+
+using namespace Vx;
+
+namespace
+{
+// The page polls this often while it is shown.
+constexpr std::int64_t kPollIntervalMs = 20;
+
+std::int64_t NowMs()
+{
+    IControlHost* const host = GetControlHost();
+    // The 32-bit tick count read as signed, so that elapsed time is a signed
+    // difference.
+    return host == nullptr ? 0 : static_cast<std::int64_t>(static_cast<std::int32_t>(host->GetTickCount()));
+}
+
+template <class T>
+RCPtr<T> FindTyped(const LControl& parent, const char* name)
+{
+    return RCPtr<T>(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
+}
+
+void ShowParam(LControl& label, const char* key)
+{
+    label.SetText(label.GetCreateParam(key));
+}
+} // namespace
+
+LSuperCapTestView::LSuperCapTestView(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name) {}
+
+LSuperCapTestView::~LSuperCapTestView() = default;
+
+std::int32_t LSuperCapTestView::GetConnectedThreshold()
+{
+    return VB05::GetSuperCapFullScaleRaw() * 70 / 100;
+}
+
+VxRESULT LSuperCapTestView::Initialize()
+{
+    const VxRESULT result = LControl::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new (std::nothrow) LNotificationHandler<LSuperCapTestView>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+
+    mStatusLabel = FindTyped<LTestStatusMultiLookLabel>(*this, "testStatusLabel");
+    VX_THROW_IF_NULL(mStatusLabel.Get(), "Cannot fild testStatusLabel control");
+    mInstructionsLabel = FindTyped<LLabel>(*this, "instructionsLabel");
+    VX_THROW_IF_NULL(mInstructionsLabel.Get(), "Cannot fild instructionsLabel control");
+    mPowerLabel = FindTyped<LLabel>(*this, "externalPowerStateLabel");
+    VX_THROW_IF_NULL(mPowerLabel.Get(), "Cannot fild externalPowerStateLabel control");
+    mChargeBar = FindTyped<LProgressBar>(*this, "supercapLifeProgressBar");
+    VX_THROW_IF_NULL(mChargeBar.Get(), "Cannot find child supercapLifeProgressBar");
+
+    ShowParam(*mStatusLabel, "LABEL_UNTESTED");
+    ShowParam(*mInstructionsLabel, "LABEL_DISCONNECT_POWER_SUPPLY");
+    ShowParam(*mPowerLabel, "LABEL_EXTERNAL_POWER_UNKNOWN");
+    return VXR_OK;
+}
+
+NotificationHandlerResultCode LSuperCapTestView::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                         const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LControl::Receive(from, notification);
+}
+
+VxRESULT LSuperCapTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LControl::Unregister(from, id);
+}
+
+VxRESULT LSuperCapTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
+{
+    if (conditions.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return VXR_OK;
+    }
+    const bool wasVisible = (conditions->previous & kVisible) != 0;
+    const bool isVisible = (conditions->current & kVisible) != 0;
+    if (isVisible && !wasVisible)
+        RequestIdle();
+    else if (!isVisible && wasVisible)
+        ReleaseIdle();
+    return VXR_OK;
+}
+
+VxRESULT LSuperCapTestView::RegisterIdleHandlers()
+{
+    const VxRESULT result = LControl::RegisterIdleHandlers();
+    if (IsVisible(true))
+        RequestIdle();
+    return result;
+}
+
+VxRESULT LSuperCapTestView::ProcessIdle()
+{
+    const std::int64_t now = NowMs();
+    if (now - mLastPoll >= kPollIntervalMs)
+    {
+        mLastPoll = now;
+        Poll();
+    }
+    return VXR_OK;
+}
+
+void LSuperCapTestView::Poll()
+{
+    std::int32_t raw = 0;
+    if (!VB05::GetSuperCapVoltageRaw(raw))
+    {
+        mChargeBar->SetValue(0.0);
+        ShowParam(*mPowerLabel, "LABEL_EXTERNAL_POWER_UNKNOWN");
+        return;
+    }
+    const std::int32_t full = VB05::GetSuperCapFullScaleRaw();
+    mChargeBar->SetValue(std::min(static_cast<double>(raw) / static_cast<double>(full), 1.0));
+
+    const bool connected = raw >= GetConnectedThreshold();
+    ShowParam(*mPowerLabel, connected ? "LABEL_EXTERNAL_POWER_CONNECTED" : "LABEL_EXTERNAL_POWER_DISCONNECTED");
+
+    const RCPtr<LControl> overlay = mChargeBar->FindChild(Text("activeOverlay"));
+    if (overlay.IsNull())
+        VX_ASSERT_FALSE();
+    else
+        overlay->SetLook(connected ? 1 : 0);
+
+    if (mPowerWasConnected && !connected)
+    {
+        ShowParam(*mInstructionsLabel, "LABEL_CONNECT_POWER_SUPPLY");
+        WriteStatus(kTesting);
+    }
+    else if (!mPowerWasConnected && connected)
+    {
+        ShowParam(*mInstructionsLabel, "LABEL_DISCONNECT_POWER_SUPPLY");
+        WriteStatus(kPassed);
+    }
+    mPowerWasConnected = connected;
+}
+
+void LSuperCapTestView::WriteStatus(TestResult status)
+{
+    WriteStatusParam(*this, GetFirstParamID(), status);
+}
+
+std::int32_t LSuperCapTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value, std::uint32_t)
+{
+    if (descriptor.mParamID == GetFirstParamID())
+    {
+        static constexpr const char* kStatusKeys[] = {"LABEL_UNTESTED", "LABEL_FAILED", "LABEL_PASSED",
+                                                      "LABEL_TESTING"};
+        const auto status = static_cast<TestResult>(value.GetInt8());
+        const auto index = static_cast<std::uint32_t>(status);
+        if (index < std::size(kStatusKeys))
+        {
+            ShowParam(*mStatusLabel, kStatusKeys[index]);
+        }
+        else
+        {
+            VX_ASSERT_FALSE();
+            mStatusLabel->SetText(Text());
+        }
+        mStatusLabel->SelectStatusLook(status);
+    }
+    else
+    {
+        VX_ASSERT_FALSE();
+    }
+    PostTestResult(Variant());
+    return 0;
+}
+
+ITestModule::TestResult LSuperCapTestView::GetTestResult()
+{
+    return ReadStatusParam(GetFirstParamID());
+}
+
+void LSuperCapTestView::ResetTest()
+{
+    WriteStatus(kUntested);
+    PostTestResult(Variant());
+}

@@ -1,0 +1,92 @@
+#include "Panel/UI/VB05Common/SystemInfoView.h"
+
+#include "Panel/Engine/VB05Common/ExternalCommand.h"
+#include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Controls/Button.h"
+#include "VxFramework/Notification/NotificationIds.h"
+#include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/Utilities/DebugTracer.h"
+
+namespace Vx::VB05
+{
+namespace
+{
+constexpr char kCommand[] = "ip addr";
+}
+
+LSystemInfoView::LSystemInfoView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name) {}
+
+LSystemInfoView::~LSystemInfoView() = default;
+
+VxRESULT LSystemInfoView::Initialize()
+{
+    const VxRESULT result = LTestModuleView::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new (std::nothrow) LNotificationHandler<LSystemInfoView>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "Cannot create notification handler");
+    mInfoLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("systemInfoLabel")).Get()));
+    VX_THROW_IF_NULL(mInfoLabel.Get(), "Cannot find child systemInfoLabel");
+    const RCPtr<LButton> refresh(dynamic_cast<LButton*>(FindChild(Text("refreshButton")).Get()));
+    if (!refresh.IsNull())
+        mHandler->RegisterOrThrow(&LSystemInfoView::OnRefreshClicked, RCPtr<LNotificationDistributor>(refresh.Get()),
+                                  Nid::kLeftClick, 0);
+    return result;
+}
+
+NotificationHandlerResultCode LSystemInfoView::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                       const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LTestModuleView::Receive(from, notification);
+}
+
+VxRESULT LSystemInfoView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LTestModuleView::Unregister(from, id);
+}
+
+ITestModule::TestResult LSystemInfoView::GetTestResult()
+{
+    return kUntested;
+}
+
+void LSystemInfoView::Refresh()
+{
+    ExternalCommand command(Text(kCommand), true);
+    // Whatever the command gave, even nothing, is what the operator sees.
+    static_cast<void>(command.Execute());
+    mInfoLabel->SetText(command.GetCommand() + Text(":\n\n") + command.GetOutput());
+}
+
+NotificationHandlerResultCode LSystemInfoView::OnRefreshClicked(const RCPtr<LNotificationDistributor>&,
+                                                                const ConstRCPtr<LNotification>&)
+{
+    Refresh();
+    return 1;
+}
+
+VxRESULT LSystemInfoView::OnActivate(const RCPtr<LConditionsParam>& conditions)
+{
+    if (!conditions.IsNull())
+    {
+        if (conditions->GainedFocus() || conditions->GainedContainsFocus())
+        {
+            DebugTracer::Get().Trace(-1, "System Info Page activates");
+            Refresh();
+        }
+        else if (conditions->LostFocus() || conditions->LostContainsFocus())
+        {
+            DebugTracer::Get().Trace(-1, "System Info Page deactivates");
+        }
+    }
+    return LTestModuleView::OnActivate(conditions);
+}
+} // namespace Vx::VB05
