@@ -1,6 +1,9 @@
 #include "Panel/Main/ControlRegistrations.h"
 
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
@@ -14,8 +17,8 @@ namespace
 {
 // The application's class names and what creates each, in registration
 // order; the views join as they are written.  Names are exact, case
-// included.  "TestApp.HardwareControl.LED.RGB" is left to the MIDI test
-// label: the factory keeps a name's first registration.
+// included: "Testapp.HardwareControl.Led.Single" is a MIDI test label,
+// "TestApp.HardwareControl.LED.Single" a plain multi-look label.
 constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.MainControl", &CreateControl<LMainControl>, __LINE__},
     {"TestApp.HardwareControl.Platter", &CreateControl<LControl>, __LINE__},
@@ -86,6 +89,25 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.HardwareControl.LED.Single", &CreateControl<LMultiLookLabel>, __LINE__},
     {"TestApp.MultiStateLabel.TestLabel", &CreateControl<LFixedTestStatusMultiLookLabel<GenericTestStatusLabelTag>>,
      __LINE__},
+    {"TestApp.HardwareControl.Button.SingleColorLED", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>,
+     __LINE__},
+    {"TestApp.HardwareControl.Button.SingleColorLEDButton", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>,
+     __LINE__},
+    {"TestApp.HardwareControl.Button.RGBButton", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Button.Button", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Button.BiColorLEDButton", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>,
+     __LINE__},
+    {"TestApp.HardwareControl.LED.SingleColor", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Pad", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Touch", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"Testapp.HardwareControl.Led.Single", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.LED.RGB", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Button.NoLED", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.LED.AudioChannelMeter", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Pot", &CreateControl<LAbsoluteControllerTestMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Slider", &CreateControl<LAbsoluteControllerTestMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.PlatterPot", &CreateControl<LPlatterTestMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Encoder", &CreateControl<LEncoderTestMultiLookLabel>, __LINE__},
 };
 } // namespace
 

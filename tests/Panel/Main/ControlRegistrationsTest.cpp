@@ -5,6 +5,9 @@
 #include "Panel/Main/ControlRegistrations.h"
 
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
@@ -167,6 +170,10 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LMultiLookLabel", typeid(Vx::LMultiLookLabel)},
     {"Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>",
      typeid(Vx::LFixedTestStatusMultiLookLabel<Vx::GenericTestStatusLabelTag>)},
+    {"Vx::LMidiCommunicatingTestModuleMultiLookLabel", typeid(Vx::LMidiCommunicatingTestModuleMultiLookLabel)},
+    {"Vx::LAbsoluteControllerTestMultiLookLabel", typeid(Vx::LAbsoluteControllerTestMultiLookLabel)},
+    {"Vx::LPlatterTestMultiLookLabel", typeid(Vx::LPlatterTestMultiLookLabel)},
+    {"LEncoderTestMultiLookLabel", typeid(Vx::LEncoderTestMultiLookLabel)},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
@@ -216,12 +223,10 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
         EXPECT_EQ(std::type_index(typeid(created)), kWrittenClasses.at(entry.second.second)) << entry.second.first;
     }
 
-    // The MIDI test label's name and the names of views not written yet
-    // stay free, whatever their case: the first registration of a name is
-    // kept.
-    for (const char* name :
-         {"TestApp.HardwareControl.LED.RGB", "Testapp.HardwareControl.Led.Single", "TestApp.DeviceView",
-          "TestApp.UITestPage", "TestApp.System.MemoryTest", "testapp.hardwarecontrol.led.single"})
+    // The names of views not written yet stay free, whatever their case: the
+    // first registration of a name is kept.
+    for (const char* name : {"TestApp.DeviceView", "TestApp.UITestPage", "TestApp.System.MemoryTest",
+                             "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;
