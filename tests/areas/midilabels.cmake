@@ -5,6 +5,7 @@ vx_add_test(midilabels
   SOURCES
     Panel/UI/TestAppCommon/MidiLabelTestSupport.cpp
     Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabelTest.cpp
+    Panel/UI/TestAppCommon/TurnedControlLabelsTest.cpp
   LIBS Panel VxViewHarness DeviceSim)
 if(TARGET test_midilabels)
   # The simulated library binds its framework calls to the executable's.
