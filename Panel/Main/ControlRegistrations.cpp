@@ -4,6 +4,7 @@
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
@@ -108,6 +109,10 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.HardwareControl.Slider", &CreateControl<LAbsoluteControllerTestMultiLookLabel>, __LINE__},
     {"TestApp.HardwareControl.PlatterPot", &CreateControl<LPlatterTestMultiLookLabel>, __LINE__},
     {"TestApp.HardwareControl.Encoder", &CreateControl<LEncoderTestMultiLookLabel>, __LINE__},
+    {"TestApp.UI.PlatterTestView", &CreateControl<LMidiTestSequenceView<IPlatterTest>>, __LINE__},
+    {"TestApp.UI.SwitchTestView", &CreateControl<LMidiTestSequenceView<ISwitchesTest>>, __LINE__},
+    {"TestApp.UI.PotTestView", &CreateControl<LMidiTestSequenceView<IPotsTest>>, __LINE__},
+    {"TestApp.UI.EncoderView", &CreateControl<LMidiTestSequenceView<IEncodersTest>>, __LINE__},
 };
 } // namespace
 

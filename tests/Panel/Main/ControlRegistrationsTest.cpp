@@ -8,6 +8,7 @@
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
@@ -174,6 +175,10 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LAbsoluteControllerTestMultiLookLabel", typeid(Vx::LAbsoluteControllerTestMultiLookLabel)},
     {"Vx::LPlatterTestMultiLookLabel", typeid(Vx::LPlatterTestMultiLookLabel)},
     {"LEncoderTestMultiLookLabel", typeid(Vx::LEncoderTestMultiLookLabel)},
+    {"Vx::LMidiTestSequenceView<IPlatterTest>", typeid(Vx::LMidiTestSequenceView<Vx::IPlatterTest>)},
+    {"Vx::LMidiTestSequenceView<ISwitchesTest>", typeid(Vx::LMidiTestSequenceView<Vx::ISwitchesTest>)},
+    {"Vx::LMidiTestSequenceView<IPotsTest>", typeid(Vx::LMidiTestSequenceView<Vx::IPotsTest>)},
+    {"Vx::LMidiTestSequenceView<IEncodersTest>", typeid(Vx::LMidiTestSequenceView<Vx::IEncodersTest>)},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
