@@ -7,6 +7,7 @@ vx_add_test(midilabels
     Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabelTest.cpp
     Panel/UI/TestAppCommon/TurnedControlLabelsTest.cpp
     Panel/UI/TestAppCommon/MidiTestModuleViewTest.cpp
+    Panel/UI/TestAppCommon/MidiLabelThreadsTest.cpp
   LIBS Panel VxViewHarness DeviceSim)
 if(TARGET test_midilabels)
   # The simulated library binds its framework calls to the executable's.

@@ -4,6 +4,7 @@
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/SkinDescriptors.h"
 #include "VxFramework/ControlBase/StringTable.h"
@@ -53,7 +54,7 @@ bool CreateParamInt(const RCPtr<LStringTable>& params, const char* key, std::int
 
 LMidiCommunicatingTestModuleMultiLookLabel::LMidiCommunicatingTestModuleMultiLookLabel(const RCPtr<LControl>& parent,
                                                                                        const Text& name)
-    : LTestStatusMultiLookLabel(parent, name), mOwnerThread(std::this_thread::get_id())
+    : LTestStatusMultiLookLabel(parent, name)
 {
 }
 
@@ -553,7 +554,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetArrowState(bool visible, std
         mArrowShown = visible;
         mArrowLook = look;
     }
-    if (std::this_thread::get_id() == mOwnerThread)
+    if (IsControlThread())
     {
         ApplyArrowState();
         return;

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace Vx
 {
@@ -161,7 +160,6 @@ private:
     std::atomic<bool> mMidiInputEnabled{false};
 
     std::recursive_mutex mTestLock;
-    const std::thread::id mOwnerThread;
     RCPtr<LControl> mDirectionArrow;
     // Under mTestLock.
     bool mArrowShown = true;
