@@ -165,7 +165,11 @@ VxRESULT LAbsoluteControllerTestMultiLookLabel::ProcessMidiInput(const MidiMessa
         return mCircular ? ProcessCircularInput(message) : ProcessLinearInput(message);
     case 2:
         if (mCircular)
-            return ProcessCircularInput14Bit(message) ? VXR_OK : VXR_OK;
+        {
+            // Its result tells whether an MSB was stored; the step test's is 0.
+            static_cast<void>(ProcessCircularInput14Bit(message));
+            return VXR_OK;
+        }
         return ProcessLinearInput14Bit(message);
     default:
         return kNoTest;

@@ -32,15 +32,30 @@ public:
     void CollectChildTestModules(RCPtrArray<ITestModule>& out) override;
     void OnChildTestResult(const RCPtr<ITestModule>& child) override;
 
+    // Each instance's interface declares one of the two getters, so one of
+    // them overrides and the other is new, depending on T.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
     // The first label; null without one.
     virtual RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule();
     // Null when the index is not below the label count.
     virtual RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     // The child "midiMonitor"; null until the monitor's class is registered.
-    virtual RCPtr<IMidiMonitor> GetMidiMonitor();
+    RCPtr<IMidiMonitor> GetMidiMonitor() override;
 
-    const RCPtrArray<LMidiCommunicatingTestModuleMultiLookLabel>& GetLabels() const noexcept { return mLabels; }
-    const RCPtr<LMidiFilterByDenyAllowPrefixLists>& GetMidiFilter() const noexcept { return mFilter; }
+    const RCPtrArray<LMidiCommunicatingTestModuleMultiLookLabel>& GetLabels() const noexcept
+    {
+        return mLabels;
+    }
+    const RCPtr<LMidiFilterByDenyAllowPrefixLists>& GetMidiFilter() const noexcept
+    {
+        return mFilter;
+    }
 
 private:
     void SetUpFilter();

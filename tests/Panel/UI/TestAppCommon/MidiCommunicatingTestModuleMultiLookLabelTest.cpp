@@ -27,7 +27,6 @@ constexpr Vx::VxRESULT kNoMessages = static_cast<Vx::VxRESULT>(0x80000008);
 constexpr int kUntested = 0;
 constexpr int kFailed = 1;
 constexpr int kPassed = 2;
-constexpr int kTesting = 3;
 
 Script Messages(std::initializer_list<std::vector<std::uint8_t>> messages)
 {
@@ -220,7 +219,6 @@ TEST_F(MidiLabel, BadInputIsRefusedWithoutACrash)
     EXPECT_EQ(Status(0), kUntested);
 
     // A label outside a main control writes nothing and asserts.
-    const RCPtr<Vx::LControl> orphanParent;
     VxTest::CaptureStderr capture;
     label->SetParent(nullptr);
     label->SetTestResult(2);
