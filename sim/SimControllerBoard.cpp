@@ -46,6 +46,8 @@ SimControllerBoard::SimControllerBoard (SimSequencer& s, std::string n, int clie
                                  { received (bytes); });
     thread = std::thread ([this]
                           { run(); });
+    player = std::thread ([this]
+                          { playScripts(); });
 }
 
 SimControllerBoard::~SimControllerBoard()
@@ -59,7 +61,9 @@ SimControllerBoard::~SimControllerBoard()
     }
 
     changed.notify_all();
+    scriptsChanged.notify_all();
     thread.join();
+    player.join();
     sequencer.removeDevice (client);
 }
 
@@ -325,6 +329,122 @@ void SimControllerBoard::run()
         busy = false;
         changed.notify_all();
     }
+}
+
+//==============================================================================
+void SimControllerBoard::play (Script script)
+{
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        scripts.push_back (std::move (script));
+    }
+    scriptsChanged.notify_all();
+}
+
+bool SimControllerBoard::waitUntilPlayed (std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> sl (lock);
+    return scriptsChanged.wait_for (sl, limit, [this]
+                                    { return scripts.empty() && ! playing; });
+}
+
+int SimControllerBoard::getNumPlayedSteps() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return numPlayedSteps;
+}
+
+void SimControllerBoard::playScripts()
+{
+    std::unique_lock<std::mutex> sl (lock);
+
+    for (;;)
+    {
+        scriptsChanged.wait (sl, [this]
+                             { return stopping || ! scripts.empty(); });
+
+        if (stopping)
+            return;
+
+        Script script = std::move (scripts.front());
+        scripts.pop_front();
+        playing = true;
+
+        for (const auto& step : script)
+        {
+            if (step.delay.count() > 0)
+                scriptsChanged.wait_for (sl, step.delay, [this]
+                                         { return stopping; });
+
+            if (stopping)
+                return;
+
+            // The sequencer calls the board's listener under its own lock,
+            // which takes this one: never send while holding it.
+            sl.unlock();
+            sequencer.sendFromDevice (client, 0, step.message);
+            sl.lock();
+            ++numPlayedSteps;
+        }
+
+        playing = false;
+        scriptsChanged.notify_all();
+    }
+}
+
+SimControllerBoard::Script SimControllerBoard::switchPress (uint8_t channel, uint8_t note, std::chrono::milliseconds gap, bool releaseAsNoteOn)
+{
+    const uint8_t on = (uint8_t) (0x90 | (channel & 0x0f));
+    const uint8_t off = releaseAsNoteOn ? on : (uint8_t) (0x80 | (channel & 0x0f));
+    return { { gap, { on, note, 0x7f } }, { gap, { off, note, 0x00 } } };
+}
+
+SimControllerBoard::Script SimControllerBoard::controlChanges (uint8_t channel, uint8_t controller, const std::vector<int>& values, std::chrono::milliseconds gap)
+{
+    Script script;
+
+    for (const auto value : values)
+        script.push_back ({ gap, { (uint8_t) (0xb0 | (channel & 0x0f)), controller, (uint8_t) (value & 0x7f) } });
+
+    return script;
+}
+
+SimControllerBoard::Script SimControllerBoard::positions14Bit (uint8_t channel, uint8_t msbController, uint8_t lsbController, const std::vector<int>& positions, std::chrono::milliseconds gap)
+{
+    const uint8_t status = (uint8_t) (0xb0 | (channel & 0x0f));
+    Script script;
+
+    for (const auto position : positions)
+    {
+        script.push_back ({ gap, { status, msbController, (uint8_t) ((position >> 7) & 0x7f) } });
+        script.push_back ({ std::chrono::milliseconds (0), { status, lsbController, (uint8_t) (position & 0x7f) } });
+    }
+
+    return script;
+}
+
+uint8_t SimControllerBoard::encodeIncrement (int encoding, int increment)
+{
+    switch (encoding)
+    {
+        case 1:
+            return (uint8_t) ((increment + 64) & 0x7f);
+        case 2:
+            return (uint8_t) ((-increment) & 0x7f);
+        default:
+            return (uint8_t) (increment & 0x7f);
+    }
+}
+
+SimControllerBoard::Script SimControllerBoard::encoderTurns (uint8_t channel, uint8_t controller, int encoding, const std::vector<int>& increments, std::chrono::milliseconds gap)
+{
+    Script script;
+
+    for (const auto increment : increments)
+        script.push_back ({ gap,
+                            { (uint8_t) (0xb0 | (channel & 0x0f)), controller, encodeIncrement (encoding, increment) } });
+
+    return script;
 }
 
 } // namespace Sim

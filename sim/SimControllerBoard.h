@@ -122,6 +122,37 @@ public:
         from a channel message listener); false while unplugged. */
     bool send (const Bytes& bytes);
 
+    //==========================================================================
+    /** What an operator does with the board's controls, as timed messages:
+        each is sent from the board's port after its delay (from the step
+        before).  Scripts play in the order given, one after the other, on a
+        thread of the board's own. */
+    struct Step
+    {
+        std::chrono::milliseconds delay { 0 };
+        Bytes message;
+    };
+    using Script = std::vector<Step>;
+
+    void play (Script script);
+    /** Waits until every script given so far has been sent; false when limit
+        passes first. */
+    bool waitUntilPlayed (std::chrono::milliseconds limit = std::chrono::seconds (10));
+    /** Steps sent by the player so far. */
+    int getNumPlayedSteps() const;
+
+    /** A switch press: note-on with velocity 127, then note-off with velocity 0
+        (as note-on velocity 0 when asked). */
+    static Script switchPress (uint8_t channel, uint8_t note, std::chrono::milliseconds gap = std::chrono::milliseconds (1), bool releaseAsNoteOn = false);
+    /** A 7-bit control change per value. */
+    static Script controlChanges (uint8_t channel, uint8_t controller, const std::vector<int>& values, std::chrono::milliseconds gap = std::chrono::milliseconds (1));
+    /** A 14-bit control per position (MSB message, then LSB message). */
+    static Script positions14Bit (uint8_t channel, uint8_t msbController, uint8_t lsbController, const std::vector<int>& positions, std::chrono::milliseconds gap = std::chrono::milliseconds (1));
+    /** An encoder turned by each increment, its value byte in the encoding:
+        0 two's complement in 7 bits, 1 offset by 64, 2 sign inverted. */
+    static Script encoderTurns (uint8_t channel, uint8_t controller, int encoding, const std::vector<int>& increments, std::chrono::milliseconds gap = std::chrono::milliseconds (1));
+    static uint8_t encodeIncrement (int encoding, int increment);
+
 private:
     void received (const Bytes& bytes);
     void take (const Bytes& message);
@@ -151,6 +182,13 @@ private:
     std::vector<Part*> parts;
 
     std::thread thread;
+
+    std::deque<Script> scripts; // still to be played, under lock
+    bool playing = false;
+    int numPlayedSteps = 0;
+    std::condition_variable scriptsChanged;
+    void playScripts();
+    std::thread player;
 };
 
 } // namespace Sim

@@ -1,8 +1,12 @@
 #include "Panel/Main/ControlRegistrations.h"
 
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
+#include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
@@ -25,8 +29,8 @@ namespace
 {
 // The application's class names and what creates each, in registration
 // order; the views join as they are written.  Names are exact, case
-// included.  "TestApp.HardwareControl.LED.RGB" is left to the MIDI test
-// label: the factory keeps a name's first registration.
+// included: "Testapp.HardwareControl.Led.Single" is a MIDI test label,
+// "TestApp.HardwareControl.LED.Single" a plain multi-look label.
 constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.MainControl", &CreateControl<LMainControl>, __LINE__},
     {"TestApp.HardwareControl.Platter", &CreateControl<LControl>, __LINE__},
@@ -97,6 +101,29 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.HardwareControl.LED.Single", &CreateControl<LMultiLookLabel>, __LINE__},
     {"TestApp.MultiStateLabel.TestLabel", &CreateControl<LFixedTestStatusMultiLookLabel<GenericTestStatusLabelTag>>,
      __LINE__},
+    {"TestApp.HardwareControl.Button.SingleColorLED", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>,
+     __LINE__},
+    {"TestApp.HardwareControl.Button.SingleColorLEDButton", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>,
+     __LINE__},
+    {"TestApp.HardwareControl.Button.RGBButton", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Button.Button", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Button.BiColorLEDButton", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>,
+     __LINE__},
+    {"TestApp.HardwareControl.LED.SingleColor", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Pad", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Touch", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"Testapp.HardwareControl.Led.Single", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.LED.RGB", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Button.NoLED", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.LED.AudioChannelMeter", &CreateControl<LMidiCommunicatingTestModuleMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Pot", &CreateControl<LAbsoluteControllerTestMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Slider", &CreateControl<LAbsoluteControllerTestMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.PlatterPot", &CreateControl<LPlatterTestMultiLookLabel>, __LINE__},
+    {"TestApp.HardwareControl.Encoder", &CreateControl<LEncoderTestMultiLookLabel>, __LINE__},
+    {"TestApp.UI.PlatterTestView", &CreateControl<LMidiTestSequenceView<IPlatterTest>>, __LINE__},
+    {"TestApp.UI.SwitchTestView", &CreateControl<LMidiTestSequenceView<ISwitchesTest>>, __LINE__},
+    {"TestApp.UI.PotTestView", &CreateControl<LMidiTestSequenceView<IPotsTest>>, __LINE__},
+    {"TestApp.UI.EncoderView", &CreateControl<LMidiTestSequenceView<IEncodersTest>>, __LINE__},
     {"TestApp.Device.IOTestView", &CreateControl<LTestSequenceView<IIOTests>>, __LINE__},
     {"TestApp.Device.MediaTestView", &CreateControl<LTestSequenceView<IMediaTests>>, __LINE__},
     {"TestApp.System.MemoryTest", &CreateControl<LTestSequenceView<IMemoryTest>>, __LINE__},

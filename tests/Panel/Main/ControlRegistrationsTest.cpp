@@ -5,8 +5,12 @@
 #include "Panel/Main/ControlRegistrations.h"
 
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
+#include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
@@ -193,6 +197,14 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LMACTestView", typeid(Vx::LMACTestView)},
     {"LSystemStatusPanel", typeid(LSystemStatusPanel)},
     {"Vx::VB05::LSystemInfoView", typeid(Vx::VB05::LSystemInfoView)},
+    {"Vx::LMidiCommunicatingTestModuleMultiLookLabel", typeid(Vx::LMidiCommunicatingTestModuleMultiLookLabel)},
+    {"Vx::LAbsoluteControllerTestMultiLookLabel", typeid(Vx::LAbsoluteControllerTestMultiLookLabel)},
+    {"Vx::LPlatterTestMultiLookLabel", typeid(Vx::LPlatterTestMultiLookLabel)},
+    {"LEncoderTestMultiLookLabel", typeid(Vx::LEncoderTestMultiLookLabel)},
+    {"Vx::LMidiTestSequenceView<IPlatterTest>", typeid(Vx::LMidiTestSequenceView<Vx::IPlatterTest>)},
+    {"Vx::LMidiTestSequenceView<ISwitchesTest>", typeid(Vx::LMidiTestSequenceView<Vx::ISwitchesTest>)},
+    {"Vx::LMidiTestSequenceView<IPotsTest>", typeid(Vx::LMidiTestSequenceView<Vx::IPotsTest>)},
+    {"Vx::LMidiTestSequenceView<IEncodersTest>", typeid(Vx::LMidiTestSequenceView<Vx::IEncodersTest>)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -267,12 +279,10 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
         EXPECT_EQ(std::type_index(typeid(created)), kWrittenClasses.at(entry.second.second)) << entry.second.first;
     }
 
-    // The MIDI test label's name and the names of views not written yet
-    // stay free, whatever their case: the first registration of a name is
-    // kept.
-    for (const char* name :
-         {"TestApp.HardwareControl.LED.RGB", "Testapp.HardwareControl.Led.Single", "TestApp.DeviceView",
-          "TestApp.UITestPage", "TestApp.System.RTCTestView", "testapp.hardwarecontrol.led.single"})
+    // The names of views not written yet stay free, whatever their case: the
+    // first registration of a name is kept.
+    for (const char* name : {"Testapp.HardwareControl.Led.Single", "TestApp.DeviceView", "TestApp.UITestPage",
+                             "TestApp.System.RTCTestView", "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;

@@ -50,7 +50,6 @@ public:
             onValue(descriptor);
         return 0;
     }
-    using Vx::LPanel::SetValue;
     RCPtr<Vx::IUITests> GetUITests() override { return nullptr; }
     RCPtr<Vx::IDeviceTests> GetDeviceTests() override { return nullptr; }
     RCPtr<Vx::ISystemTests> GetSystemTests() override { return nullptr; }
