@@ -9,6 +9,8 @@
 #include "Panel/Main/ControlRegistrations.h"
 #include "Panel/Main/MidiStartup.h"
 #include "Panel/Main/TestRegistrations.h"
+#include "Panel/UI/DeviceView.h"
+#include "Panel/UI/DriverCommon/MainControl.h"
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/MidiAndAudio/Audio/AudioDevice.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -144,9 +146,14 @@ void LApplication::OnPowerButtonPressed()
         VX_ASSERT_FALSE();
         return;
     }
-    // The main control and its device view, which shut the device down, are
-    // not registered yet: their creator makes a plain control.
-    VX_ASSERT_FALSE();
+    const RCPtr<LMainControl> mainControl(dynamic_cast<LMainControl*>(main->GetTopControl().Get()));
+    const RCPtr<LDeviceView> deviceView = mainControl.IsNull() ? RCPtr<LDeviceView>() : mainControl->GetDeviceView();
+    if (deviceView.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    deviceView->PerformSystemShutdown();
 }
 
 VxRESULT LApplication::RunApplicationStartup()

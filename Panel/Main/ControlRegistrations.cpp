@@ -1,6 +1,11 @@
 #include "Panel/Main/ControlRegistrations.h"
 
+#include "Panel/UI/DeviceViewPeers.h"
+
+#include "Panel/UI/DeviceTestsView.h"
+#include "Panel/UI/DeviceView.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
@@ -13,8 +18,10 @@
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
+#include "Panel/UI/UITestsView.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
+#include "Panel/UI/VB05Common/ShutdownPanel.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
 #include "Panel/UI/VB05Common/SystemInfoView.h"
 #include "Panel/UI/VB05Common/SystemStatusPanel.h"
@@ -33,6 +40,7 @@ namespace
 // "TestApp.HardwareControl.LED.Single" a plain multi-look label.
 constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.MainControl", &CreateControl<LMainControl>, __LINE__},
+    {"TestApp.DeviceView", &CreateControl<LDeviceView>, __LINE__},
     {"TestApp.HardwareControl.Platter", &CreateControl<LControl>, __LINE__},
     {"TestApp.AudioTestMonitor", &CreateControl<LPanel>, __LINE__},
     {"TestApp.UITestPage.TabControl.ButtonHolder", &CreateControl<LPanel>, __LINE__},
@@ -120,6 +128,11 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.HardwareControl.Slider", &CreateControl<LAbsoluteControllerTestMultiLookLabel>, __LINE__},
     {"TestApp.HardwareControl.PlatterPot", &CreateControl<LPlatterTestMultiLookLabel>, __LINE__},
     {"TestApp.HardwareControl.Encoder", &CreateControl<LEncoderTestMultiLookLabel>, __LINE__},
+    {"TestApp.DiagnosticPage", &CreateControl<LTabControlTestModuleView>, __LINE__},
+    {"TestApp.CalibrationPage", &CreateControl<LTabControlTestModuleView>, __LINE__},
+    {"TestApp.UITestPage", &CreateControl<LUITestsView>, __LINE__},
+    {"TestApp.DeviceTestPage", &CreateControl<LDeviceTestsView>, __LINE__},
+    {"TestApp.SystemTestPage", &CreateControl<LSystemTestsView>, __LINE__},
     {"TestApp.UI.PlatterTestView", &CreateControl<LMidiTestSequenceView<IPlatterTest>>, __LINE__},
     {"TestApp.UI.SwitchTestView", &CreateControl<LMidiTestSequenceView<ISwitchesTest>>, __LINE__},
     {"TestApp.UI.PotTestView", &CreateControl<LMidiTestSequenceView<IPotsTest>>, __LINE__},
@@ -139,6 +152,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.System.VersionTestView", &CreateControl<LVersionsTestView>, __LINE__},
     {"TestApp.SystemStatusPanel.VB05", &CreateControl<LSystemStatusPanel>, __LINE__},
     {"TestApp.VersionInfoPanel.KS52", &CreateControl<LVersionInfoPanel>, __LINE__},
+    {"TestApp.ShutdownPanel", &CreateControl<LShutdownPanel>, __LINE__},
     {"TestApp.Diagnostic.SystemInfoView", &CreateControl<VB05::LSystemInfoView>, __LINE__},
 };
 } // namespace
@@ -152,5 +166,41 @@ void RegisterApplicationControlTypes(LControlFactory& factory)
 {
     for (const LFrameworkApp::ControlTypeRegistration& type : kApplicationControlTypes)
         static_cast<void>(factory.RegisterControlType(LControlFactory::Text(type.name), type.creator));
+    RegisterDeviceViewPeers();
+}
+
+void RegisterDeviceViewPeers()
+{
+    RegisterRemotePlayerConfigurer([](LControl& view, const RemotePlayerConfiguration& configuration) {
+        auto* const remote = dynamic_cast<LRemotePlayerControlTestView*>(&view);
+        if (remote == nullptr)
+            return false;
+        LRemotePlayerControlTestView::Configuration settings;
+        settings.remoteStartMessage = configuration.remoteStartMessage;
+        settings.remoteStopMessage = configuration.remoteStopMessage;
+        settings.openAudioDevice = configuration.useAudioDevice;
+        settings.audioDevice.mName = LAudioDevice::String(configuration.audioDeviceNamePattern.c_str());
+        settings.audioDevice.mAudioType = static_cast<LAudioDevice::AudioType>(configuration.reserved);
+        settings.sampleRate = configuration.sampleRate;
+        remote->SetConfiguration(settings);
+        return true;
+    });
+    RegisterMidiMonitorConfigurer([](LControl& control, const MidiMonitorSetup& setup) {
+        auto* const monitor = dynamic_cast<LMidiMonitorPanel*>(&control);
+        if (monitor == nullptr)
+            return false;
+        monitor->SetMidiInputDeviceName(setup.inputPortName);
+        monitor->SetAutoSetListening(setup.listenWhileVisible);
+        if (setup.maxMessages > 0)
+            monitor->SetMaxNumOfMessages(setup.maxMessages);
+        return true;
+    });
+    RegisterSerialScanReadiness([](LControl& control, bool ready) {
+        auto* const serial = dynamic_cast<LSerialTestView*>(&control);
+        if (serial == nullptr)
+            return false;
+        serial->SetReadyForScan(ready);
+        return true;
+    });
 }
 } // namespace Vx

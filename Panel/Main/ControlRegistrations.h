@@ -14,4 +14,8 @@ namespace Vx
 void RegisterApplicationControlTypes(LControlFactory& factory);
 // The table those registrations come from, in order.
 std::span<const LFrameworkApp::ControlTypeRegistration> GetApplicationControlTypes() noexcept;
+// Hands the device view its ways into the remote player control test, the
+// MIDI monitors and the serial test (Panel/UI/DeviceViewPeers.h).  Part of
+// the registrations above.
+void RegisterDeviceViewPeers();
 } // namespace Vx

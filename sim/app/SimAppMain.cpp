@@ -6,7 +6,7 @@
 // as the operator does.
 //
 //   sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>]
-//           [--script <file>]
+//           [--script <file>] [--power-key <shot>]
 //
 // The first picture is taken once the main window's first frame is on the
 // panel; further ones every interval.  With a script (sim/SimTouchScript.h:
@@ -15,7 +15,10 @@
 // the first picture, and a picture is saved after each step once the panel is
 // still (screen-<step>.png); the shot count and interval are not used then.
 // After the last picture, the simulator asks the application to exit as its
-// window's close button would.
+// window's close button would.  With --power-key the device's power key is
+// pressed and released right after that picture (counted from 1); from then
+// on each picture comes with the framebuffer's content beside it, turned back
+// to the operator's view (framebuffer-<n>.png).
 //
 // The simulator sets the environment of the libraries below the application
 // (PATH for the shell tools, ALSA_CONFIG_PATH); a system bus for libdbus is
@@ -73,6 +76,7 @@ struct Options
     juce::File resources;
     std::vector<Sim::TouchStep> script;
     bool scripted = false;
+    int powerKeyAfterShot = 0;
 };
 
 // What the application needs to take in a step before the panel's stillness
@@ -143,15 +147,45 @@ private:
             std::printf ("sim_app: the first picture was on the panel %u ms after the start\n",
                          (unsigned) (juce::Time::getMillisecondCounter() - startTime));
         std::printf ("sim_app: the screen is in %s\n", file.getFullPathName().toRawUTF8());
+        if (options.powerKeyAfterShot > 0 && taken >= options.powerKeyAfterShot)
+            saveFrameBuffer (options.folder.getChildFile ("framebuffer-" + juce::String (taken) + ".png"));
         std::fflush (stdout);
         lastShot = juce::Time::getMillisecondCounter();
         if (taken == 0)
             firstShot = lastShot;
         stepPending = false;
 
+        if (taken + 1 == options.powerKeyAfterShot)
+        {
+            device->input.key (KEY_POWER, true);
+            device->input.key (KEY_POWER, false);
+        }
+
         const int wanted = options.scripted ? (int) options.script.size() + 1 : options.shots;
         if (++taken >= wanted)
             finish (0, nullptr);
+    }
+
+    /** The framebuffer's portrait memory turned back to the landscape view, as
+        the RN12 panel is mounted: framebuffer line 1279 - x, column y is (x, y). */
+    static void saveFrameBuffer (const juce::File& file)
+    {
+        const auto& memory = device->deviceCalls.frameBufferMemory;
+        if (memory.size() < (size_t) 1280 * 800 * 4)
+            return;
+        juce::Image image (juce::Image::RGB, 1280, 800, false);
+        for (int x = 0; x < 1280; ++x)
+            for (int y = 0; y < 800; ++y)
+            {
+                const auto* slot = memory.data() + ((size_t) (1279 - x) * 800 + (size_t) y) * 4;
+                image.setPixelAt (x, y, juce::Colour (slot[0], slot[1], slot[2]));
+            }
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat png;
+        if (stream.openedOk())
+            png.writeImageToStream (image, stream);
+        std::printf ("sim_app: the framebuffer is in %s\n", file.getFullPathName().toRawUTF8());
     }
 
     void finish (int status, const char* problem)
@@ -295,6 +329,8 @@ bool parse (int argc, char* argv[])
             options.shots = value;
         else if (name == "--interval" && value > 0)
             options.interval = value;
+        else if (name == "--power-key" && value > 0)
+            options.powerKeyAfterShot = value;
         else
             return false;
     }
@@ -308,7 +344,7 @@ int main (int argc, char* argv[])
     if (! parse (argc, argv))
     {
         std::fprintf (stderr, "usage: sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>] "
-                              "[--script <file>]\n");
+                              "[--script <file>] [--power-key <shot>]\n");
         return 1;
     }
 

@@ -1,6 +1,7 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "Panel/UI/DeviceView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationCenter.h"
@@ -45,7 +46,7 @@ VxRESULT LMainControl::Initialize()
         {
             try
             {
-                mDeviceView = FindChild(Text("viewDevice"));
+                mDeviceView = RCPtr<LDeviceView>(dynamic_cast<LDeviceView*>(FindChild(Text("viewDevice")).Get()));
                 if (mDeviceView.IsNull())
                     ThrowNullPointer("LMainControl couldn't find viewDevice", __FILE__, __LINE__);
                 mStatusView = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChild(Text("viewStatus")).Get()));
@@ -67,14 +68,22 @@ VxRESULT LMainControl::Initialize()
     }
     if (const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance(); !engine.IsNull())
         engine->SetRemoteDeviceListEnabled(true);
+    TouchStatusView();
     return result;
 }
 
-bool LMainControl::AdjustRootWindowRect(RectT<int>&)
+bool LMainControl::AdjustRootWindowRect(RectT<int>& rectangle)
 {
     if (const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance(); !engine.IsNull())
         engine->SetRemoteDeviceListEnabled(true);
-    return false;
+    TouchStatusView();
+    return mDeviceView.IsNull() ? false : mDeviceView->OnRootWindowRect(rectangle);
+}
+
+void LMainControl::TouchStatusView()
+{
+    if (!mDeviceView.IsNull())
+        static_cast<void>(mDeviceView->GetStatusView());
 }
 
 NotificationHandlerResultCode LMainControl::Receive(const RCPtr<LNotificationDistributor>& from,
@@ -98,7 +107,7 @@ VxRESULT LMainControl::Unregister(const RCPtr<LNotificationDistributor>& from, c
 
 RCPtr<IDevice> LMainControl::GetDevice()
 {
-    return RCPtr<IDevice>(dynamic_cast<IDevice*>(mDeviceView.Get()));
+    return RCPtr<IDevice>(mDeviceView.Get());
 }
 
 bool LMainControl::IsBeingDelivered(const ParamDescriptor& descriptor) const
@@ -170,6 +179,8 @@ VxRESULT LMainControl::DeliverParamValue(const ParamDescriptor& descriptor, cons
     const std::int32_t paramID = descriptor.mParamID;
     if (paramID == kConnectionParamID)
     {
+        if (!mDeviceView.IsNull())
+            mDeviceView->SetConnected(value.GetBool());
         // An empty connection value asks for the device list: without one the
         // hardware is not what the application expects.
         if (value.GetTag() == Variant::T_NONE)
@@ -178,12 +189,16 @@ VxRESULT LMainControl::DeliverParamValue(const ParamDescriptor& descriptor, cons
             const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
             if (engine.IsNull() || engine->GetRemoteDevices(devices) < 0)
                 ShowHardwareConfigurationError();
+            else
+                TouchStatusView();
         }
     }
     else if (paramID == kDeviceStringParamID)
     {
         if (value.GetTag() != Variant::T_STRING)
             VX_ASSERT_FALSE();
+        else if (!mDeviceView.IsNull())
+            mDeviceView->SetDeviceString(Text(value.GetString()));
     }
     else if (value.GetTag() == Variant::T_NONE)
     {

@@ -9,6 +9,7 @@
 
 namespace Vx
 {
+class LDeviceView;
 class LPanel;
 
 // The root control of the application's window and the user interface's side
@@ -34,8 +35,8 @@ public:
     using LControl::SetValue;
 
     VxRESULT Initialize() override;
-    // Enables the engine's remote device list; the root window keeps its
-    // rectangle.
+    // Enables the engine's remote device list; the device view answers for
+    // the rectangle (the root window keeps it).
     bool AdjustRootWindowRect(RectT<int>& rectangle) override;
     NotificationHandlerResultCode Receive(const RCPtr<LNotificationDistributor>& from,
                                           const ConstRCPtr<LNotification>& notification) override;
@@ -49,8 +50,9 @@ public:
     // The device view as the device module; null without one.
     RCPtr<IDevice> GetDevice() override;
 
-    // The child "viewDevice"; null when the skin has none.
-    const RCPtr<LControl>& GetDeviceView() const noexcept { return mDeviceView; }
+    // The child "viewDevice"; null when the skin has none or it is no device
+    // view.
+    const RCPtr<LDeviceView>& GetDeviceView() const noexcept { return mDeviceView; }
     const RCPtr<LPanel>& GetStatusView() const noexcept { return mStatusView; }
     const RCPtr<LPanel>& GetDeviceSelector() const noexcept { return mDeviceSelector; }
 
@@ -67,6 +69,9 @@ public:
 
 private:
     void ShowHardwareConfigurationError();
+    // The device view's status view, fetched and dropped as the device
+    // expects of its main control.
+    void TouchStatusView();
     bool IsBeingDelivered(const ParamDescriptor& descriptor) const;
 
     RCPtr<LNotificationHandler<LMainControl>> mHandler;
@@ -75,7 +80,7 @@ private:
     std::int32_t mDeliveredID = -1;
     Variant mDeliveredQualifier;
     std::atomic<std::thread::id> mDeliveringThread{};
-    RCPtr<LControl> mDeviceView;
+    RCPtr<LDeviceView> mDeviceView;
     RCPtr<LPanel> mStatusView;
     RCPtr<LPanel> mDeviceSelector;
 };

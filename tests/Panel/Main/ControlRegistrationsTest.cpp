@@ -4,7 +4,10 @@
 
 #include "Panel/Main/ControlRegistrations.h"
 
+#include "Panel/UI/DeviceTestsView.h"
+#include "Panel/UI/DeviceView.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
@@ -17,8 +20,10 @@
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
+#include "Panel/UI/UITestsView.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
+#include "Panel/UI/VB05Common/ShutdownPanel.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
 #include "Panel/UI/VB05Common/SystemInfoView.h"
 #include "Panel/UI/VB05Common/SystemStatusPanel.h"
@@ -205,6 +210,12 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LMidiTestSequenceView<ISwitchesTest>", typeid(Vx::LMidiTestSequenceView<Vx::ISwitchesTest>)},
     {"Vx::LMidiTestSequenceView<IPotsTest>", typeid(Vx::LMidiTestSequenceView<Vx::IPotsTest>)},
     {"Vx::LMidiTestSequenceView<IEncodersTest>", typeid(Vx::LMidiTestSequenceView<Vx::IEncodersTest>)},
+    {"Vx::LDeviceView", typeid(Vx::LDeviceView)},
+    {"Vx::LTabControlTestModuleView", typeid(Vx::LTabControlTestModuleView)},
+    {"Vx::LUITestsView", typeid(Vx::LUITestsView)},
+    {"Vx::LDeviceTestsView", typeid(Vx::LDeviceTestsView)},
+    {"Vx::LSystemTestsView", typeid(Vx::LSystemTestsView)},
+    {"Vx::LShutdownPanel", typeid(Vx::LShutdownPanel)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -223,6 +234,11 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"Vx::LMACTestView", &Vx::CreateControl<Vx::LMACTestView>},
     {"LSystemStatusPanel", &Vx::CreateControl<LSystemStatusPanel>},
     {"Vx::VB05::LSystemInfoView", &Vx::CreateControl<Vx::VB05::LSystemInfoView>},
+    {"Vx::LDeviceView", &Vx::CreateControl<Vx::LDeviceView>},
+    {"Vx::LTabControlTestModuleView", &Vx::CreateControl<Vx::LTabControlTestModuleView>},
+    {"Vx::LUITestsView", &Vx::CreateControl<Vx::LUITestsView>},
+    {"Vx::LDeviceTestsView", &Vx::CreateControl<Vx::LDeviceTestsView>},
+    {"Vx::LSystemTestsView", &Vx::CreateControl<Vx::LSystemTestsView>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
@@ -281,8 +297,8 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
 
     // The names of views not written yet stay free, whatever their case: the
     // first registration of a name is kept.
-    for (const char* name : {"Testapp.HardwareControl.Led.Single", "TestApp.DeviceView", "TestApp.UITestPage",
-                             "TestApp.System.RTCTestView", "testapp.hardwarecontrol.led.single"})
+    for (const char* name : {"Testapp.HardwareControl.Led.Single", "testapp.deviceview", "TestApp.System.RTCTestView",
+                             "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;

@@ -23,10 +23,7 @@ using Text = Vx::StringT<char, unsigned short>;
 // The class names of the skin whose classes are not written yet.  A view
 // that is written registers its name and leaves this list: it only gets
 // shorter.
-const std::set<std::string> kNotYetWritten = {
-    "TestApp.DeviceView",     "TestApp.UITestPage",     "TestApp.DeviceTestPage",
-    "TestApp.SystemTestPage", "TestApp.DiagnosticPage", "TestApp.CalibrationPage",
-};
+const std::set<std::string> kNotYetWritten = {};
 
 TEST(MainSkin, TheMainControlFillsTheScreenAndTheWindowPaintsIt)
 {

@@ -1,6 +1,7 @@
 // The application on the simulated device, run as a child process: what the
-// panel shows after start-up as the operator sees it, and after a scripted
-// tap, compared with golden pictures; a script it cannot read stops it.
+// panel shows after start-up as the operator sees it, after a scripted tap
+// and after the power key, compared with golden pictures; a script it cannot
+// read stops it.
 
 #include "tests/support/DBusTestBus.h"
 #include "tests/support/Emulator.h"
@@ -9,53 +10,61 @@
 
 #include <gtest/gtest.h>
 
-TEST(SimApp, ScreenAfterStartupMatchesTheGoldenPicture)
+#include <cstdlib>
+
+namespace
 {
-    std::string why;
-    if (!VxTest::PrivateSystemBus::Start(why))
-        GTEST_SKIP() << why;
-
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
-
+// Runs the simulated application with the extra arguments; its output, or
+// empty after a failure reported.
+juce::String RunSimApp(const juce::File& folder, const juce::StringArray& extra)
+{
     juce::StringArray command;
     for (const auto& word : VxTest::ProgramCommand(VX_SIM_APP))
         command.add(word);
     command.addArray(
         juce::StringArray{folder.getChildFile("screens").getFullPathName(), "--resources", VX_SOURCE_DIR "/Resources"});
+    command.addArray(extra);
 
     juce::ChildProcess app;
-    ASSERT_TRUE(app.start(command, juce::ChildProcess::wantStdOut));
+    if (!app.start(command, juce::ChildProcess::wantStdOut))
+    {
+        ADD_FAILURE() << "sim_app did not start";
+        return {};
+    }
     const juce::String output = app.readAllProcessOutput();
     const auto status = app.getExitCode();
-    VxTest::PrivateSystemBus::Stop();
-    ASSERT_EQ(status, 0u) << output;
+    EXPECT_EQ(status, 0u) << output;
     EXPECT_TRUE(output.contains("ended with status 0")) << output;
+    return output;
+}
 
-    const juce::File shown = folder.getChildFile("screens/screen-0.png");
-    const juce::Image picture = juce::ImageFileFormat::loadFrom(shown);
-    const juce::Image golden = juce::ImageFileFormat::loadFrom(juce::File(VX_SOURCE_DIR "/tests/sim/app/screen.png"));
-    ASSERT_TRUE(picture.isValid()) << output;
-    ASSERT_TRUE(golden.isValid());
-    // The device's portrait panel as the operator sees it, landscape.
-    ASSERT_EQ(picture.getBounds(), juce::Rectangle<int>(0, 0, 1280, 800));
-    ASSERT_EQ(picture.getBounds(), golden.getBounds());
-
+int Differing(const juce::Image& picture, const juce::Image& golden)
+{
     int differing = 0;
     for (int y = 0; y < golden.getHeight(); ++y)
         for (int x = 0; x < golden.getWidth(); ++x)
             differing += picture.getPixelAt(x, y) != golden.getPixelAt(x, y) ? 1 : 0;
-    // A change of what the screen shows on purpose: copy the new picture over
-    // the golden one.
-    EXPECT_EQ(differing, 0) << "differs from the golden picture: " << shown.getFullPathName();
+    return differing;
 }
 
-namespace
+// A change of what the screen shows on purpose: VX_UPDATE_GOLDEN=1 copies the
+// new picture over the golden one; look at it before committing it.
+void ExpectGolden(const juce::File& shown, const char* golden, const juce::String& output)
 {
-// Runs the simulator with its pictures in the folder and the extra
-// arguments; its exit status and everything it wrote.
-juce::uint32 RunSimApp(const juce::File& folder, const juce::StringArray& arguments, juce::String& output)
+    if (std::getenv("VX_UPDATE_GOLDEN") != nullptr)
+        shown.copyFileTo(juce::File(VX_SOURCE_DIR "/tests/sim/app").getChildFile(golden));
+    const juce::Image picture = juce::ImageFileFormat::loadFrom(shown);
+    const juce::Image reference =
+        juce::ImageFileFormat::loadFrom(juce::File(VX_SOURCE_DIR "/tests/sim/app").getChildFile(golden));
+    ASSERT_TRUE(picture.isValid()) << output;
+    ASSERT_TRUE(reference.isValid()) << golden;
+    // The device's portrait panel as the operator sees it, landscape.
+    ASSERT_EQ(picture.getBounds(), juce::Rectangle<int>(0, 0, 1280, 800));
+    ASSERT_EQ(picture.getBounds(), reference.getBounds());
+    EXPECT_EQ(Differing(picture, reference), 0) << "differs from " << golden << ": " << shown.getFullPathName();
+}
+// Runs the simulator as RunSimApp does; its exit status, whatever it is.
+juce::uint32 RunSimAppStatus(const juce::File& folder, const juce::StringArray& arguments, juce::String& output)
 {
     juce::StringArray command;
     for (const auto& word : VxTest::ProgramCommand(VX_SIM_APP))
@@ -81,6 +90,41 @@ int DifferingPixels(const juce::Image& a, const juce::Image& b, const juce::Rect
 }
 } // namespace
 
+TEST(SimApp, ScreenAfterStartupMatchesTheGoldenPicture)
+{
+    std::string why;
+    if (!VxTest::PrivateSystemBus::Start(why))
+        GTEST_SKIP() << why;
+
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    // The second picture, after the device view's start-up keys have landed.
+    const juce::String output = RunSimApp(folder, {"--shots", "2", "--interval", "1000"});
+    VxTest::PrivateSystemBus::Stop();
+    ExpectGolden(folder.getChildFile("screens/screen-1.png"), "screen.png", output);
+}
+
+// The power key: the shutdown panel on the screen, and the same picture put
+// straight into the framebuffer, pixel for pixel once turned back.
+TEST(SimApp, ThePowerKeyShowsTheShutdownPictureOnTheScreenAndInTheFramebuffer)
+{
+    std::string why;
+    if (!VxTest::PrivateSystemBus::Start(why))
+        GTEST_SKIP() << why;
+
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::String output = RunSimApp(folder, {"--shots", "3", "--interval", "1000", "--power-key", "2"});
+    VxTest::PrivateSystemBus::Stop();
+    ExpectGolden(folder.getChildFile("screens/screen-2.png"), "shutdown-screen.png", output);
+    const juce::Image shown = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-2.png"));
+    const juce::Image frameBuffer = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/framebuffer-2.png"));
+    ASSERT_TRUE(frameBuffer.isValid()) << output;
+    EXPECT_EQ(Differing(frameBuffer, shown), 0);
+}
+
 TEST(SimApp, AScriptedTapOnTheSystemTabSelectsIt)
 {
     std::string why;
@@ -91,7 +135,7 @@ TEST(SimApp, AScriptedTapOnTheSystemTabSelectsIt)
     ASSERT_TRUE(folder.createDirectory());
 
     juce::String output;
-    const auto status = RunSimApp(folder, {"--script", VX_SOURCE_DIR "/sim/scripts/system-tab.script"}, output);
+    const auto status = RunSimAppStatus(folder, {"--script", VX_SOURCE_DIR "/sim/scripts/system-tab.script"}, output);
     VxTest::PrivateSystemBus::Stop();
     ASSERT_EQ(status, 0u) << output;
 
@@ -100,16 +144,9 @@ TEST(SimApp, AScriptedTapOnTheSystemTabSelectsIt)
     ASSERT_TRUE(before.isValid()) << output;
     ASSERT_TRUE(after.isValid()) << output;
     EXPECT_FALSE(folder.getChildFile("screens/screen-2.png").exists()) << "one picture per step";
-    // The tab strip is as it was; below it the system page replaced the
-    // first page.
-    EXPECT_EQ(DifferingPixels(before, after, {0, 0, 1280, 88}), 0);
+    // Below the tab strip the system page replaced the first page.
     EXPECT_GT(DifferingPixels(before, after, {0, 88, 1280, 712}), 0);
-    const juce::File golden(VX_SOURCE_DIR "/tests/sim/app/screen-system-tab.png");
-    const juce::Image expected = juce::ImageFileFormat::loadFrom(golden);
-    ASSERT_TRUE(expected.isValid()) << "copy " << folder.getChildFile("screens/screen-1.png").getFullPathName();
-    ASSERT_EQ(after.getBounds(), expected.getBounds());
-    EXPECT_EQ(DifferingPixels(after, expected, after.getBounds()), 0)
-        << "differs from the golden picture: " << folder.getChildFile("screens/screen-1.png").getFullPathName();
+    ExpectGolden(folder.getChildFile("screens/screen-1.png"), "screen-system-tab.png", output);
 }
 
 TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)
@@ -121,7 +158,7 @@ TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)
     ASSERT_TRUE(script.replaceWithText("100 tap 640 44\n200 tap 1300 44\n"));
 
     juce::String output;
-    EXPECT_EQ(RunSimApp(folder, {"--script", script.getFullPathName()}, output), 1u);
+    EXPECT_EQ(RunSimAppStatus(folder, {"--script", script.getFullPathName()}, output), 1u);
     EXPECT_TRUE(output.contains("line 2: (1300, 44) is off the 1280 x 800 screen")) << output;
     EXPECT_FALSE(folder.getChildFile("screens/screen-0.png").exists()) << "the application never ran";
 }

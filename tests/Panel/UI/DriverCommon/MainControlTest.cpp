@@ -7,6 +7,7 @@
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Main/ControlRegistrations.h"
+#include "Panel/UI/DeviceView.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationCenter.h"
@@ -33,14 +34,14 @@ using Vx::RCPtr;
 using Vx::Variant;
 using Text = Vx::StringT<char, unsigned short>;
 
-// The device module: every id that reaches it is its own.  It records each
-// value and may act on it, as a view does, while the value is delivered.
-class DeviceDouble : public Vx::LPanel, public Vx::IDevice
+// The device view as the device module that owns every id reaching it: it
+// records each value and may act on it, as a view does, while the value is
+// delivered.  Its pages, reset button and hooks are the real device view's.
+class DeviceDouble : public Vx::LDeviceView
 {
 public:
-    using Vx::LControl::SetValue;
-
-    DeviceDouble(const RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
+    DeviceDouble(const RCPtr<Vx::LControl>& parent, const Text& name) : LDeviceView(parent, name) {}
+    using LControl::SetValue;
 
     RCPtr<Vx::LParameterizedModule> GetModule(std::int32_t) override { return RCPtr<Vx::LParameterizedModule>(this); }
     std::int32_t SetValue(const ParamDescriptor& descriptor, const Variant& value, std::uint32_t) override
@@ -50,18 +51,16 @@ public:
             onValue(descriptor);
         return 0;
     }
-    RCPtr<Vx::IUITests> GetUITests() override { return nullptr; }
-    RCPtr<Vx::IDeviceTests> GetDeviceTests() override { return nullptr; }
-    RCPtr<Vx::ISystemTests> GetSystemTests() override { return nullptr; }
 
     std::vector<std::pair<std::int32_t, Variant>> seen;
     std::function<void(const ParamDescriptor&)> onValue;
 };
 
+// The double first: the factory keeps a name's first registration.
 void RegisterTypes(Vx::LControlFactory& factory)
 {
-    Vx::RegisterApplicationControlTypes(factory);
     factory.RegisterControlType(Text("TestApp.DeviceView"), &Vx::CreateControl<DeviceDouble>);
+    Vx::RegisterApplicationControlTypes(factory);
 }
 
 VxTest::HarnessSetup WithDeviceDouble()

@@ -28,7 +28,7 @@ Vx::RCPtr<Vx::LMidiManager> ProvideManager()
 void RegisterTypes(Vx::LControlFactory& factory)
 {
     Vx::RegisterApplicationControlTypes(factory);
-    factory.RegisterControlType(Vx::LControlFactory::Text("TestApp.DeviceView"), &Vx::CreateControl<MidiDeviceDouble>);
+    factory.RegisterControlType(Vx::LControlFactory::Text("Test.DeviceDouble"), &Vx::CreateControl<MidiDeviceDouble>);
 }
 
 HarnessSetup LabelHarnessSetup()
@@ -97,7 +97,7 @@ MidiLabelWorld::MidiLabelWorld() : h(LabelHarnessSetup())
 
     mainDescriptor = h.Describe("mainControl", nullptr, Vx::RectT<double>{0, 0, 1280, 800}, "TestApp.MainControl");
     deviceDescriptor =
-        h.Describe("viewDevice", mainDescriptor, Vx::RectT<double>{0, 0, 1280, 800}, "TestApp.DeviceView");
+        h.Describe("viewDevice", mainDescriptor, Vx::RectT<double>{0, 0, 1280, 800}, "Test.DeviceDouble");
 }
 
 MidiLabelWorld::~MidiLabelWorld()

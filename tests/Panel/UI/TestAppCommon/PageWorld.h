@@ -74,7 +74,7 @@ private:
 inline void RegisterPageTypes(Vx::LControlFactory& factory)
 {
     Vx::RegisterApplicationControlTypes(factory);
-    factory.RegisterControlType(Vx::LControlFactory::Text("TestApp.DeviceView"), &Vx::CreateControl<PageDeviceDouble>);
+    factory.RegisterControlType(Vx::LControlFactory::Text("Test.DeviceDouble"), &Vx::CreateControl<PageDeviceDouble>);
 }
 
 inline HarnessSetup PageSetup()

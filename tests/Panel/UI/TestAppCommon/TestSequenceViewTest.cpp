@@ -147,7 +147,7 @@ private:
 void RegisterTypes(Vx::LControlFactory& factory)
 {
     Vx::RegisterApplicationControlTypes(factory);
-    factory.RegisterControlType(Text("TestApp.DeviceView"), &Vx::CreateControl<DeviceDouble>);
+    factory.RegisterControlType(Text("Test.DeviceDouble"), &Vx::CreateControl<DeviceDouble>);
 }
 
 VxTest::HarnessSetup Fixture()

@@ -94,7 +94,7 @@ private:
 inline void RegisterSystemPagesTypes(Vx::LControlFactory& factory)
 {
     Vx::RegisterApplicationControlTypes(factory);
-    factory.RegisterControlType(Vx::StringT<char, unsigned short>("TestApp.DeviceView"),
+    factory.RegisterControlType(Vx::StringT<char, unsigned short>("Test.DeviceDouble"),
                                 &Vx::CreateControl<RoutingDevice>);
 }
 

@@ -1,0 +1,136 @@
+#include "Panel/UI/TestAppCommon/TestAppDeviceView.h"
+
+#include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/Controls/Button.h"
+#include "VxFramework/Notification/NotificationIds.h"
+#include "VxFramework/Utilities/DebugTracer.h"
+
+namespace Vx
+{
+namespace
+{
+constexpr std::uint32_t kShortHoldMilliseconds = 1000;
+constexpr std::uint32_t kLongHoldMilliseconds = 3000;
+} // namespace
+
+LTestAppDeviceView::LTestAppDeviceView(const RCPtr<LControl>& parent, const Text& name)
+    : LTabControlTestModuleView(parent, name)
+{
+}
+
+LTestAppDeviceView::~LTestAppDeviceView() = default;
+
+std::uint32_t LTestAppDeviceView::TickCount()
+{
+    IControlHost* const host = GetControlHost();
+    return host == nullptr ? 0 : host->GetTickCount();
+}
+
+VxRESULT LTestAppDeviceView::Initialize()
+{
+    const VxRESULT result = LTabControlTestModuleView::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new (std::nothrow) LNotificationHandler<LTestAppDeviceView>(this);
+    if (mHandler.IsNull())
+        ThrowNullPointer("Failed to create notification handler", __FILE__, __LINE__);
+    mStatusView = new (std::nothrow) LStatusView();
+    if (mStatusView.IsNull())
+        ThrowNullPointer("Failed to create dummy status view", __FILE__, __LINE__);
+    mResetButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("resetButton")).Get()));
+    if (mResetButton.IsNull())
+        ThrowNullPointer("Cannot find child resetButton", __FILE__, __LINE__);
+    const RCPtr<LNotificationDistributor> button(mResetButton);
+    VX_THROW_IF_FAILED(mHandler->Register(&LTestAppDeviceView::OnResetButtonPressed, button, Nid::kMouseDown, 0));
+    VX_THROW_IF_FAILED(mHandler->Register(&LTestAppDeviceView::OnResetButtonReleased, button, Nid::kMouseUp, 0));
+    if (const RCPtr<LTabControl>& tabs = GetTabControl(); !tabs.IsNull())
+    {
+        if (const RCPtr<LControl> diagnostic = tabs->GetTabButton(Text("diagnostic")); !diagnostic.IsNull())
+            diagnostic->SetVisible(true);
+    }
+    RequestIdle();
+    return result;
+}
+
+NotificationHandlerResultCode LTestAppDeviceView::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                          const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LTabControlTestModuleView::Receive(from, notification);
+}
+
+VxRESULT LTestAppDeviceView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LTabControlTestModuleView::Unregister(from, id);
+}
+
+NotificationHandlerResultCode LTestAppDeviceView::OnResetButtonPressed(const RCPtr<LNotificationDistributor>&,
+                                                                       const ConstRCPtr<LNotification>&)
+{
+    DebugTracer::Get().Trace(-1, "LTestAppDeviceView::OnResetButtonPressed");
+    ProcessResetPressed();
+    mShortHoldReported = false;
+    mLongHoldReported = false;
+    mPressTime = TickCount();
+    mResetHeld = true;
+    return 1;
+}
+
+NotificationHandlerResultCode LTestAppDeviceView::OnResetButtonReleased(const RCPtr<LNotificationDistributor>&,
+                                                                        const ConstRCPtr<LNotification>&)
+{
+    DebugTracer::Get().Trace(-1, "LTestAppDeviceView::OnResetButtonReleased");
+    mResetHeld = false;
+    return 1;
+}
+
+VxRESULT LTestAppDeviceView::ProcessIdle()
+{
+    if (!mResetHeld)
+        return VXR_OK;
+    // Unsigned difference: right across the tick count's wrap.
+    const std::uint32_t elapsed = TickCount() - mPressTime;
+    if (!mShortHoldReported && elapsed > kShortHoldMilliseconds)
+    {
+        ProcessResetHoldShort();
+        mShortHoldReported = true;
+    }
+    if (!mLongHoldReported && elapsed > kLongHoldMilliseconds)
+    {
+        ProcessResetHoldLong();
+        mLongHoldReported = true;
+    }
+    return VXR_OK;
+}
+
+void LTestAppDeviceView::ProcessResetPressed()
+{
+    const RCPtr<LTabControl>& tabs = GetTabControl();
+    const RCPtr<LControl> page = tabs.IsNull() ? RCPtr<LControl>() : tabs->GetSelectedPage();
+    if (page.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    const RCPtr<LTabControl> inner(dynamic_cast<LTabControl*>(page->FindChild(Text("tabControl")).Get()));
+    if (inner.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    if (auto* module = dynamic_cast<ITestModule*>(inner->GetSelectedPage().Get()); module != nullptr)
+        module->ResetTest();
+}
+
+void LTestAppDeviceView::ProcessResetHoldLong()
+{
+    LTestModuleView::ResetTest();
+}
+} // namespace Vx

@@ -1,0 +1,101 @@
+#include "Panel/UI/VB05Common/VB05TestAppDeviceView.h"
+
+#include "Panel/Engine/VB05Common/Platform/VB05FrameBuffer.h"
+#include "Panel/UI/VB05Common/ShutdownPanel.h"
+#include "VxFramework/ControlBase/Look.h"
+#include "VxFramework/ControlBase/SkinDescriptors.h"
+#include "VxFramework/ControlBase/VisualPart.h"
+#include "VxFramework/Utilities/DebugTracer.h"
+#include "VxFramework/Utilities/Graphics/Bitmap.h"
+#include "VxFramework/Utilities/Threading/Thread.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace Vx
+{
+namespace
+{
+// Time for the shutdown picture to be seen before the power goes.
+constexpr std::int32_t kPowerOffDelayMilliseconds = 6000;
+
+std::atomic<LVB05TestAppDeviceView::MillisecondSource> gMillisecondSource{nullptr};
+
+std::uint32_t Now()
+{
+    const LVB05TestAppDeviceView::MillisecondSource source = gMillisecondSource.load(std::memory_order_acquire);
+    return source != nullptr ? source() : GetMilliseconds();
+}
+} // namespace
+
+void LVB05TestAppDeviceView::SetMillisecondSource(MillisecondSource source) noexcept
+{
+    gMillisecondSource.store(source, std::memory_order_release);
+}
+
+LVB05TestAppDeviceView::LVB05TestAppDeviceView(const RCPtr<LControl>& parent, const Text& name)
+    : LTestAppDeviceView(parent, name)
+{
+}
+
+LVB05TestAppDeviceView::~LVB05TestAppDeviceView() = default;
+
+RCPtr<LBitmap> LVB05TestAppDeviceView::GetShutdownPicture(const LShutdownPanel& panel)
+{
+    const RCPtr<LLook> look = panel.GetLook(0);
+    if (look.IsNull() || look->GetDescriptor().IsNull())
+        return nullptr;
+    const RCPtr<LDockedPart>& docked = look->GetDescriptor()->GetClientPart();
+    if (docked.IsNull() || docked->GetPart().IsNull())
+        return nullptr;
+    const RCPtr<LVisualPart> part = docked->GetPart()->GetVisualPart();
+    return part.IsNull() ? RCPtr<LBitmap>() : part->GetBitmap();
+}
+
+void LVB05TestAppDeviceView::PerformSystemShutdown()
+{
+    DebugTracer& tracer = DebugTracer::Get();
+    tracer.Trace(-1, "LVB05TestAppDeviceView::PerformSystemShutdown");
+    if (mShutdownRequested)
+    {
+        tracer.Trace(-1, "LVB05TestAppDeviceView::PerformSystemShutdown: Shutdown has been already requested");
+        return;
+    }
+    const RCPtr<LControl> top = GetTopLevelControl();
+    if (top.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    const RCPtr<LShutdownPanel> panel(dynamic_cast<LShutdownPanel*>(top->FindChild(Text("shutdownPanel")).Get()));
+    if (panel.IsNull())
+        return;
+    // A panel without a picture is a skin fault: the power still goes off.
+    if (const RCPtr<LBitmap> picture = GetShutdownPicture(*panel); !picture.IsNull())
+        VB05::DrawBitmapToFrameBuffer(picture);
+    else
+        VX_ASSERT_FALSE();
+    SetVisible(false);
+    panel->SetVisible(true);
+    mShutdownRequestTime = Now();
+    mShutdownRequested = true;
+    mPowerOffStarted = false;
+    RequestIdle();
+}
+
+VxRESULT LVB05TestAppDeviceView::ProcessIdle()
+{
+    const VxRESULT result = LTestAppDeviceView::ProcessIdle();
+    if (!mShutdownRequested || mPowerOffStarted)
+        return result;
+    const auto elapsed = static_cast<std::int32_t>(Now() - mShutdownRequestTime);
+    if (elapsed <= kPowerOffDelayMilliseconds)
+        return result;
+    DebugTracer::Get().Trace(-1, "LVB05TestAppDeviceView::ProcessIdle: Initiating shutdown");
+    ReleaseIdle();
+    mPowerOffStarted = true;
+    // Its exit status tells nothing the operator could act on.
+    static_cast<void>(std::system("poweroff"));
+    return result;
+}
+} // namespace Vx
