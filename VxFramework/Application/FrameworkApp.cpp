@@ -3,6 +3,7 @@
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/CenteredSlider.h"
+#include "VxFramework/Controls/CheckedComboBox.h"
 #include "VxFramework/Controls/CheckedListBox.h"
 #include "VxFramework/Controls/CheckedListBoxItem.h"
 #include "VxFramework/Controls/ComboBox.h"
@@ -71,6 +72,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboBox", &CreateControl<LComboBox>, __LINE__},
     {"Framework.ComboTextBox", &CreateControl<LComboBox>, __LINE__},
+    {"Framework.CheckedComboBox", &CreateControl<LCheckedComboBox>, __LINE__},
+    {"Framework.ComboBoxWithIcons", &CreateControl<LCheckedComboBox>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
     {"Framework.Slider", &CreateControl<LSlider>, __LINE__},
     {"Framework.Knob", &CreateControl<LKnob>, __LINE__},

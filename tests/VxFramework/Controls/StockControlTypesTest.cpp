@@ -8,6 +8,7 @@
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/CenteredSlider.h"
+#include "VxFramework/Controls/CheckedComboBox.h"
 #include "VxFramework/Controls/CheckedListBox.h"
 #include "VxFramework/Controls/CheckedListBoxItem.h"
 #include "VxFramework/Controls/ComboBox.h"
@@ -108,6 +109,8 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.ScrollChannel", &Is<Vx::LPanel>},
     {"Framework.ComboBox", &Is<Vx::LComboBox>},
     {"Framework.ComboTextBox", &Is<Vx::LComboBox>},
+    {"Framework.CheckedComboBox", &Is<Vx::LCheckedComboBox>},
+    {"Framework.ComboBoxWithIcons", &Is<Vx::LCheckedComboBox>},
     {"Framework.ComboSlider.DropDownPanel", &Is<Vx::LPanel>},
     {"Framework.Slider", &Is<Vx::LSlider>},
     {"Framework.Knob", &Is<Vx::LKnob>},
