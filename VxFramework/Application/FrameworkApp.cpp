@@ -16,6 +16,7 @@
 #include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/MainMenu.h"
 #include "VxFramework/Controls/MenuListBoxItem.h"
+#include "VxFramework/Controls/MultiColumnListBox.h"
 #include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/PopupMenu.h"
@@ -68,6 +69,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.CheckedListBox", &CreateControl<LCheckedListBox>, __LINE__},
     {"Framework.CheckedListBoxItem", &CreateControl<LCheckedListBoxItem>, __LINE__},
     {"Framework.ListBoxWithIcons", &CreateControl<LCheckedListBox>, __LINE__},
+    {"Framework.listbox2ColumnSortable", &CreateControl<LMultiColumnListBox>, __LINE__},
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboBox", &CreateControl<LComboBox>, __LINE__},

@@ -2,4 +2,5 @@
 # list box and the combo slider, on the control harness.
 vx_add_controls_test(combos SOURCES
   VxFramework/Controls/CheckedComboBoxTest.cpp
-  VxFramework/Controls/ComboBoxTest.cpp)
+  VxFramework/Controls/ComboBoxTest.cpp
+  VxFramework/Controls/MultiColumnListBoxTest.cpp)

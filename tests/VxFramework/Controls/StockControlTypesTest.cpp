@@ -21,6 +21,7 @@
 #include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/MainMenu.h"
 #include "VxFramework/Controls/MenuListBoxItem.h"
+#include "VxFramework/Controls/MultiColumnListBox.h"
 #include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/PopupMenu.h"
@@ -105,6 +106,7 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.CheckedListBox", &Is<Vx::LCheckedListBox>},
     {"Framework.CheckedListBoxItem", &Is<Vx::LCheckedListBoxItem>},
     {"Framework.ListBoxWithIcons", &Is<Vx::LCheckedListBox>},
+    {"Framework.listbox2ColumnSortable", &Is<Vx::LMultiColumnListBox>},
     {"Framework.ScrollBar", &Is<Vx::LScrollbar>},
     {"Framework.ScrollChannel", &Is<Vx::LPanel>},
     {"Framework.ComboBox", &Is<Vx::LComboBox>},
