@@ -8,6 +8,7 @@
 #include "VxFramework/Controls/CheckedListBoxItem.h"
 #include "VxFramework/Controls/ComboBox.h"
 #include "VxFramework/Controls/ComboMenu.h"
+#include "VxFramework/Controls/ComboSlider.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
@@ -48,18 +49,6 @@ constexpr int kUserSettings = 1;
 
 // The framework's stock control types, the only list of them, in the order
 // they are registered (a name registered twice keeps its first creator).
-// Each stock control class adds its rows when it is built, at their place in
-// this order:
-//   Button, OverlayButton, ListBox, listboxNoScroll, ListBoxItem,
-//   CheckedListBox, CheckedListBoxItem, ListBoxWithIcons,
-//   listbox2ColumnSortable, ScrollBar, ScrollChannel, ComboBox, ComboTextBox,
-//   CheckedComboBox, ComboBoxWithIcons, ComboSlider,
-//   ComboSlider.DropDownPanel, Slider, Knob, TabControl, Label, TextBox,
-//   NumericUpDown, Panel, ToolTip, PopupMenu, MenuItem, ComboMenu, MainMenu,
-//   FileDropper, StatusBar, SplitterH, SplitterV, LevelMeter, ProgressBar,
-//   TreeView, TreeViewItem, CenteredSlider, CenteredSliderBounds
-// (each "Framework." and the name).  Until then a skin naming a type that is
-// not here gets the factory's fallback.
 constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.Button", &CreateControl<LButton>, __LINE__},
     {"Framework.OverlayButton", &CreateControl<LListBoxItem>, __LINE__},
@@ -76,6 +65,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.ComboTextBox", &CreateControl<LComboBox>, __LINE__},
     {"Framework.CheckedComboBox", &CreateControl<LCheckedComboBox>, __LINE__},
     {"Framework.ComboBoxWithIcons", &CreateControl<LCheckedComboBox>, __LINE__},
+    {"Framework.ComboSlider", &CreateControl<LComboSlider>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
     {"Framework.Slider", &CreateControl<LSlider>, __LINE__},
     {"Framework.Knob", &CreateControl<LKnob>, __LINE__},

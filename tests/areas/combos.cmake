@@ -3,4 +3,5 @@
 vx_add_controls_test(combos SOURCES
   VxFramework/Controls/CheckedComboBoxTest.cpp
   VxFramework/Controls/ComboBoxTest.cpp
+  VxFramework/Controls/ComboSliderTest.cpp
   VxFramework/Controls/MultiColumnListBoxTest.cpp)

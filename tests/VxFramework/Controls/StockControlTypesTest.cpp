@@ -13,6 +13,7 @@
 #include "VxFramework/Controls/CheckedListBoxItem.h"
 #include "VxFramework/Controls/ComboBox.h"
 #include "VxFramework/Controls/ComboMenu.h"
+#include "VxFramework/Controls/ComboSlider.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
@@ -113,6 +114,7 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.ComboTextBox", &Is<Vx::LComboBox>},
     {"Framework.CheckedComboBox", &Is<Vx::LCheckedComboBox>},
     {"Framework.ComboBoxWithIcons", &Is<Vx::LCheckedComboBox>},
+    {"Framework.ComboSlider", &Is<Vx::LComboSlider>},
     {"Framework.ComboSlider.DropDownPanel", &Is<Vx::LPanel>},
     {"Framework.Slider", &Is<Vx::LSlider>},
     {"Framework.Knob", &Is<Vx::LKnob>},
@@ -153,6 +155,7 @@ TEST(StockControlTypes, TheRowsFollowTheFrameworksRegistrationOrder)
     for (const auto& [name, check] : kClasses)
         expected.push_back(name);
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(names, kFrameworkOrder) << "every stock type is registered";
     // Each row at its place among all the framework's names.
     std::size_t at = 0;
     for (const std::string& name : names)
