@@ -20,6 +20,7 @@
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "Panel/UI/UITestsView.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
+#include "Panel/UI/VB05Common/RTCTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
@@ -146,6 +147,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.ManualVerificationTest.JogWheelTorque", &CreateControl<LManualVerificationTestPanel>, __LINE__},
     {"TestApp.MidiMonitor", &CreateControl<LMidiMonitorPanel>, __LINE__},
     {"TestApp.Device.RemoteStartTestView", &CreateControl<LRemotePlayerControlTestView>, __LINE__},
+    {"TestApp.System.RTCTestView", &CreateControl<LRTCTestView>, __LINE__},
     {"TestApp.System.SupercapTestView", &CreateControl<LSuperCapTestView>, __LINE__},
     {"TestApp.System.SerialTestView", &CreateControl<LSerialTestView>, __LINE__},
     {"TestApp.System.MACTestView", &CreateControl<LMACTestView>, __LINE__},

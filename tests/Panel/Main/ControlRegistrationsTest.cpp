@@ -22,6 +22,7 @@
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "Panel/UI/UITestsView.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
+#include "Panel/UI/VB05Common/RTCTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
@@ -198,6 +199,7 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"LTestSequenceView<IMotorTest>", typeid(LTestSequenceView<Vx::IMotorTest>)},
     {"LVersionsTestView", typeid(LVersionsTestView)},
     {"Vx::LVersionInfoPanel", typeid(Vx::LVersionInfoPanel)},
+    {"LRTCTestView", typeid(LRTCTestView)},
     {"LSuperCapTestView", typeid(LSuperCapTestView)},
     {"Vx::LMACTestView", typeid(Vx::LMACTestView)},
     {"LSystemStatusPanel", typeid(LSystemStatusPanel)},
@@ -230,6 +232,7 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"LTestSequenceView<IMemoryTest>", &Vx::CreateControl<LTestSequenceView<Vx::IMemoryTest>>},
     {"LTestSequenceView<IFanTest>", &Vx::CreateControl<LTestSequenceView<Vx::IFanTest>>},
     {"LTestSequenceView<IMotorTest>", &Vx::CreateControl<LTestSequenceView<Vx::IMotorTest>>},
+    {"LRTCTestView", &Vx::CreateControl<LRTCTestView>},
     {"LSuperCapTestView", &Vx::CreateControl<LSuperCapTestView>},
     {"Vx::LMACTestView", &Vx::CreateControl<Vx::LMACTestView>},
     {"LSystemStatusPanel", &Vx::CreateControl<LSystemStatusPanel>},
@@ -297,7 +300,7 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
 
     // The names of views not written yet stay free, whatever their case: the
     // first registration of a name is kept.
-    for (const char* name : {"Testapp.HardwareControl.Led.Single", "testapp.deviceview", "TestApp.System.RTCTestView",
+    for (const char* name : {"Testapp.HardwareControl.Led.Single", "testapp.deviceview", "TestApp.UI.CTPTestView",
                              "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
