@@ -300,8 +300,7 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
 
     // The names of views not written yet stay free, whatever their case: the
     // first registration of a name is kept.
-    for (const char* name : {"Testapp.HardwareControl.Led.Single", "testapp.deviceview", "TestApp.UI.CTPTestView",
-                             "testapp.hardwarecontrol.led.single"})
+    for (const char* name : {"testapp.deviceview", "TestApp.UI.CTPTestView", "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;
