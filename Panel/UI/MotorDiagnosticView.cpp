@@ -65,6 +65,10 @@ VxRESULT LMotorDiagnosticView::Initialize()
         VX_THROW_IF_FAILED(
             mHandler->Register(button.handler, RCPtr<LNotificationDistributor>(child.Get()), Nid::kLeftClick, 0));
     }
+    // A page made shown saw itself shown before its client existed; without
+    // this its buttons would send nothing until it was hidden and shown again.
+    if (IsVisible(true))
+        Show();
     return result;
 }
 

@@ -23,7 +23,8 @@ public:
     VxRESULT OnActivate(const RCPtr<LConditionsParam>& conditions) override;
     // Throws "Null Pointer : " runtime errors without a handler table, a
     // client or one of the six buttons, and the registration's code when a
-    // click cannot be registered.
+    // click cannot be registered.  A page already shown is set up as on
+    // showing.
     VxRESULT Initialize() override;
     NotificationHandlerResultCode Receive(const RCPtr<LNotificationDistributor>& from,
                                           const ConstRCPtr<LNotification>& notification) override;

@@ -290,4 +290,28 @@ TEST_F(MotorDiagnosticPage, AMissingButtonStopsTheCreationWithItsName)
     Show(true);
     EXPECT_EQ(Received(), kDefaults);
 }
+TEST_F(MotorDiagnosticPage, APageMadeShownIsSetUpAsIfItHadJustBeenShown)
+{
+    InstallManager();
+    const auto top = h.Describe("shownMain", nullptr, Vx::RectT<double>{0, 0, 1280, 800}, "Framework.Panel");
+    const auto page =
+        h.Describe("motorDiagnostic", top, Vx::RectT<double>{0, 128, 1280, 672}, "TestApp.Diagnostic.MotorTestView");
+    double x = 40;
+    for (const char* button : kButtons)
+    {
+        h.Describe(button, page, Vx::RectT<double>{x, 40, 180, 120}, "Framework.Button");
+        x += 200;
+    }
+    VxTest::CaptureStderr quiet;
+    h.CreateTop("shownMain");
+    quiet.Finish();
+    const auto shown = h.Find<Vx::LMotorDiagnosticView>({"motorDiagnostic"});
+    ASSERT_FALSE(shown.IsNull());
+    ASSERT_TRUE(shown->IsVisible(true));
+    EXPECT_TRUE(shown->GetMidiClient()->IsOpen());
+    EXPECT_EQ(Received(), kDefaults);
+    VxTest::SendFrom(h.Find({"motorDiagnostic", "instantStartButton"}), "NID_LEFT_CLICK");
+    EXPECT_EQ(Received(), std::vector<Bytes>{kStart});
+    EXPECT_TRUE(motor->isRunning());
+}
 } // namespace
