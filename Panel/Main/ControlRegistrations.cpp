@@ -5,6 +5,7 @@
 #include "Panel/UI/DeviceTestsView.h"
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/MotorDiagnosticView.h"
 #include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
@@ -155,6 +156,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.SystemStatusPanel.VB05", &CreateControl<LSystemStatusPanel>, __LINE__},
     {"TestApp.VersionInfoPanel.KS52", &CreateControl<LVersionInfoPanel>, __LINE__},
     {"TestApp.ShutdownPanel", &CreateControl<LShutdownPanel>, __LINE__},
+    {"TestApp.Diagnostic.MotorTestView", &CreateControl<LMotorDiagnosticView>, __LINE__},
     {"TestApp.Diagnostic.SystemInfoView", &CreateControl<VB05::LSystemInfoView>, __LINE__},
 };
 } // namespace

@@ -7,6 +7,7 @@
 #include "Panel/UI/DeviceTestsView.h"
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/MotorDiagnosticView.h"
 #include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
@@ -218,6 +219,7 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LDeviceTestsView", typeid(Vx::LDeviceTestsView)},
     {"Vx::LSystemTestsView", typeid(Vx::LSystemTestsView)},
     {"Vx::LShutdownPanel", typeid(Vx::LShutdownPanel)},
+    {"Vx::LMotorDiagnosticView", typeid(Vx::LMotorDiagnosticView)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -237,6 +239,7 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"Vx::LMACTestView", &Vx::CreateControl<Vx::LMACTestView>},
     {"LSystemStatusPanel", &Vx::CreateControl<LSystemStatusPanel>},
     {"Vx::VB05::LSystemInfoView", &Vx::CreateControl<Vx::VB05::LSystemInfoView>},
+    {"Vx::LMotorDiagnosticView", &Vx::CreateControl<Vx::LMotorDiagnosticView>},
     {"Vx::LDeviceView", &Vx::CreateControl<Vx::LDeviceView>},
     {"Vx::LTabControlTestModuleView", &Vx::CreateControl<Vx::LTabControlTestModuleView>},
     {"Vx::LUITestsView", &Vx::CreateControl<Vx::LUITestsView>},
@@ -298,14 +301,18 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
         EXPECT_EQ(std::type_index(typeid(created)), kWrittenClasses.at(entry.second.second)) << entry.second.first;
     }
 
-    // The names of views not written yet stay free, whatever their case: the
-    // first registration of a name is kept.
-    for (const char* name : {"testapp.deviceview", "TestApp.UI.CTPTestView", "testapp.hardwarecontrol.led.single"})
+    // The names of views not written yet stay free, and no name is found in
+    // another case: the first registration of a name is kept.
+    for (const char* name : {"TestApp.UI.CTPTestView", "testapp.deviceview", "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;
     }
-    Vx::ControlCreator creator = nullptr;
-    EXPECT_EQ(h.factory->FindCreator(Text("TestApp.HardwareControl.LED.Single"), creator), Vx::VXR_OK);
+    // The two spellings that differ only in case are two types.
+    Vx::ControlCreator plain = nullptr;
+    EXPECT_EQ(h.factory->FindCreator(Text("TestApp.HardwareControl.LED.Single"), plain), Vx::VXR_OK);
+    Vx::ControlCreator midi = nullptr;
+    EXPECT_EQ(h.factory->FindCreator(Text("Testapp.HardwareControl.Led.Single"), midi), Vx::VXR_OK);
+    EXPECT_NE(plain, midi);
 }
 } // namespace
