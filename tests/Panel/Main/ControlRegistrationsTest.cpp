@@ -21,7 +21,11 @@
 #include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "Panel/UI/UITestsView.h"
+#include "Panel/UI/VB05Common/CTPTestView.h"
+#include "Panel/UI/VB05Common/DisplayTestView.h"
+#include "Panel/UI/VB05Common/FollowFingerTestView.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
+#include "Panel/UI/VB05Common/MatchFingerTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
@@ -216,6 +220,10 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LDeviceTestsView", typeid(Vx::LDeviceTestsView)},
     {"Vx::LSystemTestsView", typeid(Vx::LSystemTestsView)},
     {"Vx::LShutdownPanel", typeid(Vx::LShutdownPanel)},
+    {"Vx::LCTPTestView", typeid(Vx::LCTPTestView)},
+    {"Vx::LDisplayTestView", typeid(Vx::LDisplayTestView)},
+    {"Vx::LFollowFingerTestView", typeid(Vx::LFollowFingerTestView)},
+    {"Vx::LMatchFingerTestView", typeid(Vx::LMatchFingerTestView)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -239,6 +247,8 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"Vx::LUITestsView", &Vx::CreateControl<Vx::LUITestsView>},
     {"Vx::LDeviceTestsView", &Vx::CreateControl<Vx::LDeviceTestsView>},
     {"Vx::LSystemTestsView", &Vx::CreateControl<Vx::LSystemTestsView>},
+    {"Vx::LDisplayTestView", &Vx::CreateControl<Vx::LDisplayTestView>},
+    {"Vx::LFollowFingerTestView", &Vx::CreateControl<Vx::LFollowFingerTestView>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)

@@ -1,0 +1,17 @@
+# The touch panel page with its follow-finger and match-finger tests and the
+# display page: on the views' harness with a fixture skin of their own (read
+# as the pages' world's skin), beside the engine (without the device
+# library), the simulated sequencer with its controller board's encoder and
+# a system tree holding the backlight.
+vx_add_test(touchpages
+  SOURCES
+    Panel/UI/VB05Common/TouchPanelPagesTest.cpp
+    Panel/UI/VB05Common/DisplayTestViewTest.cpp
+  LIBS Panel VxViewHarness DeviceSim)
+if(TARGET test_touchpages)
+  # The simulated library binds its framework calls to the executable's.
+  set_target_properties(test_touchpages PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(test_touchpages SimDeviceControlClients)
+  target_compile_definitions(test_touchpages PRIVATE
+    VX_SERIALPAGE_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Panel/UI/fixtures/touchpages")
+endif()
