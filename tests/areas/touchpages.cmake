@@ -7,11 +7,15 @@ vx_add_test(touchpages
   SOURCES
     Panel/UI/VB05Common/TouchPanelPagesTest.cpp
     Panel/UI/VB05Common/DisplayTestViewTest.cpp
+    # Fingers on the simulated device's turned panel, the whole input path.
+    Panel/UI/VB05Common/TouchInputPathTest.cpp
+    JuceBackend/DisplayTestSupport.cpp
   LIBS Panel VxViewHarness DeviceSim)
 if(TARGET test_touchpages)
   # The simulated library binds its framework calls to the executable's.
   set_target_properties(test_touchpages PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(test_touchpages SimDeviceControlClients)
   target_compile_definitions(test_touchpages PRIVATE
-    VX_SERIALPAGE_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Panel/UI/fixtures/touchpages")
+    VX_SERIALPAGE_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Panel/UI/fixtures/touchpages"
+    VX_TOUCHPAGES_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Panel/UI/golden")
 endif()
