@@ -19,3 +19,16 @@ if(TARGET test_touchpages)
     VX_SERIALPAGE_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Panel/UI/fixtures/touchpages"
     VX_TOUCHPAGES_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Panel/UI/golden")
 endif()
+
+# From a finger's move on the simulated device's panel to the flip that shows
+# the follow-finger test's marker there, split into its stages.
+vx_add_benchmark(touch_latency
+  SOURCES benchmarks/TouchLatencyBenchmark.cpp JuceBackend/DisplayTestSupport.cpp
+  LIBS Panel VxViewHarness VxTestSupport DeviceSim GTest::gtest)
+if(TARGET bench_touch_latency)
+  target_include_directories(bench_touch_latency PRIVATE ${PROJECT_SOURCE_DIR})
+  # The simulated library binds its framework calls to the executable's.
+  set_target_properties(bench_touch_latency PROPERTIES ENABLE_EXPORTS ON)
+  target_compile_definitions(bench_touch_latency PRIVATE
+    VX_SERIALPAGE_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Panel/UI/fixtures/touchpages")
+endif()

@@ -105,9 +105,15 @@ void LFollowFingerTestView::PlaceMarker(LMultiLookLabel& marker, const PointT<st
 
 VxRESULT LFollowFingerTestView::OnPointerMove(const RCPtr<LPointWithModifiersParam>& param)
 {
-    if (!param.IsNull() && IsTracked(param->source))
-        PlaceMarker(*mEntries.GetAt(static_cast<std::uint32_t>(param->source))->marker, param->point);
-    return LTestModuleView::OnPointerMove(param);
+    if (param.IsNull() || !IsTracked(param->source))
+        return LTestModuleView::OnPointerMove(param);
+    LMultiLookLabel& marker = *mEntries.GetAt(static_cast<std::uint32_t>(param->source))->marker;
+    PlaceMarker(marker, param->point);
+    const VxRESULT result = LTestModuleView::OnPointerMove(param);
+    // When the move starts a drag the base first reports the press point
+    // again (through this override), which would leave the marker there.
+    PlaceMarker(marker, param->point);
+    return result;
 }
 
 VxRESULT LFollowFingerTestView::OnPointerDown(const RCPtr<LMouseButtonParam>& param)

@@ -59,7 +59,10 @@ TEST_F(TouchInputPath, FiveFingersOnTheTurnedPanelMoveTheirMarkersToTheirPoints)
     if (std::getenv("VX_UPDATE_GOLDEN") == nullptr)
         VxTest::ExpectMatchesGoldenIn(VX_TOUCHPAGES_GOLDEN_DIR, seen, "touchpages-follow-five-fingers", 2);
 
-    // A finger that slides takes its marker along.
+    // A finger that slides takes its marker along, the first as any other.
+    TouchMotion(0, 240, 330);
+    sim.input.touchFrame();
+    ASSERT_TRUE(DispatchUntil([&] { return MarkerCentre(0).x == 240 && MarkerCentre(0).y == 330; }));
     TouchMotion(2, 700, 560);
     sim.input.touchFrame();
     ASSERT_TRUE(DispatchUntil([&] { return MarkerCentre(2).x == 700 && MarkerCentre(2).y == 560; }));
@@ -115,5 +118,19 @@ TEST_F(TouchInputPath, ASixthFingerAndTouchesOnAHiddenTestLeaveTheMarkersAlone)
         sim.input.touchUp(slot);
     sim.input.touchFrame();
     ASSERT_TRUE(DispatchUntil([&] { return follow->FindChild(Text("manualVerificationTest"))->IsVisible(false); }));
+}
+
+TEST_F(TouchInputPath, OneFingerAloneDragsItsMarker)
+{
+    ShowFollowFinger();
+    TouchDown(0, 640, 400);
+    sim.input.touchFrame();
+    ASSERT_TRUE(DispatchUntil([&] { return follow->GetMostPressedCount() == 1; }));
+    ASSERT_TRUE(WaitUntilPainted());
+    // The first move beyond the press starts a drag, which reports the press
+    // point again: the marker still ends where the finger is.
+    TouchMotion(0, 400, 300);
+    sim.input.touchFrame();
+    EXPECT_TRUE(DispatchUntil([&] { return MarkerCentre(0).x == 400 && MarkerCentre(0).y == 300; }));
 }
 } // namespace

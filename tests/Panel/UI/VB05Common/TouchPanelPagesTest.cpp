@@ -153,6 +153,12 @@ TEST_F(TouchPanelPages, FourFingersNeverCompleteTheTest)
 {
     Start();
     ShowFollowFinger();
+    // One finger alone drags its marker.
+    Down(0, kFingers[0]);
+    Move(0, {300, 420});
+    EXPECT_EQ(MarkerCentre(0).x, 300);
+    EXPECT_EQ(MarkerCentre(0).y, 420);
+    Up(0, {300, 420});
     for (int round = 0; round < 2; ++round)
     {
         for (int finger = 0; finger < 4; ++finger)
