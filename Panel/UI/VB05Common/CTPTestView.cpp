@@ -129,10 +129,10 @@ VxRESULT LCTPTestView::BindChildren()
     mMatchFingerView = match;
     mFollowFingerView->SetVisible(false);
     mMatchFingerView->SetVisible(false);
-    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildTestResult,
+    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
                                           RCPtr<LNotificationDistributor>(mFollowFingerView.Get()),
                                           kNewTestModuleTestResultId, 0));
-    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildTestResult,
+    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
                                           RCPtr<LNotificationDistributor>(mMatchFingerView.Get()),
                                           kNewTestModuleTestResultId, 0));
     mChildrenBound = true;
@@ -213,8 +213,8 @@ NotificationHandlerResultCode LCTPTestView::OnEncoderSteps(const RCPtr<LNotifica
     return mEncoderSteps.Deliver(notification) ? 1 : 0;
 }
 
-NotificationHandlerResultCode LCTPTestView::OnChildTestResult(const RCPtr<LNotificationDistributor>& from,
-                                                              const ConstRCPtr<LNotification>& /*notification*/)
+NotificationHandlerResultCode LCTPTestView::OnChildResultNotification(const RCPtr<LNotificationDistributor>& from,
+                                                                      const ConstRCPtr<LNotification>& /*notification*/)
 {
     if (IsVisible(true))
     {

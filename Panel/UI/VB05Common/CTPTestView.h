@@ -65,8 +65,8 @@ public:
 
 private:
     static void ApplyEncoderStep(void* page, std::int32_t step);
-    NotificationHandlerResultCode OnChildTestResult(const RCPtr<LNotificationDistributor>& from,
-                                                    const ConstRCPtr<LNotification>& notification);
+    NotificationHandlerResultCode OnChildResultNotification(const RCPtr<LNotificationDistributor>& from,
+                                                            const ConstRCPtr<LNotification>& notification);
     NotificationHandlerResultCode OnEncoderSteps(const RCPtr<LNotificationDistributor>& from,
                                                  const ConstRCPtr<LNotification>& notification);
 
