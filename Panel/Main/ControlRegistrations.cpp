@@ -20,7 +20,11 @@
 #include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "Panel/UI/UITestsView.h"
+#include "Panel/UI/VB05Common/CTPTestView.h"
+#include "Panel/UI/VB05Common/DisplayTestView.h"
+#include "Panel/UI/VB05Common/FollowFingerTestView.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
+#include "Panel/UI/VB05Common/MatchFingerTestView.h"
 #include "Panel/UI/VB05Common/RTCTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
@@ -144,8 +148,12 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.System.MemoryTest", &CreateControl<LTestSequenceView<IMemoryTest>>, __LINE__},
     {"TestApp.System.FanTestView", &CreateControl<LTestSequenceView<IFanTest>>, __LINE__},
     {"TestApp.Device.MotorTestView", &CreateControl<LTestSequenceView<IMotorTest>>, __LINE__},
+    {"TestApp.UI.CTPTestView", &CreateControl<LCTPTestView>, __LINE__},
+    {"TestApp.UI.DisplayView", &CreateControl<LDisplayTestView>, __LINE__},
     {"TestApp.ManualVerificationTest", &CreateControl<LManualVerificationTestPanel>, __LINE__},
     {"TestApp.ManualVerificationTest.JogWheelTorque", &CreateControl<LManualVerificationTestPanel>, __LINE__},
+    {"TestApp.FollowFingerTest", &CreateControl<LFollowFingerTestView>, __LINE__},
+    {"TestApp.MatchFingerTest", &CreateControl<LMatchFingerTestView>, __LINE__},
     {"TestApp.MidiMonitor", &CreateControl<LMidiMonitorPanel>, __LINE__},
     {"TestApp.Device.RemoteStartTestView", &CreateControl<LRemotePlayerControlTestView>, __LINE__},
     {"TestApp.System.RTCTestView", &CreateControl<LRTCTestView>, __LINE__},

@@ -22,7 +22,11 @@
 #include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "Panel/UI/UITestsView.h"
+#include "Panel/UI/VB05Common/CTPTestView.h"
+#include "Panel/UI/VB05Common/DisplayTestView.h"
+#include "Panel/UI/VB05Common/FollowFingerTestView.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
+#include "Panel/UI/VB05Common/MatchFingerTestView.h"
 #include "Panel/UI/VB05Common/RTCTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
@@ -220,6 +224,10 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LSystemTestsView", typeid(Vx::LSystemTestsView)},
     {"Vx::LShutdownPanel", typeid(Vx::LShutdownPanel)},
     {"Vx::LMotorDiagnosticView", typeid(Vx::LMotorDiagnosticView)},
+    {"Vx::LCTPTestView", typeid(Vx::LCTPTestView)},
+    {"Vx::LDisplayTestView", typeid(Vx::LDisplayTestView)},
+    {"Vx::LFollowFingerTestView", typeid(Vx::LFollowFingerTestView)},
+    {"Vx::LMatchFingerTestView", typeid(Vx::LMatchFingerTestView)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -245,6 +253,8 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"Vx::LUITestsView", &Vx::CreateControl<Vx::LUITestsView>},
     {"Vx::LDeviceTestsView", &Vx::CreateControl<Vx::LDeviceTestsView>},
     {"Vx::LSystemTestsView", &Vx::CreateControl<Vx::LSystemTestsView>},
+    {"Vx::LDisplayTestView", &Vx::CreateControl<Vx::LDisplayTestView>},
+    {"Vx::LFollowFingerTestView", &Vx::CreateControl<Vx::LFollowFingerTestView>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
@@ -303,7 +313,7 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
 
     // The names of views not written yet stay free, and no name is found in
     // another case: the first registration of a name is kept.
-    for (const char* name : {"TestApp.UI.CTPTestView", "testapp.deviceview", "testapp.hardwarecontrol.led.single"})
+    for (const char* name : {"testapp.deviceview", "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;

@@ -1,0 +1,252 @@
+#include "Panel/UI/VB05Common/CTPTestView.h"
+
+#include "Panel/Engine/TestAppCommon/TestModule.h"
+#include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/Utilities/DebugTracer.h"
+
+#include <new>
+
+namespace Vx
+{
+namespace
+{
+constexpr VxRESULT kChildMissing = static_cast<VxRESULT>(0x80000008);
+constexpr const char* kEncoderStepsId = "NID_CTP_TEST_VIEW_ENCODER_STEPS";
+
+// The two encoder messages of the create parameters; false unless both are
+// there and not empty.
+bool ReadEncoderMessages(const RCPtr<LStringTable>& params, MidiMessage& decrement, MidiMessage& increment)
+{
+    if (params.IsNull())
+        return false;
+    LStringTable::Text decreased;
+    LStringTable::Text increased;
+    if (!params->Lookup(LStringTable::Text("ENCODER_VALUE_DECREASED_MESSAGE"), decreased) ||
+        !params->Lookup(LStringTable::Text("ENCODER_VALUE_INCREASED_MESSAGE"), increased) || decreased.IsEmpty() ||
+        increased.IsEmpty())
+        return false;
+    decrement = MidiMessage::FromHexString(decreased);
+    increment = MidiMessage::FromHexString(increased);
+    return true;
+}
+} // namespace
+
+LCTPTestView::LCTPTestView(const RCPtr<LControl>& parent, const Text& name)
+    : LTestModuleView(parent, name), mEncoderSteps(kEncoderStepsId, this, &LCTPTestView::ApplyEncoderStep)
+{
+}
+
+LCTPTestView::~LCTPTestView()
+{
+    mFollowFingerView = nullptr;
+    mMatchFingerView = nullptr;
+    mEncoderClient = nullptr;
+    mHandler = nullptr;
+}
+
+VxRESULT LCTPTestView::Initialize()
+{
+    const VxRESULT result = LTestModuleView::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new (std::nothrow) LNotificationHandler<LCTPTestView>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mEncoderClient = LEncoderMidiClient::CreateForFunction(0, 0, RCPtr<LEncoderMidiClientCallbackReceiver>(this));
+    VX_THROW_IF_NULL(mEncoderClient.Get(), "Failed to create encoder midi client");
+    // The client holds the page as its receiver.
+    AdjustContainedRefCount(1);
+    mCountedClientReference = true;
+    if (ReadEncoderMessages(GetCreateParams(), mDecrementMessage, mIncrementMessage))
+        mEncoderClient->SetPatterns(mDecrementMessage, mIncrementMessage);
+    VX_THROW_IF_FAILED(mEncoderSteps.Subscribe(*mHandler, &LCTPTestView::OnEncoderSteps));
+    return result;
+}
+
+NotificationHandlerResultCode LCTPTestView::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                    const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LTestModuleView::Receive(from, notification);
+}
+
+VxRESULT LCTPTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LTestModuleView::Unregister(from, id);
+}
+
+VxRESULT LCTPTestView::RemoveContainedReferences()
+{
+    if (!mEncoderClient.IsNull())
+    {
+        mEncoderClient->Close();
+        mEncoderClient->SetReceiver(nullptr);
+    }
+    if (mCountedClientReference)
+    {
+        mCountedClientReference = false;
+        AdjustContainedRefCount(-1);
+    }
+    if (!mHandler.IsNull())
+    {
+        // The centre and the tests hold the page through these.
+        const RCPtr<LNotificationCenter> center = EncoderStepQueue::Center();
+        if (!center.IsNull())
+            mHandler->Unregister(RCPtr<LNotificationDistributor>(center), mEncoderSteps.GetId());
+        if (mChildrenBound)
+        {
+            mHandler->Unregister(RCPtr<LNotificationDistributor>(mFollowFingerView.Get()), kNewTestModuleTestResultId);
+            mHandler->Unregister(RCPtr<LNotificationDistributor>(mMatchFingerView.Get()), kNewTestModuleTestResultId);
+        }
+    }
+    mFollowFingerView = nullptr;
+    mMatchFingerView = nullptr;
+    mChildrenBound = false;
+    return LTestModuleView::RemoveContainedReferences();
+}
+
+VxRESULT LCTPTestView::BindChildren()
+{
+    if (mChildrenBound)
+        return VXR_NOTHING_DONE;
+    const RCPtr<LControl> top = GetTopLevelControl();
+    if (top.IsNull() || mHandler.IsNull())
+        return kChildMissing;
+    const RCPtr<LFollowFingerTestView> follow(
+        dynamic_cast<LFollowFingerTestView*>(top->FindChild(Text("followFingerTest")).Get()));
+    const RCPtr<LMatchFingerTestView> match(
+        dynamic_cast<LMatchFingerTestView*>(top->FindChild(Text("matchFingerTest")).Get()));
+    if (follow.IsNull() || match.IsNull())
+        return kChildMissing;
+    mFollowFingerView = follow;
+    mMatchFingerView = match;
+    mFollowFingerView->SetVisible(false);
+    mMatchFingerView->SetVisible(false);
+    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
+                                          RCPtr<LNotificationDistributor>(mFollowFingerView.Get()),
+                                          kNewTestModuleTestResultId, 0));
+    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
+                                          RCPtr<LNotificationDistributor>(mMatchFingerView.Get()),
+                                          kNewTestModuleTestResultId, 0));
+    mChildrenBound = true;
+    return VXR_OK;
+}
+
+VxRESULT LCTPTestView::RegisterIdleHandlers()
+{
+    BindChildren();
+    return VXR_OK;
+}
+
+RCPtr<IFollowFingerTest> LCTPTestView::GetFollowFingerTest()
+{
+    BindChildren();
+    return RCPtr<IFollowFingerTest>(mFollowFingerView.Get());
+}
+
+RCPtr<IMatchFingerTest> LCTPTestView::GetMatchFingerTest()
+{
+    BindChildren();
+    return RCPtr<IMatchFingerTest>(mMatchFingerView.Get());
+}
+
+ITestModule::TestResult LCTPTestView::GetTestResult()
+{
+    if (Failed(BindChildren()))
+        return kUntested;
+    RCPtrArray<ITestModule> modules;
+    modules.Add(RCPtr<ITestModule>(mFollowFingerView.Get()));
+    modules.Add(RCPtr<ITestModule>(mMatchFingerView.Get()));
+    return GetModulesResult(modules);
+}
+
+void LCTPTestView::ResetTest()
+{
+    if (Failed(BindChildren()))
+        return;
+    mFollowFingerView->ResetTest();
+    mMatchFingerView->ResetTest();
+}
+
+void LCTPTestView::SetStep(std::int32_t step)
+{
+    // Without its tests the page has nothing to show; the step stays.
+    if (mFollowFingerView.IsNull() || mMatchFingerView.IsNull())
+        return;
+    mFollowFingerView->SetVisible(step == 1);
+    mMatchFingerView->SetVisible(step == 2);
+    mStep = step;
+}
+
+void LCTPTestView::OnEncoderIncrement()
+{
+    mEncoderSteps.Push(1);
+}
+
+void LCTPTestView::OnEncoderDecrement()
+{
+    mEncoderSteps.Push(-1);
+}
+
+void LCTPTestView::ApplyEncoderStep(void* page, std::int32_t step)
+{
+    auto& view = *static_cast<LCTPTestView*>(page);
+    if (Failed(view.BindChildren()))
+        return;
+    if (step > 0)
+        view.SetStep(view.mStep == 0 ? 1 : view.mStep == 1 ? 2 : 0);
+    else if (view.mStep > 0)
+        view.SetStep(view.mStep - 1);
+}
+
+NotificationHandlerResultCode LCTPTestView::OnEncoderSteps(const RCPtr<LNotificationDistributor>& /*from*/,
+                                                           const ConstRCPtr<LNotification>& notification)
+{
+    // Another page's steps are left to it.
+    return mEncoderSteps.Deliver(notification) ? 1 : 0;
+}
+
+NotificationHandlerResultCode LCTPTestView::OnChildResultNotification(const RCPtr<LNotificationDistributor>& from,
+                                                                      const ConstRCPtr<LNotification>& /*notification*/)
+{
+    if (IsVisible(true))
+    {
+        auto* const child = dynamic_cast<ITestModule*>(from.Get());
+        const TestResult result = child == nullptr ? kUntested : child->GetTestResult();
+        if (result == kFailed || result == kPassed)
+        {
+            if (static_cast<LNotificationDistributor*>(mMatchFingerView.Get()) == from.Get())
+                SetStep(0);
+            else if (static_cast<LNotificationDistributor*>(mFollowFingerView.Get()) == from.Get())
+                SetStep(2);
+        }
+    }
+    PostTestResult(Variant());
+    return 1;
+}
+
+VxRESULT LCTPTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
+{
+    if (!conditions.IsNull() && !mEncoderClient.IsNull())
+    {
+        if (conditions->GainedFocus() || conditions->GainedContainsFocus())
+        {
+            DebugTracer::Get().Trace(-1, "LCTPTestView starts listening to encoder");
+            mEncoderClient->Open();
+        }
+        else if (conditions->LostFocus() || conditions->LostContainsFocus())
+        {
+            DebugTracer::Get().Trace(-1, "LCTPTestView stops listening to encoder");
+            mEncoderClient->Close();
+        }
+    }
+    return LTestModuleView::OnActivate(conditions);
+}
+} // namespace Vx

@@ -1,0 +1,245 @@
+#include "Panel/UI/VB05Common/DisplayTestView.h"
+
+#include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
+#include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/Utilities/DebugTracer.h"
+
+#include <new>
+
+namespace Vx
+{
+namespace
+{
+constexpr const char* kEncoderStepsId = "NID_DISPLAY_TEST_VIEW_ENCODER_STEPS";
+constexpr const char* kManualVerificationName = "manualVerificationTest";
+constexpr std::int32_t kFullBacklight = 100;
+constexpr std::int32_t kDimBacklight = 25;
+
+bool ReadEncoderMessages(const RCPtr<LStringTable>& params, MidiMessage& decrement, MidiMessage& increment)
+{
+    if (params.IsNull())
+        return false;
+    LStringTable::Text decreased;
+    LStringTable::Text increased;
+    if (!params->Lookup(LStringTable::Text("ENCODER_VALUE_DECREASED_MESSAGE"), decreased) ||
+        !params->Lookup(LStringTable::Text("ENCODER_VALUE_INCREASED_MESSAGE"), increased) || decreased.IsEmpty() ||
+        increased.IsEmpty())
+        return false;
+    decrement = MidiMessage::FromHexString(decreased);
+    increment = MidiMessage::FromHexString(increased);
+    return true;
+}
+
+void SetBacklight(std::int32_t percent)
+{
+    VB05::SetBacklightPercent(static_cast<std::uint32_t>(percent < 0 ? 0 : percent));
+}
+} // namespace
+
+LDisplayTestView::LDisplayTestView(const RCPtr<LControl>& parent, const Text& name)
+    : LTestModuleView(parent, name), mEncoderSteps(kEncoderStepsId, this, &LDisplayTestView::ApplyEncoderStep)
+{
+}
+
+LDisplayTestView::~LDisplayTestView()
+{
+    mRestoreStopwatch.Stop();
+    mEncoderClient = nullptr;
+    mHandler = nullptr;
+}
+
+VxRESULT LDisplayTestView::Initialize()
+{
+    const VxRESULT result = LTestModuleView::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new (std::nothrow) LNotificationHandler<LDisplayTestView>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "failed to create notification handler");
+    mEncoderClient = LEncoderMidiClient::CreateForFunction(0, 0, RCPtr<LEncoderMidiClientCallbackReceiver>(this));
+    VX_THROW_IF_NULL(mEncoderClient.Get(), "Failed to create encoder midi client");
+    // The client holds the page as its receiver; counted so that the pair
+    // can be let go.
+    AdjustContainedRefCount(1);
+    mCountedClientReference = true;
+    if (ReadEncoderMessages(GetCreateParams(), mDecrementMessage, mIncrementMessage))
+        mEncoderClient->SetPatterns(mDecrementMessage, mIncrementMessage);
+    VX_THROW_IF_FAILED(mEncoderSteps.Subscribe(*mHandler, &LDisplayTestView::OnEncoderSteps));
+
+    std::uint32_t percent = 0;
+    mSavedBacklight = VB05::GetBacklightPercent(percent) ? static_cast<std::int32_t>(percent) : kFullBacklight;
+    ShowVerificationPanel(false);
+    return result;
+}
+
+NotificationHandlerResultCode LDisplayTestView::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                        const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LTestModuleView::Receive(from, notification);
+}
+
+VxRESULT LDisplayTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LTestModuleView::Unregister(from, id);
+}
+
+VxRESULT LDisplayTestView::RemoveContainedReferences()
+{
+    if (!mEncoderClient.IsNull())
+    {
+        mEncoderClient->Close();
+        mEncoderClient->SetReceiver(nullptr);
+    }
+    if (mCountedClientReference)
+    {
+        mCountedClientReference = false;
+        AdjustContainedRefCount(-1);
+    }
+    if (!mHandler.IsNull())
+    {
+        // The centre holds the page through this.
+        const RCPtr<LNotificationCenter> center = EncoderStepQueue::Center();
+        if (!center.IsNull())
+            mHandler->Unregister(RCPtr<LNotificationDistributor>(center), mEncoderSteps.GetId());
+    }
+    return LTestModuleView::RemoveContainedReferences();
+}
+
+void LDisplayTestView::SetDisplayStep(std::int32_t step)
+{
+    const RCPtr<LControl> top = GetTopLevelControl();
+    const RCPtr<LControl> pictures = top.IsNull() ? RCPtr<LControl>() : top->FindChild(Text("displayTest"));
+    if (pictures.IsNull() || step < 0 || step > kLastStep)
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    // A restore still waiting belongs to the step being left: it must not
+    // overwrite the level of the new one.
+    if (step != kLastStep)
+        CancelRestore();
+    switch (step)
+    {
+    case 0:
+        SetBacklight(mSavedBacklight);
+        pictures->SetVisible(false);
+        ShowVerificationPanel(false);
+        break;
+    case kLastStep:
+        pictures->SetVisible(false);
+        ShowVerificationPanel(true);
+        mRestoreLevel = mSavedBacklight;
+        mRestoreDelayUs = kRestoreDelayUs;
+        mRestoreStopwatch.Start();
+        if (!mRestorePending)
+        {
+            mRestorePending = true;
+            RequestIdle();
+        }
+        break;
+    default:
+        SetBacklight(step == 4 ? kDimBacklight : kFullBacklight);
+        pictures->SetVisible(true);
+        pictures->SetLook(step - 1);
+        ShowVerificationPanel(false);
+        break;
+    }
+    mStep = step;
+}
+
+void LDisplayTestView::CancelRestore()
+{
+    if (!mRestorePending)
+        return;
+    mRestorePending = false;
+    mRestoreStopwatch.Stop();
+    ReleaseIdle();
+}
+
+VxRESULT LDisplayTestView::ProcessIdle()
+{
+    if (mRestorePending && static_cast<std::uint64_t>(mRestoreStopwatch.GetElapsedMicroseconds()) >= mRestoreDelayUs)
+    {
+        mRestorePending = false;
+        SetBacklight(mRestoreLevel);
+        ReleaseIdle();
+    }
+    return VXR_OK;
+}
+
+void LDisplayTestView::ResetTest()
+{
+    SetDisplayStep(0);
+    LTestModuleView::ResetTest();
+}
+
+RCPtr<IManualVerificationTest> LDisplayTestView::GetManualVerificationTest()
+{
+    return LManualVerificationTestPanel::FindManualVerificationTest(RCPtr<LControl>(this),
+                                                                    Text(kManualVerificationName));
+}
+
+void LDisplayTestView::ShowVerificationPanel(bool visible)
+{
+    const RCPtr<IManualVerificationTest> test = GetManualVerificationTest();
+    auto* const panel = dynamic_cast<LManualVerificationTestPanel*>(test.Get());
+    if (panel == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    panel->SetVisible(visible);
+}
+
+void LDisplayTestView::OnEncoderIncrement()
+{
+    mEncoderSteps.Push(1);
+}
+
+void LDisplayTestView::OnEncoderDecrement()
+{
+    mEncoderSteps.Push(-1);
+}
+
+void LDisplayTestView::ApplyEncoderStep(void* page, std::int32_t step)
+{
+    auto& view = *static_cast<LDisplayTestView*>(page);
+    if (step > 0 && view.mStep < kLastStep)
+        view.SetDisplayStep(view.mStep + 1);
+    else if (step < 0 && view.mStep > 0)
+        view.SetDisplayStep(view.mStep - 1);
+}
+
+NotificationHandlerResultCode LDisplayTestView::OnEncoderSteps(const RCPtr<LNotificationDistributor>& /*from*/,
+                                                               const ConstRCPtr<LNotification>& notification)
+{
+    return mEncoderSteps.Deliver(notification) ? 1 : 0;
+}
+
+VxRESULT LDisplayTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
+{
+    if (!conditions.IsNull() && !mEncoderClient.IsNull())
+    {
+        if (conditions->GainedFocus() || conditions->GainedContainsFocus())
+        {
+            DebugTracer::Get().Trace(-1, "LDisplayTestView starts listening to encoder");
+            mEncoderClient->Open();
+        }
+        else if (conditions->LostFocus() || conditions->LostContainsFocus())
+        {
+            DebugTracer::Get().Trace(-1, "LDisplayTestView stops listening to encoder");
+            mEncoderClient->Close();
+        }
+    }
+    return LTestModuleView::OnActivate(conditions);
+}
+} // namespace Vx

@@ -1,0 +1,129 @@
+#include "Panel/UI/VB05Common/MatchFingerTestView.h"
+
+#include "Panel/UI/VB05Common/StatusParameter.h"
+#include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Notification/NotificationIds.h"
+#include "VxFramework/ObjectBase/Exception.h"
+
+#include <new>
+
+namespace Vx
+{
+namespace
+{
+constexpr std::int32_t kNotHitLook = 0;
+constexpr std::int32_t kHitLook = 1;
+} // namespace
+
+LMatchFingerTestView::LMatchFingerTestView(const RCPtr<LControl>& parent, const Text& name)
+    : LTestModuleView(parent, name)
+{
+}
+
+LMatchFingerTestView::~LMatchFingerTestView() = default;
+
+VxRESULT LMatchFingerTestView::Initialize()
+{
+    const VxRESULT result = LTestModuleView::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new (std::nothrow) LNotificationHandler<LMatchFingerTestView>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    RCPtrArray<LControl> descendants;
+    CollectDescendants(descendants);
+    for (std::uint32_t i = 0; i < descendants.GetCount(); ++i)
+    {
+        auto* const target = dynamic_cast<LMultiLookLabel*>(descendants[i].Get());
+        if (target == nullptr)
+            continue;
+        mTargets.Add(RCPtr<LMultiLookLabel>(target));
+        VX_THROW_IF_FAILED(mHandler->Register(&LMatchFingerTestView::OnTargetHit,
+                                              RCPtr<LNotificationDistributor>(target), Nid::kLeftClick, 0));
+    }
+    return result;
+}
+
+NotificationHandlerResultCode LMatchFingerTestView::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                            const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LTestModuleView::Receive(from, notification);
+}
+
+VxRESULT LMatchFingerTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LTestModuleView::Unregister(from, id);
+}
+
+NotificationHandlerResultCode LMatchFingerTestView::OnTargetHit(const RCPtr<LNotificationDistributor>& from,
+                                                                const ConstRCPtr<LNotification>& /*notification*/)
+{
+    if (auto* const target = dynamic_cast<LMultiLookLabel*>(from.Get()); target != nullptr)
+        target->SetLook(kHitLook);
+    UpdateResult();
+    return 1;
+}
+
+void LMatchFingerTestView::UpdateResult()
+{
+    TestResult result = kPassed;
+    for (std::uint32_t i = 0; i < mTargets.GetCount(); ++i)
+    {
+        if (mTargets[i]->GetFirstVisibleLookIndex() == kNotHitLook)
+        {
+            result = kUntested;
+            break;
+        }
+    }
+    // Without the main control there is nowhere to keep the result: it is
+    // neither written nor announced (WriteStatusParam reports it).
+    if (!WriteStatusParam(*this, GetFirstParamID(), result))
+        return;
+    if (result == kPassed)
+        PostTestResult(Variant());
+}
+
+void LMatchFingerTestView::ResetTest()
+{
+    for (std::uint32_t i = 0; i < mTargets.GetCount(); ++i)
+        mTargets[i]->SetLook(kNotHitLook);
+    WriteStatusParam(*this, GetFirstParamID(), kUntested);
+}
+
+ITestModule::TestResult LMatchFingerTestView::GetTestResult()
+{
+    return ReadStatusParam(GetFirstParamID());
+}
+
+std::int32_t LMatchFingerTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value,
+                                            std::uint32_t /*flags*/)
+{
+    OnParamValueChanged(descriptor, value);
+    return 0;
+}
+
+void LMatchFingerTestView::OnParamValueChanged(const ParamDescriptor& descriptor, const Variant& value)
+{
+    if (descriptor.mParamID != GetFirstParamID())
+        return;
+    const std::int32_t look = value.GetInt8() == kPassed ? kHitLook : kNotHitLook;
+    for (std::uint32_t i = 0; i < mTargets.GetCount(); ++i)
+        mTargets[i]->SetLook(look);
+}
+
+VxRESULT LMatchFingerTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
+{
+    // Not before Initialize found the targets.
+    if (!mHandler.IsNull() && !conditions.IsNull() && (conditions->current & kVisible) != 0 &&
+        (conditions->previous & kVisible) == 0)
+        ResetTest();
+    return VXR_OK;
+}
+} // namespace Vx
