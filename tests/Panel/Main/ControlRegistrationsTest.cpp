@@ -311,8 +311,7 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
         EXPECT_EQ(std::type_index(typeid(created)), kWrittenClasses.at(entry.second.second)) << entry.second.first;
     }
 
-    // The names of views not written yet stay free, and no name is found in
-    // another case: the first registration of a name is kept.
+    // No name is found in another case.
     for (const char* name : {"testapp.deviceview", "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
