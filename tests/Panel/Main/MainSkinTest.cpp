@@ -5,6 +5,7 @@
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/TabControl.h"
+#include "tests/Panel/Main/ApplicationTestFactories.h"
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ViewHarness.h"
@@ -27,6 +28,7 @@ const std::set<std::string> kNotYetWritten = {};
 
 TEST(MainSkin, TheMainControlFillsTheScreenAndTheWindowPaintsIt)
 {
+    VxTest::ScopedApplicationTestFactories factories;
     VxTest::ViewHarness h;
     VxTest::CaptureStderr startup;
     const Vx::RCPtr<Vx::LControl> main = h.CreateTop("mainControl");
@@ -46,6 +48,7 @@ TEST(MainSkin, TheMainControlFillsTheScreenAndTheWindowPaintsIt)
 
 TEST(MainSkin, EveryUnregisteredClassIsOneNotWrittenYet)
 {
+    VxTest::ScopedApplicationTestFactories factories;
     VxTest::ViewHarness h;
     std::set<std::string> missing;
     const std::function<void(const Vx::LControlDescriptor&)> walk = [&](const Vx::LControlDescriptor& descriptor) {
@@ -69,6 +72,7 @@ TEST(MainSkin, EveryUnregisteredClassIsOneNotWrittenYet)
 
 TEST(MainSkin, TheMainControlAndTheDeviceTabsFindWhatTheyNeed)
 {
+    VxTest::ScopedApplicationTestFactories factories;
     VxTest::ViewHarness h;
     VxTest::CaptureStderr capture;
     const auto main = Vx::RCPtr<Vx::LMainControl>(dynamic_cast<Vx::LMainControl*>(h.CreateTop("mainControl").Get()));

@@ -12,6 +12,7 @@
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationCenter.h"
 #include "sim/SimDeviceControl.h"
+#include "tests/Panel/Main/ApplicationTestFactories.h"
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/Variants.h"
@@ -135,6 +136,7 @@ protected:
     static inline RCPtr<Vx::LRootModuleEngine> sEngine;
 
     Sim::SimDeviceControlLibrary library;
+    VxTest::ScopedApplicationTestFactories factories;
     VxTest::ViewHarness h{WithDeviceDouble()};
     RCPtr<Vx::LMainControl> main;
     RCPtr<DeviceDouble> device;

@@ -9,6 +9,7 @@
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 #include "tests/Panel/Engine/VB05Common/Platform/PlatformTestSupport.h"
+#include "tests/Panel/Main/ApplicationTestFactories.h"
 #include "tests/Panel/UI/DeviceViewSupport.h"
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
@@ -67,6 +68,7 @@ protected:
         h.IdleAfter(milliseconds);
     }
 
+    VxTest::ScopedApplicationTestFactories factories;
     VxTest::ViewHarness h;
     RCPtr<Vx::LDeviceView> view;
     RCPtr<Vx::LShutdownPanel> panel;
