@@ -9,12 +9,15 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/AudioOutTestConfigurationView.h"
+#include "Panel/UI/TestAppCommon/AudioOutTestView.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
@@ -216,6 +219,9 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LDeviceTestsView", typeid(Vx::LDeviceTestsView)},
     {"Vx::LSystemTestsView", typeid(Vx::LSystemTestsView)},
     {"Vx::LShutdownPanel", typeid(Vx::LShutdownPanel)},
+    {"Vx::LAudioOutTestView", typeid(Vx::LAudioOutTestView)},
+    {"Vx::LAudioOutTestConfigurationView", typeid(Vx::LAudioOutTestConfigurationView)},
+    {"Vx::LOutputSelectPanel", typeid(Vx::LOutputSelectPanel)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -239,6 +245,9 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"Vx::LUITestsView", &Vx::CreateControl<Vx::LUITestsView>},
     {"Vx::LDeviceTestsView", &Vx::CreateControl<Vx::LDeviceTestsView>},
     {"Vx::LSystemTestsView", &Vx::CreateControl<Vx::LSystemTestsView>},
+    {"Vx::LAudioOutTestView", &Vx::CreateControl<Vx::LAudioOutTestView>},
+    {"Vx::LAudioOutTestConfigurationView", &Vx::CreateControl<Vx::LAudioOutTestConfigurationView>},
+    {"Vx::LOutputSelectPanel", &Vx::CreateControl<Vx::LOutputSelectPanel>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
