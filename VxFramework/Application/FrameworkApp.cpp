@@ -5,6 +5,7 @@
 #include "VxFramework/Controls/CenteredSlider.h"
 #include "VxFramework/Controls/CheckedListBox.h"
 #include "VxFramework/Controls/CheckedListBoxItem.h"
+#include "VxFramework/Controls/ComboBox.h"
 #include "VxFramework/Controls/ComboMenu.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
@@ -68,6 +69,8 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.ListBoxWithIcons", &CreateControl<LCheckedListBox>, __LINE__},
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
+    {"Framework.ComboBox", &CreateControl<LComboBox>, __LINE__},
+    {"Framework.ComboTextBox", &CreateControl<LComboBox>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
     {"Framework.Slider", &CreateControl<LSlider>, __LINE__},
     {"Framework.Knob", &CreateControl<LKnob>, __LINE__},

@@ -10,6 +10,7 @@
 #include "VxFramework/Controls/CenteredSlider.h"
 #include "VxFramework/Controls/CheckedListBox.h"
 #include "VxFramework/Controls/CheckedListBoxItem.h"
+#include "VxFramework/Controls/ComboBox.h"
 #include "VxFramework/Controls/ComboMenu.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
@@ -105,6 +106,8 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.ListBoxWithIcons", &Is<Vx::LCheckedListBox>},
     {"Framework.ScrollBar", &Is<Vx::LScrollbar>},
     {"Framework.ScrollChannel", &Is<Vx::LPanel>},
+    {"Framework.ComboBox", &Is<Vx::LComboBox>},
+    {"Framework.ComboTextBox", &Is<Vx::LComboBox>},
     {"Framework.ComboSlider.DropDownPanel", &Is<Vx::LPanel>},
     {"Framework.Slider", &Is<Vx::LSlider>},
     {"Framework.Knob", &Is<Vx::LKnob>},
