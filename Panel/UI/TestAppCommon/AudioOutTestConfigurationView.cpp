@@ -4,22 +4,10 @@
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Controls/ComboBox.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/DebugTracer.h"
-
-#if __has_include("VxFramework/Controls/ComboBox.h")
-#include "VxFramework/Controls/ComboBox.h"
-#define VX_HAS_COMBO_BOX 1
-#else
-#define VX_HAS_COMBO_BOX 0
-namespace Vx
-{
-class LComboBox : public LControl
-{
-};
-} // namespace Vx
-#endif
 
 #include <new>
 #include <string>
@@ -109,7 +97,6 @@ VxRESULT LAudioOutTestConfigurationView::Initialize()
 
     mStatusLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("audioStatusLabel")).Get()));
 
-#if VX_HAS_COMBO_BOX
     mSignalTypeComboBox = RCPtr<LComboBox>(dynamic_cast<LComboBox*>(FindChild(Text("signalTypeComboBox")).Get()));
     if (mSignalTypeComboBox.IsNull())
         return VXR_OK;
@@ -121,7 +108,6 @@ VxRESULT LAudioOutTestConfigurationView::Initialize()
     VX_THROW_IF_FAILED(mHandler->Register(&LAudioOutTestConfigurationView::ApplySignalType,
                                           RCPtr<LNotificationDistributor>(mSignalTypeComboBox.Get()),
                                           Nid::kSelectionChange, 0));
-#endif
     return VXR_OK;
 }
 
@@ -281,12 +267,10 @@ LAudioOutTestConfigurationView::ApplyOutputSelection(const RCPtr<LNotificationDi
 NotificationHandlerResultCode LAudioOutTestConfigurationView::ApplySignalType(const RCPtr<LNotificationDistributor>&,
                                                                               const ConstRCPtr<LNotification>&)
 {
-#if VX_HAS_COMBO_BOX
     if (mSignalTypeComboBox.IsNull() || mEngine.IsNull())
         return 1;
     const RCPtr<LRefCountedObject> item = mSignalTypeComboBox->GetSelectedItemData();
     if (const auto* const signal = dynamic_cast<const LSignalTypeItemData*>(item.Get()))
         mEngine->SetSignalType(signal->GetSignalType());
-#endif
     return 1;
 }

@@ -9,10 +9,12 @@
 #include "Panel/UI/TestAppCommon/AudioOutTestView.h"
 
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "VxFramework/Controls/ComboBox.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "tests/Panel/UI/TestAppCommon/AudioOutPagesSupport.h"
 #include "tests/support/Assertions.h"
 
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -160,6 +162,54 @@ TEST_F(AudioPages, ToggleAllPlaysEveryChannelAndTheNextShowingStartsSilent)
     trace.Finish();
 }
 
+TEST_F(AudioPages, TheSignalBoxSwitchesBetweenSineAndNoise)
+{
+    CaptureStderr trace;
+    Start();
+    const auto box = Vx::RCPtr<Vx::LComboBox>(dynamic_cast<Vx::LComboBox*>(InPage(0, {"signalTypeComboBox"}).Get()));
+    ASSERT_FALSE(box.IsNull());
+    ASSERT_EQ(box->GetItemCount(), 2u);
+    EXPECT_STREQ(box->GetItemData(0)->ToString().GetCString(), "Sine wave");
+    EXPECT_STREQ(box->GetItemData(1)->ToString().GetCString(), "White noise");
+    EXPECT_EQ(box->GetSelectedIndex(), 0);
+    EXPECT_STREQ(box->GetText().GetCString(), "Sine wave");
+    EXPECT_EQ(Playing(0)->GetSignalType(), LAudioSignalOutTest::kSineWave);
+
+    ClickOutput(0, 2);
+    Play(4410);
+    const size_t mark = RecordedFrames();
+    EXPECT_EQ(box->SelectString("White noise"), 1);
+    EXPECT_EQ(Playing(0)->GetSignalType(), LAudioSignalOutTest::kWhiteNoise);
+    Play(8820);
+    const auto channels = ChannelsSince(mark);
+    // The noise follows the sine's last negative sample.
+    size_t lastNegative = 0;
+    for (size_t i = 0; i < channels[1].size(); ++i)
+        lastNegative = channels[1][i] < 0.0f ? i : lastNegative;
+    ASSERT_LT(lastNegative + 4410, channels[1].size());
+    std::set<float> values;
+    for (size_t i = lastNegative + 1; i < channels[1].size(); ++i)
+    {
+        ASSERT_GE(channels[1][i], 0.0f) << i;
+        ASSERT_LT(channels[1][i], 1.0f) << i;
+        values.insert(channels[1][i]);
+    }
+    EXPECT_GT(values.size(), 2000u);
+    for (const int silent : {0, 2, 3})
+        EXPECT_TRUE(AllZero(channels[static_cast<size_t>(silent)])) << silent;
+
+    // Chosen while hidden: nothing reaches an engine without a test; the
+    // next showing plays the choice.
+    view->SetVisible(false);
+    box->SelectString("Sine wave");
+    EXPECT_TRUE(Playing(0).IsNull());
+    box->SelectString("White noise");
+    view->SetVisible(true);
+    ASSERT_FALSE(Playing(0).IsNull());
+    EXPECT_EQ(Playing(0)->GetSignalType(), LAudioSignalOutTest::kWhiteNoise);
+    trace.Finish();
+}
+
 TEST_F(AudioPages, BothVerdictsPassedPassTheTest)
 {
     CaptureStderr trace;
@@ -300,6 +350,14 @@ TEST_F(AudioPages, ThePageAsTheOperatorSeesIt)
     ClickOutput(0, 3);
     Settle();
     h.ExpectPicture("audio-out-page-outputs-1-3");
+
+    // The operator opens the signal box and picks the noise.
+    h.Replay("10 down 1 540 436\n20 up 1 540 436\n");
+    Settle();
+    h.ExpectPicture("audio-out-page-signal-list");
+    h.Replay("30 down 1 540 552\n40 up 1 540 552\n");
+    Settle();
+    EXPECT_EQ(Playing(0)->GetSignalType(), LAudioSignalOutTest::kWhiteNoise);
     trace.Finish();
 }
 
