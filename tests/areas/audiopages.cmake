@@ -6,3 +6,10 @@ vx_add_test(audiopages
     Panel/UI/TestAppCommon/OutputSelectPanelTest.cpp
     Panel/UI/TestAppCommon/AudioOutTestViewsTest.cpp
   LIBS Panel VxViewHarness DeviceSimAlsa)
+
+vx_add_benchmark(audio_out_page
+  SOURCES benchmarks/AudioOutPageBenchmark.cpp
+  LIBS Panel VxViewHarness VxTestSupport DeviceSimAlsa GTest::gtest)
+if(TARGET bench_audio_out_page)
+  target_include_directories(bench_audio_out_page PRIVATE ${PROJECT_SOURCE_DIR})
+endif()
