@@ -267,35 +267,57 @@ TEST_F(AudioPages, WithoutTheCardThePageSaysSoAndStaysUsable)
     quiet.Finish();
 }
 
-TEST_F(AudioPages, ACardThatStopsPlayingIsLetGoAndThePageSaysSo)
+// The card goes away under a shown page: its hardware stops (no period
+// comes any more), or it is unplugged (every call fails; with a capture
+// stream the audio thread then asks for nothing, without one it asks for
+// periods as fast as they can be made).  The page notices within about a
+// second of its clock, lets the card go and says so; nothing hangs.
+TEST(AudioPagesFaults, ACardThatGoesAwayWhilePlayingIsLetGoAndThePageSaysSo)
 {
-    Sim::SimSoundCard card = Rn12Card();
-    card.stallPlaybackPeriod = 20;
-    sim.setCards({card});
-    CaptureStderr trace;
-    Start();
-    ClickOutput(0, 1);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline)
+    struct Case
     {
-        const auto log = sim.log(kCardId);
-        if (std::find(log.begin(), log.end(), "stall") != log.end())
-            break;
-        std::this_thread::sleep_for(5ms);
+        const char* name;
+        const char* logLine;
+        long stall, unplug;
+        bool capture;
+    };
+    for (const Case& c : {Case{"stalled", "stall", 20, -1, true}, Case{"unplugged", "unplug", -1, 20, true},
+                          Case{"unplugged, playback only", "unplug", -1, 20, false}})
+    {
+        SCOPED_TRACE(c.name);
+        AudioPagesWorld world;
+        Sim::SimSoundCard card = Rn12Card();
+        card.stallPlaybackPeriod = c.stall;
+        card.unplugPeriod = c.unplug;
+        if (!c.capture)
+        {
+            card.capture.reset();
+            card.captureData.clear();
+        }
+        world.sim.setCards({card});
+        CaptureStderr trace;
+        world.Start();
+        VxTest::SendFrom(world.InPage(0, {"outputChannelSelectPanel", "output1"}), Vx::Nid::kLeftClick);
+        ASSERT_FALSE(world.Page(0)->GetEngine()->GetTest().IsNull());
+        // The page's clock runs with the wall's.
+        for (int round = 0; round < 100 && !world.Page(0)->GetEngine()->GetTest().IsNull(); ++round)
+        {
+            std::this_thread::sleep_for(50ms);
+            world.h.IdleAfter(50);
+        }
+        const std::string text = trace.Finish();
+        const auto log = world.sim.log(kCardId);
+        EXPECT_NE(std::find(log.begin(), log.end(), c.logLine), log.end());
+        EXPECT_TRUE(world.Page(0)->GetEngine()->GetTest().IsNull());
+        EXPECT_EQ(std::string(world.InPage(0, {"audioStatusLabel"})->GetText().GetCString()),
+                  "No sound: the audio device stopped playing");
+        EXPECT_TRUE(HasLine(text, "Audio Out Test stopped: the audio device stopped playing")) << text;
+        EXPECT_NE(std::find(log.begin(), log.end(), "close"), log.end());
+        // Still usable: the operator gives the verdict.
+        VxTest::SendFrom(world.InPage(0, {"manualVerificationTest", "failButton"}), Vx::Nid::kLeftClick);
+        world.Settle();
+        EXPECT_EQ(world.Value(kFirstParamID), 1);
     }
-    // A page still shown that sees no period for a second stops the card.
-    for (int i = 0; i < 6 && !Playing(0).IsNull(); ++i)
-        h.IdleAfter(300);
-    const std::string text = trace.Finish();
-    EXPECT_TRUE(Playing(0).IsNull());
-    EXPECT_EQ(Status(0), "No sound: the audio device stopped playing");
-    EXPECT_TRUE(HasLine(text, "Audio Out Test stopped: the audio device stopped playing")) << text;
-    const auto log = sim.log(kCardId);
-    EXPECT_NE(std::find(log.begin(), log.end(), "close"), log.end());
-    // Still usable: the operator can give the verdict.
-    Click(InPage(0, {"manualVerificationTest", "failButton"}));
-    Settle();
-    EXPECT_EQ(Value(kFirstParamID), 1);
 }
 
 TEST_F(AudioPages, ChannelsTheCardLacksPlayNowhere)
