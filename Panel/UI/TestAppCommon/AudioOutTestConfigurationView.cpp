@@ -18,12 +18,16 @@ namespace
 {
 using String = StringT<char, unsigned short>;
 
-std::int64_t NowMs()
+std::uint32_t NowTicks()
 {
     IControlHost* const host = GetControlHost();
-    // The 32-bit tick count read as signed, so that elapsed time is a signed
-    // difference across its wrap.
-    return host == nullptr ? 0 : static_cast<std::int64_t>(static_cast<std::int32_t>(host->GetTickCount()));
+    return host == nullptr ? 0u : host->GetTickCount();
+}
+
+// Milliseconds from then to now, across the tick count's wrap.
+std::int64_t Elapsed(std::uint32_t then, std::uint32_t now)
+{
+    return static_cast<std::int64_t>(static_cast<std::int32_t>(now - then));
 }
 
 // The skin's text with its first "%s" replaced by the argument; no format
@@ -202,7 +206,7 @@ void LAudioOutTestConfigurationView::StartSignal()
         mWatching = true;
         mSampleRate = static_cast<double>(configuration.mSampleRate);
         mPeriodsSeen = mPeriodsAtCheck = 0;
-        mCheckStartMs = mLastPeriodMs = NowMs();
+        mCheckStartTick = mLastPeriodTick = NowTicks();
         RequestIdle();
     }
     ApplyOutputSelection(nullptr, nullptr);
@@ -226,19 +230,20 @@ VxRESULT LAudioOutTestConfigurationView::ProcessIdle()
     const RCPtr<LAudioSignalOutTest> test = mEngine.IsNull() ? nullptr : mEngine->GetTest();
     if (!mWatching || test.IsNull())
         return VXR_OK;
-    const std::int64_t now = NowMs();
+    const std::uint32_t now = NowTicks();
     const std::uint32_t periods = test->GetRenderedPeriodCount();
     if (periods != mPeriodsSeen)
     {
         mPeriodsSeen = periods;
-        mLastPeriodMs = now;
+        mLastPeriodTick = now;
     }
-    bool lost = now - mLastPeriodMs >= kStalledTimeoutMs;
-    if (now - mCheckStartMs >= kPaceWindowMs)
+    bool lost = Elapsed(mLastPeriodTick, now) >= kStalledTimeoutMs;
+    const std::int64_t window = Elapsed(mCheckStartTick, now);
+    if (window >= kPaceWindowMs)
     {
-        lost = lost || IsRunningAway(periods - mPeriodsAtCheck, now - mCheckStartMs, mSampleRate, test->GetPeriod());
+        lost = lost || IsRunningAway(periods - mPeriodsAtCheck, window, mSampleRate, test->GetPeriod());
         mPeriodsAtCheck = periods;
-        mCheckStartMs = now;
+        mCheckStartTick = now;
     }
     if (lost)
     {
