@@ -436,7 +436,7 @@ TEST(AudioPagesSkins, APageThatIsNoConfigurationIsLeftOut)
     EXPECT_FALSE(audioView->GetConfigurationModule(0).IsNull());
     EXPECT_TRUE(audioView->GetConfigurationModule(1).IsNull());
     const std::string text = assertions.Finish();
-    EXPECT_EQ(VxTest::AssertionsIn(text, "AudioOutTestView.cpp"), 1) << text;
+    EXPECT_EQ(VxTest::AssertionsIn(text, "TabControlTestModuleView.h"), 1) << text;
     const auto configuration = Vx::RCPtr<LAudioOutTestConfigurationView>(
         dynamic_cast<LAudioOutTestConfigurationView*>(audioView->GetConfigurationModule(0).Get()));
     ASSERT_FALSE(configuration.IsNull());
