@@ -390,6 +390,18 @@ int SimDeviceCalls::SetRtcTime (int fd, const rtc_time& time)
     if (const auto result = check (fd, Kind::rtc, Call::setRtcTime))
         return result;
 
+    // The clock driver refuses a time that is no calendar time, as the
+    // kernel's check does (years from 1970, months 0-11, the month's days).
+    static constexpr int daysInMonth[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const int year = time.tm_year + 1900;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+
+    if (time.tm_year < 70 || time.tm_mon < 0 || time.tm_mon > 11 || time.tm_mday < 1
+        || time.tm_mday > daysInMonth[time.tm_mon] + (time.tm_mon == 1 && leap ? 1 : 0)
+        || time.tm_hour < 0 || time.tm_hour > 23 || time.tm_min < 0 || time.tm_min > 59
+        || time.tm_sec < 0 || time.tm_sec > 59)
+        return -EINVAL;
+
     rtcTime = time;
     return 0;
 }

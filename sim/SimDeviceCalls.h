@@ -58,7 +58,9 @@ public:
     std::vector<uint8_t> frameBufferMemory;
     int getNumMappings() const;
 
-    /** The clock's record as the kernel keeps it (months from 0, years from 1900). */
+    /** The clock's record as the kernel keeps it (months from 0, years from 1900).
+        Setting a time that is no calendar time fails with EINVAL, as the
+        kernel's clock drivers do. */
     bool rtcPresent = true;
     rtc_time rtcTime {};
 

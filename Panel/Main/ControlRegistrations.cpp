@@ -5,6 +5,7 @@
 #include "Panel/UI/DeviceTestsView.h"
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/MotorDiagnosticView.h"
 #include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/AudioOutTestConfigurationView.h"
@@ -23,6 +24,7 @@
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "Panel/UI/UITestsView.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
+#include "Panel/UI/VB05Common/RTCTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
@@ -152,6 +154,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.Device.AudioOutTestView", &CreateControl<LAudioOutTestView>, __LINE__},
     {"TestApp.AudioOutTest.ConfigurationView", &CreateControl<LAudioOutTestConfigurationView>, __LINE__},
     {"TestApp.AudioOutTest.ConfigurationView.OutputChannelSelectPanel", &CreateControl<LOutputSelectPanel>, __LINE__},
+    {"TestApp.System.RTCTestView", &CreateControl<LRTCTestView>, __LINE__},
     {"TestApp.System.SupercapTestView", &CreateControl<LSuperCapTestView>, __LINE__},
     {"TestApp.System.SerialTestView", &CreateControl<LSerialTestView>, __LINE__},
     {"TestApp.System.MACTestView", &CreateControl<LMACTestView>, __LINE__},
@@ -159,6 +162,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.SystemStatusPanel.VB05", &CreateControl<LSystemStatusPanel>, __LINE__},
     {"TestApp.VersionInfoPanel.KS52", &CreateControl<LVersionInfoPanel>, __LINE__},
     {"TestApp.ShutdownPanel", &CreateControl<LShutdownPanel>, __LINE__},
+    {"TestApp.Diagnostic.MotorTestView", &CreateControl<LMotorDiagnosticView>, __LINE__},
     {"TestApp.Diagnostic.SystemInfoView", &CreateControl<VB05::LSystemInfoView>, __LINE__},
 };
 } // namespace

@@ -3,10 +3,12 @@
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/CenteredSlider.h"
+#include "VxFramework/Controls/CheckedComboBox.h"
 #include "VxFramework/Controls/CheckedListBox.h"
 #include "VxFramework/Controls/CheckedListBoxItem.h"
 #include "VxFramework/Controls/ComboBox.h"
 #include "VxFramework/Controls/ComboMenu.h"
+#include "VxFramework/Controls/ComboSlider.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
@@ -15,6 +17,7 @@
 #include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/MainMenu.h"
 #include "VxFramework/Controls/MenuListBoxItem.h"
+#include "VxFramework/Controls/MultiColumnListBox.h"
 #include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/PopupMenu.h"
@@ -46,18 +49,6 @@ constexpr int kUserSettings = 1;
 
 // The framework's stock control types, the only list of them, in the order
 // they are registered (a name registered twice keeps its first creator).
-// Each stock control class adds its rows when it is built, at their place in
-// this order:
-//   Button, OverlayButton, ListBox, listboxNoScroll, ListBoxItem,
-//   CheckedListBox, CheckedListBoxItem, ListBoxWithIcons,
-//   listbox2ColumnSortable, ScrollBar, ScrollChannel, ComboBox, ComboTextBox,
-//   CheckedComboBox, ComboBoxWithIcons, ComboSlider,
-//   ComboSlider.DropDownPanel, Slider, Knob, TabControl, Label, TextBox,
-//   NumericUpDown, Panel, ToolTip, PopupMenu, MenuItem, ComboMenu, MainMenu,
-//   FileDropper, StatusBar, SplitterH, SplitterV, LevelMeter, ProgressBar,
-//   TreeView, TreeViewItem, CenteredSlider, CenteredSliderBounds
-// (each "Framework." and the name).  Until then a skin naming a type that is
-// not here gets the factory's fallback.
 constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.Button", &CreateControl<LButton>, __LINE__},
     {"Framework.OverlayButton", &CreateControl<LListBoxItem>, __LINE__},
@@ -67,10 +58,14 @@ constexpr LFrameworkApp::ControlTypeRegistration kStockControlTypes[] = {
     {"Framework.CheckedListBox", &CreateControl<LCheckedListBox>, __LINE__},
     {"Framework.CheckedListBoxItem", &CreateControl<LCheckedListBoxItem>, __LINE__},
     {"Framework.ListBoxWithIcons", &CreateControl<LCheckedListBox>, __LINE__},
+    {"Framework.listbox2ColumnSortable", &CreateControl<LMultiColumnListBox>, __LINE__},
     {"Framework.ScrollBar", &CreateControl<LScrollbar>, __LINE__},
     {"Framework.ScrollChannel", &CreateControl<LPanel>, __LINE__},
     {"Framework.ComboBox", &CreateControl<LComboBox>, __LINE__},
     {"Framework.ComboTextBox", &CreateControl<LComboBox>, __LINE__},
+    {"Framework.CheckedComboBox", &CreateControl<LCheckedComboBox>, __LINE__},
+    {"Framework.ComboBoxWithIcons", &CreateControl<LCheckedComboBox>, __LINE__},
+    {"Framework.ComboSlider", &CreateControl<LComboSlider>, __LINE__},
     {"Framework.ComboSlider.DropDownPanel", &CreateControl<LPanel>, __LINE__},
     {"Framework.Slider", &CreateControl<LSlider>, __LINE__},
     {"Framework.Knob", &CreateControl<LKnob>, __LINE__},

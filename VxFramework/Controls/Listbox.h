@@ -139,6 +139,7 @@ public:
     // 1 extended (click selects one, Ctrl toggles, Shift extends); any other
     // value: every click toggles.
     void SetMultiSelectMode(std::int32_t mode) { mMultiSelectMode = mode; }
+    std::int32_t GetMultiSelectMode() const noexcept { return mMultiSelectMode; }
     void SetSorted(bool sorted) { mSorted = sorted; }
     // The "ITEM.<n>" parameters; VXR_E_INVALIDARG without a table.
     VxRESULT ApplyItemCreateParams(const RCPtr<LStringTable>& parameters);

@@ -7,6 +7,7 @@
 #include "Panel/UI/DeviceTestsView.h"
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/MotorDiagnosticView.h"
 #include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/AudioOutTestConfigurationView.h"
@@ -25,6 +26,7 @@
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "Panel/UI/UITestsView.h"
 #include "Panel/UI/VB05Common/MACTestView.h"
+#include "Panel/UI/VB05Common/RTCTestView.h"
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
@@ -201,6 +203,7 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"LTestSequenceView<IMotorTest>", typeid(LTestSequenceView<Vx::IMotorTest>)},
     {"LVersionsTestView", typeid(LVersionsTestView)},
     {"Vx::LVersionInfoPanel", typeid(Vx::LVersionInfoPanel)},
+    {"LRTCTestView", typeid(LRTCTestView)},
     {"LSuperCapTestView", typeid(LSuperCapTestView)},
     {"Vx::LMACTestView", typeid(Vx::LMACTestView)},
     {"LSystemStatusPanel", typeid(LSystemStatusPanel)},
@@ -222,6 +225,7 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LAudioOutTestView", typeid(Vx::LAudioOutTestView)},
     {"Vx::LAudioOutTestConfigurationView", typeid(Vx::LAudioOutTestConfigurationView)},
     {"Vx::LOutputSelectPanel", typeid(Vx::LOutputSelectPanel)},
+    {"Vx::LMotorDiagnosticView", typeid(Vx::LMotorDiagnosticView)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -236,10 +240,12 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"LTestSequenceView<IMemoryTest>", &Vx::CreateControl<LTestSequenceView<Vx::IMemoryTest>>},
     {"LTestSequenceView<IFanTest>", &Vx::CreateControl<LTestSequenceView<Vx::IFanTest>>},
     {"LTestSequenceView<IMotorTest>", &Vx::CreateControl<LTestSequenceView<Vx::IMotorTest>>},
+    {"LRTCTestView", &Vx::CreateControl<LRTCTestView>},
     {"LSuperCapTestView", &Vx::CreateControl<LSuperCapTestView>},
     {"Vx::LMACTestView", &Vx::CreateControl<Vx::LMACTestView>},
     {"LSystemStatusPanel", &Vx::CreateControl<LSystemStatusPanel>},
     {"Vx::VB05::LSystemInfoView", &Vx::CreateControl<Vx::VB05::LSystemInfoView>},
+    {"Vx::LMotorDiagnosticView", &Vx::CreateControl<Vx::LMotorDiagnosticView>},
     {"Vx::LDeviceView", &Vx::CreateControl<Vx::LDeviceView>},
     {"Vx::LTabControlTestModuleView", &Vx::CreateControl<Vx::LTabControlTestModuleView>},
     {"Vx::LUITestsView", &Vx::CreateControl<Vx::LUITestsView>},
@@ -304,15 +310,18 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
         EXPECT_EQ(std::type_index(typeid(created)), kWrittenClasses.at(entry.second.second)) << entry.second.first;
     }
 
-    // The names of views not written yet stay free, whatever their case: the
-    // first registration of a name is kept.
-    for (const char* name : {"Testapp.HardwareControl.Led.Single", "testapp.deviceview", "TestApp.System.RTCTestView",
-                             "testapp.hardwarecontrol.led.single"})
+    // The names of views not written yet stay free, and no name is found in
+    // another case: the first registration of a name is kept.
+    for (const char* name : {"TestApp.UI.CTPTestView", "testapp.deviceview", "testapp.hardwarecontrol.led.single"})
     {
         Vx::ControlCreator creator = nullptr;
         EXPECT_EQ(h.factory->FindCreator(Text(name), creator), Vx::VXR_NOTHING_DONE) << name;
     }
-    Vx::ControlCreator creator = nullptr;
-    EXPECT_EQ(h.factory->FindCreator(Text("TestApp.HardwareControl.LED.Single"), creator), Vx::VXR_OK);
+    // The two spellings that differ only in case are two types.
+    Vx::ControlCreator plain = nullptr;
+    EXPECT_EQ(h.factory->FindCreator(Text("TestApp.HardwareControl.LED.Single"), plain), Vx::VXR_OK);
+    Vx::ControlCreator midi = nullptr;
+    EXPECT_EQ(h.factory->FindCreator(Text("Testapp.HardwareControl.Led.Single"), midi), Vx::VXR_OK);
+    EXPECT_NE(plain, midi);
 }
 } // namespace

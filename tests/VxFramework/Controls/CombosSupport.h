@@ -9,6 +9,7 @@
 #include "tests/VxFramework/Controls/ListsSupport.h"
 #include "tests/VxFramework/Controls/TextBoxSupport.h"
 
+#include "VxFramework/Controls/CheckedComboBox.h"
 #include "VxFramework/Controls/ComboBox.h"
 
 #include <initializer_list>
@@ -59,6 +60,45 @@ public:
         }
         if (textBox)
             DescribeTextBox(Vx::LComboBox::kTextBoxPart, Vx::RectT<double>{0, 0, rect.width - 24, rect.height}, combo);
+        return combo;
+    }
+
+    // A checked combo box of fourteen looks: its list a checked list whose
+    // rows have a check box at (2, 2), 16 x 16, with the given number of
+    // icons (16 x 16 arrows from the fixture images) in the list's look 3,
+    // and, when asked, its own "checkBox" button at its right.
+    Vx::RCPtr<Vx::LControlDescriptor> DescribeCheckedCombo(const Vx::RectT<double>& rect, int icons = 0,
+                                                           bool checkBox = true)
+    {
+        DescribeCombo(rect, "Framework.CheckedComboBox", 14, true, false, "Framework.CheckedListBox",
+                      "Framework.CheckedListBoxItem");
+        DescribeButton(Vx::LCheckedListBoxItem::kCheckBoxPart, Vx::RectT<double>{2, 2, 16, 16}, row);
+        if (icons > 0)
+        {
+            Vx::LookList& looks = *list->GetSkin()->lookList;
+            while (looks.GetCount() < 3)
+                looks.Add(LookDescriptor(Offsets(0, 0, 0, 0), nullptr, 0xFFFFFFFFu));
+            const Vx::RCPtr<Vx::LLookDescriptor> iconLook = Vx::LLookDescriptor::Create("icons");
+            for (int i = 0; i < icons; ++i)
+            {
+                Vx::BitmapSource source;
+                source.file = (FixtureFolder() + "/skin/images/arrows.png").c_str();
+                source.x = 16 * (i % 4);
+                source.width = 16;
+                source.height = 16;
+                const Vx::RCPtr<Vx::LVisualPartDescriptor> part(new Vx::LVisualPartDescriptor(
+                    "icon", source, {16, 16}, Vx::LVisualPart::kStretch, nullptr, 1.0f, Vx::BitmapSource()));
+                Vx::DockInfo dock;
+                dock.edgeMask = Vx::DockInfo::kLeft | Vx::DockInfo::kTop;
+                dock.left = 16 * i;
+                dock.hasWidth = dock.hasHeight = true;
+                dock.width = dock.height = 16;
+                iconLook->AddNonClientPart(Vx::RCPtr<Vx::LDockedPart>(new Vx::LDockedPart(part, dock)));
+            }
+            looks.Add(iconLook);
+        }
+        if (checkBox)
+            DescribeButton("checkBox", Vx::RectT<double>{rect.width - 20, (rect.height - 16) / 2, 16, 16}, combo);
         return combo;
     }
 

@@ -8,10 +8,12 @@
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/CenteredSlider.h"
+#include "VxFramework/Controls/CheckedComboBox.h"
 #include "VxFramework/Controls/CheckedListBox.h"
 #include "VxFramework/Controls/CheckedListBoxItem.h"
 #include "VxFramework/Controls/ComboBox.h"
 #include "VxFramework/Controls/ComboMenu.h"
+#include "VxFramework/Controls/ComboSlider.h"
 #include "VxFramework/Controls/FileDropper.h"
 #include "VxFramework/Controls/Knob.h"
 #include "VxFramework/Controls/Label.h"
@@ -20,6 +22,7 @@
 #include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/MainMenu.h"
 #include "VxFramework/Controls/MenuListBoxItem.h"
+#include "VxFramework/Controls/MultiColumnListBox.h"
 #include "VxFramework/Controls/NumericUpDown.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Controls/PopupMenu.h"
@@ -104,10 +107,14 @@ const std::vector<std::pair<std::string, std::function<bool(const RCPtr<Vx::LCon
     {"Framework.CheckedListBox", &Is<Vx::LCheckedListBox>},
     {"Framework.CheckedListBoxItem", &Is<Vx::LCheckedListBoxItem>},
     {"Framework.ListBoxWithIcons", &Is<Vx::LCheckedListBox>},
+    {"Framework.listbox2ColumnSortable", &Is<Vx::LMultiColumnListBox>},
     {"Framework.ScrollBar", &Is<Vx::LScrollbar>},
     {"Framework.ScrollChannel", &Is<Vx::LPanel>},
     {"Framework.ComboBox", &Is<Vx::LComboBox>},
     {"Framework.ComboTextBox", &Is<Vx::LComboBox>},
+    {"Framework.CheckedComboBox", &Is<Vx::LCheckedComboBox>},
+    {"Framework.ComboBoxWithIcons", &Is<Vx::LCheckedComboBox>},
+    {"Framework.ComboSlider", &Is<Vx::LComboSlider>},
     {"Framework.ComboSlider.DropDownPanel", &Is<Vx::LPanel>},
     {"Framework.Slider", &Is<Vx::LSlider>},
     {"Framework.Knob", &Is<Vx::LKnob>},
@@ -148,6 +155,7 @@ TEST(StockControlTypes, TheRowsFollowTheFrameworksRegistrationOrder)
     for (const auto& [name, check] : kClasses)
         expected.push_back(name);
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(names, kFrameworkOrder) << "every stock type is registered";
     // Each row at its place among all the framework's names.
     std::size_t at = 0;
     for (const std::string& name : names)

@@ -17,6 +17,7 @@
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
 #include "sim/alsa/SimAlsa.h"
+#include "tests/Panel/UI/DeviceViewDouble.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ViewHarness.h"
 
@@ -119,13 +120,14 @@ inline SineReading ReadSine(const Samples& samples, double rate, size_t from, si
 }
 
 // The device module: hands the audio output test's ids to the view attached
-// over it and keeps every other value.
-class AudioDeviceDouble : public Vx::LPanel, public Vx::IDevice
+// over it; every other id is its own.
+class AudioDeviceDouble : public DeviceViewDouble
 {
 public:
-    AudioDeviceDouble(const Vx::RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
+    using DeviceViewDouble::DeviceViewDouble;
 
-    using Vx::LPanel::SetValue;
+    using Vx::LControl::GetValue;
+    using Vx::LControl::SetValue;
 
     void AttachAudioOutTest(const Vx::RCPtr<Vx::LAudioOutTestView>& view)
     {
@@ -139,14 +141,10 @@ public:
             return mView->GetModule(paramID);
         return Vx::RCPtr<Vx::LParameterizedModule>(this);
     }
-    std::int32_t SetValue(const Vx::ParamDescriptor&, const Vx::Variant&, std::uint32_t) override { return 0; }
-    Vx::RCPtr<Vx::IUITests> GetUITests() override { return nullptr; }
-    Vx::RCPtr<Vx::IDeviceTests> GetDeviceTests() override { return nullptr; }
-    Vx::RCPtr<Vx::ISystemTests> GetSystemTests() override { return nullptr; }
     Vx::VxRESULT RemoveContainedReferences() override
     {
         mView = nullptr;
-        return LPanel::RemoveContainedReferences();
+        return DeviceViewDouble::RemoveContainedReferences();
     }
 
 private:

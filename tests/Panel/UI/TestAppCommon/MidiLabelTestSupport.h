@@ -17,6 +17,7 @@
 #include "sim/SimControllerBoard.h"
 #include "sim/SimDeviceControl.h"
 #include "sim/SimSequencer.h"
+#include "tests/Panel/UI/DeviceViewDouble.h"
 #include "tests/support/ViewHarness.h"
 
 #include <gtest/gtest.h>
@@ -72,16 +73,13 @@ private:
 };
 // The device module: the modules among its direct children take the ids
 // their create parameters give; every other id is nobody's.
-class MidiDeviceDouble : public Vx::LPanel, public Vx::IDevice
+class MidiDeviceDouble : public DeviceViewDouble
 {
 public:
-    MidiDeviceDouble(const Vx::RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
+    using DeviceViewDouble::DeviceViewDouble;
 
     void Attach(Vx::LParameterizedModule* parent, std::int32_t firstParamID, std::uint32_t attachIndex) override;
     Vx::RCPtr<Vx::LParameterizedModule> GetModule(std::int32_t paramID) override;
-    Vx::RCPtr<Vx::IUITests> GetUITests() override { return nullptr; }
-    Vx::RCPtr<Vx::IDeviceTests> GetDeviceTests() override { return nullptr; }
-    Vx::RCPtr<Vx::ISystemTests> GetSystemTests() override { return nullptr; }
 
 private:
     struct Slot

@@ -13,6 +13,7 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
+#include "tests/Panel/UI/DeviceViewDouble.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ViewHarness.h"
 
@@ -27,10 +28,10 @@
 namespace VxTest
 {
 // Owns the ids of the pages attached to it; every other id is its own.
-class PageDeviceDouble : public Vx::LPanel, public Vx::IDevice
+class PageDeviceDouble : public DeviceViewDouble
 {
 public:
-    PageDeviceDouble(const Vx::RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
+    using DeviceViewDouble::DeviceViewDouble;
 
     // Attaches the module at the first id; it then owns its span.
     template <class Module>
@@ -55,14 +56,11 @@ public:
         others.emplace_back(descriptor.mParamID, value);
         return 0;
     }
-    using Vx::LPanel::SetValue;
-    Vx::RCPtr<Vx::IUITests> GetUITests() override { return nullptr; }
-    Vx::RCPtr<Vx::IDeviceTests> GetDeviceTests() override { return nullptr; }
-    Vx::RCPtr<Vx::ISystemTests> GetSystemTests() override { return nullptr; }
+    using Vx::LControl::SetValue;
     Vx::VxRESULT RemoveContainedReferences() override
     {
         mPages.clear();
-        return LPanel::RemoveContainedReferences();
+        return DeviceViewDouble::RemoveContainedReferences();
     }
 
     std::vector<std::pair<std::int32_t, Vx::Variant>> others;

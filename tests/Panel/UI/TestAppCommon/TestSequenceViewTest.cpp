@@ -5,6 +5,7 @@
 // tree.
 
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
+#include "tests/Panel/UI/DeviceViewDouble.h"
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Engine/TestAppCommon/TestFactory.h"
@@ -101,12 +102,11 @@ bool WaitFor(const std::function<bool()>& done)
 
 // The device module: it attaches the fixture's pages at their ids and hands
 // each id in a page's span to that page.
-class DeviceDouble : public Vx::LPanel, public Vx::IDevice
+class DeviceDouble : public VxTest::DeviceViewDouble
 {
 public:
+    using DeviceViewDouble::DeviceViewDouble;
     using Vx::LControl::SetValue;
-
-    DeviceDouble(const RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
 
     void Attach(Vx::LParameterizedModule* parent, std::int32_t firstParamID, std::uint32_t attachIndex) override
     {
@@ -136,9 +136,6 @@ public:
         return RCPtr<Vx::LParameterizedModule>(this);
     }
     std::int32_t SetValue(const ParamDescriptor&, const Variant&, std::uint32_t) override { return 0; }
-    RCPtr<Vx::IUITests> GetUITests() override { return nullptr; }
-    RCPtr<Vx::IDeviceTests> GetDeviceTests() override { return nullptr; }
-    RCPtr<Vx::ISystemTests> GetSystemTests() override { return nullptr; }
 
 private:
     std::vector<Vx::LParameterizedModule*> mPages;

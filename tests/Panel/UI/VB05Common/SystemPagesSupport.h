@@ -13,6 +13,7 @@
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
 #include "sim/SimDeviceControl.h"
+#include "tests/Panel/UI/DeviceViewDouble.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ViewHarness.h"
 
@@ -61,14 +62,14 @@ private:
 };
 
 // The device module: hands each id it was told to the module that owns it.
-class RoutingDevice : public Vx::LPanel, public Vx::IDevice
+class RoutingDevice : public DeviceViewDouble
 {
 public:
-    RoutingDevice(const Vx::RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
+    using DeviceViewDouble::DeviceViewDouble;
 
-    using Vx::LPanel::GetParent;
-    using Vx::LPanel::GetValue;
-    using Vx::LPanel::SetValue;
+    using Vx::LControl::GetParent;
+    using Vx::LControl::GetValue;
+    using Vx::LControl::SetValue;
 
     // Attaches the module at the id below this device, as its system tests
     // container would.
@@ -83,9 +84,6 @@ public:
         const auto route = mRoutes.find(paramID);
         return route == mRoutes.end() ? nullptr : Vx::RCPtr<Vx::LParameterizedModule>(route->second);
     }
-    Vx::RCPtr<Vx::IUITests> GetUITests() override { return nullptr; }
-    Vx::RCPtr<Vx::IDeviceTests> GetDeviceTests() override { return nullptr; }
-    Vx::RCPtr<Vx::ISystemTests> GetSystemTests() override { return nullptr; }
 
 private:
     std::map<std::int32_t, Vx::LParameterizedModule*> mRoutes;

@@ -1,0 +1,154 @@
+#include "VxFramework/Controls/ComboSlider.h"
+
+#include "VxFramework/ControlBase/ControlSupport.h"
+#include "VxFramework/ControlBase/LayoutDescriptor.h"
+#include "VxFramework/ControlBase/SkinDescriptors.h"
+#include "VxFramework/Notification/NotificationIds.h"
+#include "VxFramework/ObjectBase/Exception.h"
+
+#include <algorithm>
+
+namespace Vx
+{
+LComboSlider::LComboSlider(const RCPtr<LControl>& parent, const Text& name) : LDropDownControl(parent, name) {}
+
+LComboSlider::~LComboSlider()
+{
+    mHandler = nullptr;
+    mSlider = nullptr;
+    mPanel = nullptr;
+}
+
+VxRESULT LComboSlider::SetDecimalPlaces(std::int32_t places)
+{
+    if (places < 0)
+    {
+        VX_ASSERT_FALSE();
+        return VXR_E_INVALIDARG;
+    }
+    mDecimalPlaces = places;
+    UpdateText();
+    return VXR_OK;
+}
+
+bool LComboSlider::IsDroppedDown()
+{
+    // A missing panel was reported once, when the parts were looked for;
+    // focus changes ask this all the time.
+    return !mPanel.IsNull() && mPanel->IsVisible(false);
+}
+
+VxRESULT LComboSlider::ShowDropDown(bool show)
+{
+    if (mPanel.IsNull())
+        return VXR_E_FAIL;
+    const RCPtr<LControl> self(this);
+    if (show)
+    {
+        const RCPtr<LControlDescriptor>& descriptor = mPanel->GetDescriptor();
+        double x =
+            descriptor.IsNull() || descriptor->GetLayout().IsNull() ? 0.0 : descriptor->GetLayout()->XPositionAbs;
+        const RCPtr<LControl> top = GetTopLevelControl();
+        if (!top.IsNull() && top.Get() != this)
+        {
+            const double topX = top->ConvertPointFromControl(self, PointT<double>{x, 0.0}).x;
+            const double topWidth = top->GetBounds().width;
+            const double panelWidth = mPanel->GetBounds().width;
+            if (topX + panelWidth > topWidth)
+                x = ConvertPointFromControl(top, PointT<double>{std::max(0.0, topWidth - panelWidth), 0.0}).x;
+        }
+        LLayoutDescriptor::PositionSpec position;
+        LLayoutDescriptor::SizeSpec size;
+        if (mPanel->GetAxisPlacement(0, position, size) >= 0 && position.abs != x)
+        {
+            position.abs = x;
+            mPanel->SetAxisPlacement(0, position, size);
+        }
+    }
+    mPanel->SetVisible(show);
+    return VXR_OK;
+}
+
+double LComboSlider::SetValue(double normalized)
+{
+    const RCPtr<LControl> self(this);
+    if (!mSlider.IsNull())
+        mSlider->SetValue(normalized);
+    return LDropDownControl::SetValue(normalized);
+}
+
+void LComboSlider::UpdateText()
+{
+    // "%0.0f" for whole numbers, "%0.2f" for two places ...
+    SetText(Text::Format("%0.*f", static_cast<int>(mDecimalPlaces), GetScaledValue()));
+}
+
+VxRESULT LComboSlider::OnValueChanged()
+{
+    const RCPtr<LControl> self(this);
+    if (!mSlider.IsNull())
+        mSlider->SetValue(m_value);
+    UpdateText();
+    return VXR_OK;
+}
+
+VxRESULT LComboSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
+{
+    const VxRESULT result = LDropDownControl::OnActivate(conditions);
+    std::int32_t look = 0;
+    if (!IsEnabled(true))
+        look = 6;
+    else if (!mPanel.IsNull() && mPanel->IsVisible(false))
+        look = m_hover != 0 ? 5 : 4;
+    else if (m_hover != 0)
+        look = HasFocus() ? 3 : 2;
+    else
+        look = HasFocus() ? 1 : 0;
+    if (HasLook(look) && GetFirstVisibleLookIndex() != look)
+        SetLook(look);
+    return result;
+}
+
+NotificationHandlerResultCode LComboSlider::OnSliderValueChange(const RCPtr<LNotificationDistributor>& /*from*/,
+                                                                const ConstRCPtr<LNotification>& /*notification*/)
+{
+    if (!mSlider.IsNull())
+        SetValue(mSlider->GetValue());
+    return 1;
+}
+
+VxRESULT LComboSlider::Initialize()
+{
+    if (LDropDownControl::Initialize() < 0)
+        return VXR_E_FAIL;
+    mPanel = FindRequiredPart<LPanel>(*this, kPanelPart);
+    if (mPanel.IsNull())
+        return VXR_OK;
+    ShowDropDown(false);
+    mHandler = new LNotificationHandler<LComboSlider>(this);
+    mSlider = FindRequiredPart<LSlider>(*mPanel, kSliderPart);
+    if (!mSlider.IsNull())
+        RegisterHandlerOrAssert(mHandler, &LComboSlider::OnSliderValueChange, RCPtr<LNotificationDistributor>(mSlider),
+                                Nid::kValueChange);
+    return VXR_OK;
+}
+
+NotificationHandlerResultCode LComboSlider::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                    const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LDropDownControl::Receive(from, notification);
+}
+
+VxRESULT LComboSlider::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LDropDownControl::Unregister(from, id);
+}
+} // namespace Vx
