@@ -120,7 +120,7 @@ inline SineReading ReadSine(const Samples& samples, double rate, size_t from, si
 }
 
 // The device module: hands the audio output test's ids to the view attached
-// over it; every other id is its own.
+// over it; every other id is its own, and its values are dropped.
 class AudioDeviceDouble : public DeviceViewDouble
 {
 public:
@@ -141,6 +141,8 @@ public:
             return mView->GetModule(paramID);
         return Vx::RCPtr<Vx::LParameterizedModule>(this);
     }
+    // The values of every other id are dropped.
+    std::int32_t SetValue(const Vx::ParamDescriptor&, const Vx::Variant&, std::uint32_t) override { return 0; }
     Vx::VxRESULT RemoveContainedReferences() override
     {
         mView = nullptr;
