@@ -120,7 +120,12 @@ TEST_F(AudioPages, EachTabPlaysItsRateOnTheChosenChannelsOnly)
         EXPECT_NEAR(sine.frequency, 1000.0, 5.0);
         EXPECT_GT(sine.peak, 0.99f);
         EXPECT_LE(sine.peak, 1.0f);
-        EXPECT_EQ(channels[2], channels[0]);
+        // Channel 2 joins at the block after the second click (the worker
+        // may render some between the clicks), then carries the same samples.
+        const size_t joined = FirstAbove(channels[2], 0.0f);
+        ASSERT_LT(joined + static_cast<size_t>(rates[tab] / 10), channels[2].size());
+        EXPECT_TRUE(std::equal(channels[2].begin() + static_cast<long>(joined), channels[2].end(),
+                               channels[0].begin() + static_cast<long>(joined)));
         EXPECT_TRUE(AllZero(channels[1]));
         EXPECT_TRUE(AllZero(channels[3]));
     }
