@@ -8,12 +8,15 @@
 #include "Panel/UI/MotorDiagnosticView.h"
 #include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/AudioOutTestConfigurationView.h"
+#include "Panel/UI/TestAppCommon/AudioOutTestView.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
@@ -156,6 +159,9 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.MatchFingerTest", &CreateControl<LMatchFingerTestView>, __LINE__},
     {"TestApp.MidiMonitor", &CreateControl<LMidiMonitorPanel>, __LINE__},
     {"TestApp.Device.RemoteStartTestView", &CreateControl<LRemotePlayerControlTestView>, __LINE__},
+    {"TestApp.Device.AudioOutTestView", &CreateControl<LAudioOutTestView>, __LINE__},
+    {"TestApp.AudioOutTest.ConfigurationView", &CreateControl<LAudioOutTestConfigurationView>, __LINE__},
+    {"TestApp.AudioOutTest.ConfigurationView.OutputChannelSelectPanel", &CreateControl<LOutputSelectPanel>, __LINE__},
     {"TestApp.System.RTCTestView", &CreateControl<LRTCTestView>, __LINE__},
     {"TestApp.System.SupercapTestView", &CreateControl<LSuperCapTestView>, __LINE__},
     {"TestApp.System.SerialTestView", &CreateControl<LSerialTestView>, __LINE__},

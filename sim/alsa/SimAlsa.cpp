@@ -194,6 +194,7 @@ void SimAlsa::writeConfig()
             << "  stall_playback_period " << card.stallPlaybackPeriod << "\n"
             << "  jump_playback_period " << card.jumpPlaybackPeriod << "\n"
             << "  jump_playback_frames " << card.jumpPlaybackFrames << "\n"
+            << "  unplug_period " << card.unplugPeriod << "\n"
             << "}\n";
     }
 

@@ -42,6 +42,7 @@ struct SimSoundCard
     long xrunCapturePeriod = -1, xrunPlaybackPeriod = -1;
     long stallCapturePeriod = -1, stallPlaybackPeriod = -1; // the hardware stops after that period
     long jumpPlaybackPeriod = -1, jumpPlaybackFrames = 0;
+    long unplugPeriod = -1; // every stream of the card is gone (-ENODEV) from that period of its own on
 
     std::string pcmId() const;
 };

@@ -13,8 +13,10 @@
 
     Faults: a busy or missing device, an under-run on read or on write at a
     given period, a stream whose hardware stops after a given period (a read
-    that never comes, a write that stalls) and a playback pointer that jumps
-    ahead.  A device is also busy
+    that never comes, a write that stalls), a playback pointer that jumps
+    ahead, and a card unplugged while it plays (from a given period of each
+    stream on, every call of the stream fails with -ENODEV, as a USB card's
+    would).  A device is also busy
     while another stream of the same direction has it open.
 */
 
@@ -58,6 +60,7 @@ struct DeviceDescription
     long xrunCapturePeriod = -1, xrunPlaybackPeriod = -1;
     long stallCapturePeriod = -1, stallPlaybackPeriod = -1;
     long jumpPlaybackPeriod = -1, jumpPlaybackFrames = 0;
+    long unplugPeriod = -1;
 };
 
 const char* findString (snd_config_t* node, const char* key)
@@ -183,6 +186,7 @@ DeviceDescription readDevice (snd_config_t* node)
     d.stallPlaybackPeriod = findInteger (node, "stall_playback_period", -1);
     d.jumpPlaybackPeriod = findInteger (node, "jump_playback_period", -1);
     d.jumpPlaybackFrames = findInteger (node, "jump_playback_frames", 0);
+    d.unplugPeriod = findInteger (node, "unplug_period", -1);
     return d;
 }
 
@@ -209,6 +213,7 @@ struct SimStream
     uint64_t totalPeriods = 0; // periods since the stream was opened, for the faults
     uint64_t expectedAppl = 0; // where the next transfer would start without a skip
     bool xrunPending = false, xrunDone = false, jumpDone = false, stalled = false;
+    bool gone = false; // unplugged: every call fails
     snd_pcm_uframes_t boundary = 0, availMin = 1;
     bool periodEvent = false;
 
@@ -254,6 +259,18 @@ struct SimStream
         while (running && hwFrames < ticks * period)
         {
             ++totalPeriods;
+
+            if (device.unplugPeriod >= 0 && totalPeriods > (uint64_t) device.unplugPeriod)
+            {
+                --totalPeriods;
+
+                if (! gone)
+                    writeLog ("unplug");
+
+                gone = true;
+                running = false;
+                break;
+            }
 
             const auto stallAfter = isPlayback ? device.stallPlaybackPeriod : device.stallCapturePeriod;
 
@@ -362,6 +379,10 @@ int simStart (snd_pcm_ioplug_t* io)
 {
     auto* s = toStream (io);
     const std::lock_guard<std::mutex> sl (s->lock);
+
+    if (s->gone)
+        return -ENODEV;
+
     s->running = true;
     s->ticks = s->hwFrames / (uint64_t) io->period_size;
     s->startTimer();
@@ -385,6 +406,9 @@ snd_pcm_sframes_t simPointer (snd_pcm_ioplug_t* io)
     const std::lock_guard<std::mutex> sl (s->lock);
     s->advance();
 
+    if (s->gone)
+        return -ENODEV;
+
     if (s->xrunPending)
     {
         s->xrunPending = false;
@@ -402,6 +426,10 @@ snd_pcm_sframes_t simTransfer (snd_pcm_ioplug_t* io, const snd_pcm_channel_area_
 {
     auto* s = toStream (io);
     const std::lock_guard<std::mutex> sl (s->lock);
+
+    if (s->gone)
+        return -ENODEV;
+
     const auto appl = s->applFrames();
 
     // Frames the application moved over without writing them (a forward),
@@ -483,6 +511,10 @@ int simPrepare (snd_pcm_ioplug_t* io)
 {
     auto* s = toStream (io);
     const std::lock_guard<std::mutex> sl (s->lock);
+
+    if (s->gone)
+        return -ENODEV;
+
     s->running = false;
     s->ticks = 0;
     s->hwFrames = 0;
@@ -500,6 +532,12 @@ int simPollRevents (snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds,
     const std::lock_guard<std::mutex> sl (s->lock);
     s->advance();
     *revents = 0;
+
+    if (s->gone)
+    {
+        *revents = POLLERR;
+        return 0;
+    }
 
     if (nfds > 0 && (pfd[0].revents & (POLLERR | POLLNVAL)) != 0)
     {

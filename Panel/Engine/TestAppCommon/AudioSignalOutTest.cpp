@@ -238,6 +238,7 @@ void LAudioSignalOutTest::RenderSamples(std::int32_t /*offset*/, std::int32_t fr
     VX_ASSERT(frameCount == mPeriod);
     const RenderLock lock(mRenderLock);
     Render(frameCount);
+    mRenderedPeriodCount.fetch_add(1);
 }
 
 void LAudioSignalOutTest::OnAboutToStart()

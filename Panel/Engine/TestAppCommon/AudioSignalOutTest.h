@@ -56,6 +56,10 @@ public:
     // Blocks the device would not take whole, and periods it reported late.
     std::int32_t GetShortRenderCount() const { return mShortRenderCount.load(); }
     std::int32_t GetLateCount() const { return mLateCount.load(); }
+    // Periods the device asked for since the start: how a watcher sees that
+    // the card still plays at its pace.
+    std::uint32_t GetRenderedPeriodCount() const { return mRenderedPeriodCount.load(); }
+    double GetSampleRate() const { return mSampleRate; }
 
     // The mask's trace text: 32 tokens "1 " or "0 ", bit 0 first.
     static StringT<char, unsigned short> FormatOutputMask(std::uint32_t mask);
@@ -103,6 +107,7 @@ private:
     RCPtr<LWhiteNoiseGenerator> mNoiseGenerator;
     std::atomic<std::int32_t> mShortRenderCount{0};
     std::atomic<std::int32_t> mLateCount{0};
+    std::atomic<std::uint32_t> mRenderedPeriodCount{0};
     // Held by the worker while it renders and by Start while it replaces
     // the buffers, so that a pass of a device being stopped never meets a
     // half-made list.  Never taken on the audio thread.

@@ -52,6 +52,9 @@ public:
     // tab control, no such page or the page is no T.
     template <class T>
     RCPtr<T> GetChild(const Text& name);
+    // The same for the page of the index.
+    template <class T>
+    RCPtr<T> GetChild(std::int32_t index);
 
     // Disables the selected page's holder and focuses its tab button.
     void FocusTabStrip();
@@ -88,6 +91,30 @@ RCPtr<T> LTabControlTestModuleView::GetChild(const Text& name)
         return nullptr;
     }
     const RCPtr<LControl> page = mTabControl->GetPage(name);
+    if (page.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return nullptr;
+    }
+    T* const typed = dynamic_cast<T*>(page.Get());
+    if (typed == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return nullptr;
+    }
+    return RCPtr<T>(typed);
+}
+
+template <class T>
+RCPtr<T> LTabControlTestModuleView::GetChild(std::int32_t index)
+{
+    FindTabControl();
+    if (mTabControl.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return nullptr;
+    }
+    const RCPtr<LControl> page = mTabControl->GetPage(index);
     if (page.IsNull())
     {
         VX_ASSERT_FALSE();

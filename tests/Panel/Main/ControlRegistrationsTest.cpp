@@ -10,12 +10,15 @@
 #include "Panel/UI/MotorDiagnosticView.h"
 #include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/AudioOutTestConfigurationView.h"
+#include "Panel/UI/TestAppCommon/AudioOutTestView.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
@@ -223,6 +226,9 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LDeviceTestsView", typeid(Vx::LDeviceTestsView)},
     {"Vx::LSystemTestsView", typeid(Vx::LSystemTestsView)},
     {"Vx::LShutdownPanel", typeid(Vx::LShutdownPanel)},
+    {"Vx::LAudioOutTestView", typeid(Vx::LAudioOutTestView)},
+    {"Vx::LAudioOutTestConfigurationView", typeid(Vx::LAudioOutTestConfigurationView)},
+    {"Vx::LOutputSelectPanel", typeid(Vx::LOutputSelectPanel)},
     {"Vx::LMotorDiagnosticView", typeid(Vx::LMotorDiagnosticView)},
     {"Vx::LCTPTestView", typeid(Vx::LCTPTestView)},
     {"Vx::LDisplayTestView", typeid(Vx::LDisplayTestView)},
@@ -255,6 +261,9 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"Vx::LSystemTestsView", &Vx::CreateControl<Vx::LSystemTestsView>},
     {"Vx::LDisplayTestView", &Vx::CreateControl<Vx::LDisplayTestView>},
     {"Vx::LFollowFingerTestView", &Vx::CreateControl<Vx::LFollowFingerTestView>},
+    {"Vx::LAudioOutTestView", &Vx::CreateControl<Vx::LAudioOutTestView>},
+    {"Vx::LAudioOutTestConfigurationView", &Vx::CreateControl<Vx::LAudioOutTestConfigurationView>},
+    {"Vx::LOutputSelectPanel", &Vx::CreateControl<Vx::LOutputSelectPanel>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)

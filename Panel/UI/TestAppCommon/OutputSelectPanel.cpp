@@ -1,0 +1,170 @@
+#include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
+
+#include "VxFramework/Notification/Notification.h"
+#include "VxFramework/Notification/NotificationIds.h"
+#include "VxFramework/ObjectBase/Exception.h"
+
+#include <algorithm>
+#include <new>
+
+using namespace Vx;
+
+namespace
+{
+// The mask of the channels below count: every bit from 32 on.
+std::uint32_t MaskOfChannels(std::uint32_t count)
+{
+    return count >= LOutputSelectPanel::kMaxChannels ? 0xFFFFFFFFu : (1u << count) - 1u;
+}
+
+bool IsBitSet(std::uint32_t mask, std::uint32_t bit)
+{
+    return bit < LOutputSelectPanel::kMaxChannels && ((mask >> bit) & 1u) != 0;
+}
+} // namespace
+
+LOutputSelectPanel::LOutputSelectPanel(const RCPtr<LControl>& parent, const Text& name) : LPanel(parent, name) {}
+
+LOutputSelectPanel::~LOutputSelectPanel() = default;
+
+VxRESULT LOutputSelectPanel::Initialize()
+{
+    const VxRESULT result = LPanel::Initialize();
+    if (result < 0)
+        return result;
+    mHandler = new (std::nothrow) LNotificationHandler<LOutputSelectPanel>(this);
+    VX_THROW_IF_NULL(mHandler.Get(), "Can not create notification handler");
+
+    mToggleAllButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("toggleAllOutputsButton")).Get()));
+    VX_THROW_IF_NULL(mToggleAllButton.Get(), "Cannot find toggleAllOutputsButton");
+    VX_THROW_IF_FAILED(mHandler->Register(&LOutputSelectPanel::OnToggleAllClicked,
+                                          RCPtr<LNotificationDistributor>(mToggleAllButton.Get()), Nid::kLeftClick, 0));
+
+    mOutputButtons.RemoveAll();
+    RCPtrArray<LControl> descendants;
+    CollectDescendants(descendants);
+    for (std::uint32_t i = 0; i < descendants.GetCount(); ++i)
+    {
+        auto* const button = dynamic_cast<LButton*>(descendants[i].Get());
+        if (button == nullptr || button == mToggleAllButton.Get())
+            continue;
+        mOutputButtons.Add(RCPtr<LButton>(button));
+        VX_THROW_IF_FAILED(mHandler->Register(&LOutputSelectPanel::OnOutputButtonClicked,
+                                              RCPtr<LNotificationDistributor>(button), Nid::kLeftClick, 0));
+    }
+    mAllMask = MaskOfChannels(mOutputButtons.GetCount());
+    UpdateButtons();
+    return VXR_OK;
+}
+
+NotificationHandlerResultCode LOutputSelectPanel::Receive(const RCPtr<LNotificationDistributor>& from,
+                                                          const ConstRCPtr<LNotification>& notification)
+{
+    if (!mHandler.IsNull() && IsCreated())
+    {
+        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return LPanel::Receive(from, notification);
+}
+
+VxRESULT LOutputSelectPanel::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!mHandler.IsNull())
+        mHandler->RemoveEntry(from, id);
+    return LPanel::Unregister(from, id);
+}
+
+void LOutputSelectPanel::SetSelection(std::uint32_t mask)
+{
+    mSelection = mask;
+    UpdateButtons();
+}
+
+void LOutputSelectPanel::UpdateButtons()
+{
+    for (std::uint32_t i = 0; i < mOutputButtons.GetCount(); ++i)
+    {
+        if (!mOutputButtons[i].IsNull())
+            mOutputButtons[i]->SetChecked(IsBitSet(mSelection, i));
+    }
+}
+
+bool LOutputSelectPanel::IsAnyOutputUnselected() const
+{
+    // Only the selectable buttons count: one past the 32nd would read as
+    // unselected for ever, and toggle-all could then never clear the choice.
+    const std::uint32_t selectable = std::min(mOutputButtons.GetCount(), kMaxChannels);
+    for (std::uint32_t i = 0; i < selectable; ++i)
+    {
+        if (!IsBitSet(mSelection, i))
+            return true;
+    }
+    return false;
+}
+
+void LOutputSelectPanel::SendSelectionChanged()
+{
+    RCPtr<LNotification> notification;
+    LNotification::Create(notification, kOutputSelectionChangedId, RCPtr<LRefCountedObject>());
+    if (notification.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return;
+    }
+    Notify(notification);
+}
+
+NotificationHandlerResultCode LOutputSelectPanel::OnOutputButtonClicked(const RCPtr<LNotificationDistributor>& from,
+                                                                        const ConstRCPtr<LNotification>&)
+{
+    auto* const button = dynamic_cast<LButton*>(from.Get());
+    if (button == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return 1;
+    }
+    std::uint32_t index = 0;
+    while (index < mOutputButtons.GetCount() && mOutputButtons[index].Get() != button)
+        ++index;
+    if (index == mOutputButtons.GetCount())
+    {
+        VX_ASSERT_FALSE();
+        return 1;
+    }
+    // A channel the mask cannot hold: nothing changed, so nothing to tell.
+    if (index >= kMaxChannels)
+    {
+        UpdateButtons();
+        return 1;
+    }
+    const std::uint32_t bit = 1u << index;
+    if ((mSelection & bit) != 0)
+        mSelection = (mSelection & ~bit) & mAllMask;
+    else
+        mSelection |= bit;
+    UpdateButtons();
+    SendSelectionChanged();
+    return 1;
+}
+
+NotificationHandlerResultCode LOutputSelectPanel::OnToggleAllClicked(const RCPtr<LNotificationDistributor>& from,
+                                                                     const ConstRCPtr<LNotification>&)
+{
+    auto* const button = dynamic_cast<LButton*>(from.Get());
+    if (button == nullptr)
+    {
+        VX_ASSERT_FALSE();
+        return 1;
+    }
+    if (button != mToggleAllButton.Get())
+    {
+        VX_ASSERT_FALSE();
+        return 1;
+    }
+    mSelection = IsAnyOutputUnselected() ? mAllMask : 0u;
+    UpdateButtons();
+    SendSelectionChanged();
+    return 1;
+}
