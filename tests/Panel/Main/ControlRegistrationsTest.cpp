@@ -11,11 +11,13 @@
 #include "Panel/UI/SystemTestsView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/LEDTestView.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/RGBLEDCalibrationView.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
@@ -220,6 +222,8 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LSystemTestsView", typeid(Vx::LSystemTestsView)},
     {"Vx::LShutdownPanel", typeid(Vx::LShutdownPanel)},
     {"Vx::LMotorDiagnosticView", typeid(Vx::LMotorDiagnosticView)},
+    {"Vx::LLEDTestView", typeid(Vx::LLEDTestView)},
+    {"Vx::LRGBLEDCalibrationView", typeid(Vx::LRGBLEDCalibrationView)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -245,6 +249,8 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"Vx::LUITestsView", &Vx::CreateControl<Vx::LUITestsView>},
     {"Vx::LDeviceTestsView", &Vx::CreateControl<Vx::LDeviceTestsView>},
     {"Vx::LSystemTestsView", &Vx::CreateControl<Vx::LSystemTestsView>},
+    {"Vx::LLEDTestView", &Vx::CreateControl<Vx::LLEDTestView>},
+    {"Vx::LRGBLEDCalibrationView", &Vx::CreateControl<Vx::LRGBLEDCalibrationView>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
