@@ -11,12 +11,14 @@
 #include "Panel/UI/TestAppCommon/AudioOutTestConfigurationView.h"
 #include "Panel/UI/TestAppCommon/AudioOutTestView.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/LEDTestView.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
+#include "Panel/UI/TestAppCommon/RGBLEDCalibrationView.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
@@ -153,6 +155,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.Device.MotorTestView", &CreateControl<LTestSequenceView<IMotorTest>>, __LINE__},
     {"TestApp.UI.CTPTestView", &CreateControl<LCTPTestView>, __LINE__},
     {"TestApp.UI.DisplayView", &CreateControl<LDisplayTestView>, __LINE__},
+    {"TestApp.UI.LEDTest", &CreateControl<LLEDTestView>, __LINE__},
     {"TestApp.ManualVerificationTest", &CreateControl<LManualVerificationTestPanel>, __LINE__},
     {"TestApp.ManualVerificationTest.JogWheelTorque", &CreateControl<LManualVerificationTestPanel>, __LINE__},
     {"TestApp.FollowFingerTest", &CreateControl<LFollowFingerTestView>, __LINE__},
@@ -172,6 +175,7 @@ constexpr LFrameworkApp::ControlTypeRegistration kApplicationControlTypes[] = {
     {"TestApp.ShutdownPanel", &CreateControl<LShutdownPanel>, __LINE__},
     {"TestApp.Diagnostic.MotorTestView", &CreateControl<LMotorDiagnosticView>, __LINE__},
     {"TestApp.Diagnostic.SystemInfoView", &CreateControl<VB05::LSystemInfoView>, __LINE__},
+    {"TestApp.Calibration.RGBLEDsCalibrationView", &CreateControl<LRGBLEDCalibrationView>, __LINE__},
 };
 } // namespace
 

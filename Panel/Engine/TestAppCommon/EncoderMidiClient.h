@@ -46,6 +46,8 @@ public:
     // port name, 0x80000008 when the port cannot be opened.
     VxRESULT Open();
     void Close();
+    // The input port's name; empty without a MIDI client.
+    String GetInputPortName() const { return mClient != nullptr ? mClient->GetInputPortName() : String(); }
 
     // Equal to a decrement pattern (checked first) or an increment pattern;
     // anything else is ignored.

@@ -13,12 +13,14 @@
 #include "Panel/UI/TestAppCommon/AudioOutTestConfigurationView.h"
 #include "Panel/UI/TestAppCommon/AudioOutTestView.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/LEDTestView.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MidiTestModuleView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
+#include "Panel/UI/TestAppCommon/RGBLEDCalibrationView.h"
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
@@ -234,6 +236,8 @@ const std::map<std::string, std::type_index> kWrittenClasses = {
     {"Vx::LDisplayTestView", typeid(Vx::LDisplayTestView)},
     {"Vx::LFollowFingerTestView", typeid(Vx::LFollowFingerTestView)},
     {"Vx::LMatchFingerTestView", typeid(Vx::LMatchFingerTestView)},
+    {"Vx::LLEDTestView", typeid(Vx::LLEDTestView)},
+    {"Vx::LRGBLEDCalibrationView", typeid(Vx::LRGBLEDCalibrationView)},
 };
 
 // Written views that find required children in Initialize and so cannot be
@@ -264,6 +268,8 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
     {"Vx::LAudioOutTestView", &Vx::CreateControl<Vx::LAudioOutTestView>},
     {"Vx::LAudioOutTestConfigurationView", &Vx::CreateControl<Vx::LAudioOutTestConfigurationView>},
     {"Vx::LOutputSelectPanel", &Vx::CreateControl<Vx::LOutputSelectPanel>},
+    {"Vx::LLEDTestView", &Vx::CreateControl<Vx::LLEDTestView>},
+    {"Vx::LRGBLEDCalibrationView", &Vx::CreateControl<Vx::LRGBLEDCalibrationView>},
 };
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)

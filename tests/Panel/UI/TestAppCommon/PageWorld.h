@@ -75,9 +75,14 @@ inline void RegisterPageTypes(Vx::LControlFactory& factory)
     factory.RegisterControlType(Vx::LControlFactory::Text("Test.DeviceDouble"), &Vx::CreateControl<PageDeviceDouble>);
 }
 
+// An area with a fixture skin of its own names it VX_PAGE_FIXTURE_DIR.
+#ifndef VX_PAGE_FIXTURE_DIR
+#define VX_PAGE_FIXTURE_DIR VX_SERIALPAGE_FIXTURE_DIR
+#endif
+
 inline HarnessSetup PageSetup()
 {
-    HarnessSetup setup = ViewHarness::Application(VX_SERIALPAGE_FIXTURE_DIR);
+    HarnessSetup setup = ViewHarness::Application(VX_PAGE_FIXTURE_DIR);
     setup.registerApplicationTypes = &RegisterPageTypes;
     return setup;
 }
