@@ -149,6 +149,34 @@ TEST(SimApp, AScriptedTapOnTheSystemTabSelectsIt)
     ExpectGolden(folder.getChildFile("screens/screen-1.png"), "screen-system-tab.png", output);
 }
 
+// The first test run on the simulated device: the memory page's sequence
+// (RAM and eMMC) started from its button passes, its tab turns to the passed
+// look and the system page moves on to its next open test, the clock.
+TEST(SimApp, AScriptedMemoryRunPassesAndTheSystemPageMovesOn)
+{
+    std::string why;
+    if (!VxTest::PrivateSystemBus::Start(why))
+        GTEST_SKIP() << why;
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+
+    juce::String output;
+    const auto status = RunSimAppStatus(folder, {"--script", VX_SOURCE_DIR "/sim/scripts/memory-run.script"}, output);
+    VxTest::PrivateSystemBus::Stop();
+    ASSERT_EQ(status, 0u) << output;
+
+    const juce::Image started = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-2.png"));
+    const juce::Image done = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-3.png"));
+    ASSERT_TRUE(started.isValid()) << output;
+    ASSERT_TRUE(done.isValid()) << output;
+    // The memory tab's button (the system page's first) in the passed look,
+    // the clock tab's in the selected look.
+    EXPECT_EQ(done.getPixelAt(30, 100).getARGB(), 0xFF1E7D3Au) << output;
+    EXPECT_EQ(done.getPixelAt(210, 100).getARGB(), 0xFF2F5597u) << output;
+    EXPECT_GT(DifferingPixels(started, done, {0, 152, 1280, 560}), 0);
+}
+
 TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)
 {
     const juce::TemporaryFile scratch;
