@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -149,6 +150,32 @@ TEST(SimApp, AScriptedTapOnTheSystemTabSelectsIt)
     ExpectGolden(folder.getChildFile("screens/screen-1.png"), "screen-system-tab.png", output);
 }
 
+// A script of sim/scripts run to its end on the simulated device: the saved
+// pictures in order, or none when the run failed (the output says why).
+std::vector<juce::Image> RunScriptedRun(const char* script, juce::String& output)
+{
+    std::vector<juce::Image> pictures;
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    if (!folder.createDirectory())
+        return pictures;
+    const auto status =
+        RunSimAppStatus(folder, {"--script", juce::String(VX_SOURCE_DIR "/sim/scripts/") + script}, output);
+    if (status != 0u)
+        return pictures;
+    for (int i = 0;; ++i)
+    {
+        const juce::File file = folder.getChildFile("screens/screen-" + juce::String(i) + ".png");
+        if (!file.existsAsFile())
+            break;
+        pictures.push_back(juce::ImageFileFormat::loadFrom(file));
+    }
+    return pictures;
+}
+
+constexpr std::uint32_t kPassedTab = 0xFF1E7D3Au;
+constexpr std::uint32_t kSelectedTab = 0xFF2F5597u;
+
 // The first test run on the simulated device: the memory page's sequence
 // (RAM and eMMC) started from its button passes, its tab turns to the passed
 // look and the system page moves on to its next open test, the clock.
@@ -157,24 +184,33 @@ TEST(SimApp, AScriptedMemoryRunPassesAndTheSystemPageMovesOn)
     std::string why;
     if (!VxTest::PrivateSystemBus::Start(why))
         GTEST_SKIP() << why;
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
-
     juce::String output;
-    const auto status = RunSimAppStatus(folder, {"--script", VX_SOURCE_DIR "/sim/scripts/memory-run.script"}, output);
+    const std::vector<juce::Image> pictures = RunScriptedRun("memory-run.script", output);
     VxTest::PrivateSystemBus::Stop();
-    ASSERT_EQ(status, 0u) << output;
-
-    const juce::Image started = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-2.png"));
-    const juce::Image done = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-3.png"));
-    ASSERT_TRUE(started.isValid()) << output;
-    ASSERT_TRUE(done.isValid()) << output;
+    ASSERT_EQ(pictures.size(), 4u) << output;
+    const juce::Image& started = pictures[2];
+    const juce::Image& done = pictures[3];
     // The memory tab's button (the system page's first) in the passed look,
     // the clock tab's in the selected look.
-    EXPECT_EQ(done.getPixelAt(30, 100).getARGB(), 0xFF1E7D3Au) << output;
-    EXPECT_EQ(done.getPixelAt(210, 100).getARGB(), 0xFF2F5597u) << output;
+    EXPECT_EQ(done.getPixelAt(30, 100).getARGB(), kPassedTab) << output;
+    EXPECT_EQ(done.getPixelAt(210, 100).getARGB(), kSelectedTab) << output;
     EXPECT_GT(DifferingPixels(started, done, {0, 152, 1280, 560}), 0);
+}
+
+// The platter motor's four speeds and directions against the simulated
+// board's motor, then the fan against the simulated fan controller, each
+// started from its page: both tabs end in the passed look.
+TEST(SimApp, ScriptedMotorAndFanRunsPass)
+{
+    std::string why;
+    if (!VxTest::PrivateSystemBus::Start(why))
+        GTEST_SKIP() << why;
+    juce::String output;
+    const std::vector<juce::Image> pictures = RunScriptedRun("motor-fan.script", output);
+    VxTest::PrivateSystemBus::Stop();
+    ASSERT_EQ(pictures.size(), 9u) << output;
+    EXPECT_EQ(pictures[4].getPixelAt(480, 100).getARGB(), kPassedTab) << "motor\n" << output;
+    EXPECT_EQ(pictures[8].getPixelAt(560, 100).getARGB(), kPassedTab) << "fan\n" << output;
 }
 
 TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)
