@@ -176,6 +176,9 @@ std::int32_t LComboBox::SetSelectedIndex(std::int32_t index)
     const std::int32_t previous = mSelectedIndex;
     const VxRESULT selected = mListBox->SelectRange(index, index, true);
     mSelectedIndex = std::max<std::int32_t>(selected, -1);
+    // Nothing selected in the box: nothing in its list either.
+    if (selected < 0)
+        mListBox->DeselectAll();
     if (selected >= 0)
     {
         const Text text = TextOf(mListBox->GetItemDataRef(static_cast<std::uint32_t>(selected)));

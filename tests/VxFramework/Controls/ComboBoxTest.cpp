@@ -160,15 +160,18 @@ TEST_F(ComboBoxTest, SelectingByIndexShowsTheTextAndNotifiesOnlyAChange)
     EXPECT_EQ(Text_(), "BETA");
     EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 1u);
 
-    // Past the end selects nothing.
+    // Past the end selects nothing, in the list too, and keeps the text.
+    EXPECT_EQ(combo->SetSelectedIndex(2), 2);
+    EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 2u);
     {
         CaptureStderr capture;
         EXPECT_EQ(combo->SetSelectedIndex(3), -1);
         capture.Finish();
     }
-    EXPECT_EQ(Text_(), "BETA");
+    EXPECT_EQ(Text_(), "gamma");
     EXPECT_EQ(combo->GetSelectedItemData().IsNull(), true);
-    EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 1u);
+    EXPECT_TRUE(ListSelection().empty()) << "the box and its list agree";
+    EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 2u);
 }
 
 TEST_F(ComboBoxTest, TextSelectsItsItemOrNothingAndOpeningPicksTheLowerOfTwoMatches)
