@@ -7,6 +7,7 @@
 #include "VxFramework/ObjectBase/Exception.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Vx
 {
@@ -117,6 +118,18 @@ NotificationHandlerResultCode LComboSlider::OnSliderValueChange(const RCPtr<LNot
     return 1;
 }
 
+void LComboSlider::AdoptSliderRange()
+{
+    // The slider's ends and, from its middle, whether it is logarithmic.
+    const double minimum = mSlider->NormalizedToValue(0.0);
+    const double maximum = mSlider->NormalizedToValue(1.0);
+    const double middle = mSlider->NormalizedToValue(0.5);
+    const double linearMiddle = minimum + (maximum - minimum) * 0.5;
+    const bool logarithmic = minimum > 0.0 && maximum > 0.0 &&
+                             std::abs(middle - linearMiddle) > 1e-9 * std::max(1.0, std::abs(linearMiddle));
+    SetValueRange(logarithmic ? 1 : 0, minimum, maximum);
+}
+
 VxRESULT LComboSlider::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
@@ -128,8 +141,17 @@ VxRESULT LComboSlider::Initialize()
     mHandler = new LNotificationHandler<LComboSlider>(this);
     mSlider = FindRequiredPart<LSlider>(*mPanel, kSliderPart);
     if (!mSlider.IsNull())
+    {
         RegisterHandlerOrAssert(mHandler, &LComboSlider::OnSliderValueChange, RCPtr<LNotificationDistributor>(mSlider),
                                 Nid::kValueChange);
+        AdoptSliderRange();
+    }
+    // The field's text shows the value in the slider's units; without a range
+    // of its own it could only show 0 or 1.
+    std::int32_t places = 0;
+    if (CreateParamReader(CollectCreateParams(*this)).ReadInteger(kDecimalPlacesParam, places) != ParamRead::kMissing)
+        SetDecimalPlaces(places);
+    UpdateText();
     return VXR_OK;
 }
 

@@ -21,6 +21,8 @@ class LComboSlider : public LDropDownControl
 public:
     static constexpr const char* kPanelPart = "dropDownPanel";
     static constexpr const char* kSliderPart = "slider";
+    // The decimals of the field's text (an integer, default 0).
+    static constexpr const char* kDecimalPlacesParam = "DECIMAL_PLACES";
 
     LComboSlider(const RCPtr<LControl>& parent, const Text& name);
     ~LComboSlider() override;
@@ -51,6 +53,8 @@ private:
     NotificationHandlerResultCode OnSliderValueChange(const RCPtr<LNotificationDistributor>& from,
                                                       const ConstRCPtr<LNotification>& notification);
     void UpdateText();
+    // The slider's value range (its ends and scale) as the field's own.
+    void AdoptSliderRange();
 
     RCPtr<LNotificationHandler<LComboSlider>> mHandler;
     RCPtr<LPanel> mPanel;

@@ -102,6 +102,26 @@ TEST_F(ComboSliderTest, TheValueShowsWithTheDecimalPlacesAskedFor)
     EXPECT_EQ(field->GetDecimalPlaces(), 2);
 }
 
+// Created as a skin makes it, the field counts in its slider's units (the
+// slider's 0..127 here) with the decimals of its create parameters: without
+// the slider's range its text could only show 0 or 1.
+TEST(ComboSliderCreation, TheFieldTakesItsSlidersRangeAndItsParametersDecimals)
+{
+    ComboSliderHarness h;
+    h.DescribeField(Rect{40, 40, 100, 24});
+    ComboSliderHarness::Param(h.field, LComboSlider::kDecimalPlacesParam, "1");
+    h.CreatePage();
+    const auto field = h.Get<LComboSlider>({"field"});
+    ASSERT_FALSE(field.IsNull());
+    EXPECT_EQ(field->GetDecimalPlaces(), 1);
+    EXPECT_EQ(std::string(field->GetText().GetCString()), "0.0");
+    field->SetValue(0.5);
+    EXPECT_DOUBLE_EQ(field->GetScaledValue(), 63.5);
+    EXPECT_EQ(std::string(field->GetText().GetCString()), "63.5");
+    field->SetValue(1.0);
+    EXPECT_EQ(std::string(field->GetText().GetCString()), "127.0");
+}
+
 TEST_F(ComboSliderTest, FieldAndSliderStayEqualBothWaysAndAnUnchangedValueSendsNothing)
 {
     Create();
