@@ -16,20 +16,6 @@ constexpr const char* kEncoderStepsId = "NID_CTP_TEST_VIEW_ENCODER_STEPS";
 
 // The two encoder messages of the create parameters; false unless both are
 // there and not empty.
-bool ReadEncoderMessages(const RCPtr<LStringTable>& params, MidiMessage& decrement, MidiMessage& increment)
-{
-    if (params.IsNull())
-        return false;
-    LStringTable::Text decreased;
-    LStringTable::Text increased;
-    if (!params->Lookup(LStringTable::Text("ENCODER_VALUE_DECREASED_MESSAGE"), decreased) ||
-        !params->Lookup(LStringTable::Text("ENCODER_VALUE_INCREASED_MESSAGE"), increased) || decreased.IsEmpty() ||
-        increased.IsEmpty())
-        return false;
-    decrement = MidiMessage::FromHexString(decreased);
-    increment = MidiMessage::FromHexString(increased);
-    return true;
-}
 } // namespace
 
 LCTPTestView::LCTPTestView(const RCPtr<LControl>& parent, const Text& name)

@@ -17,21 +17,6 @@ constexpr const char* kManualVerificationName = "manualVerificationTest";
 constexpr std::int32_t kFullBacklight = 100;
 constexpr std::int32_t kDimBacklight = 25;
 
-bool ReadEncoderMessages(const RCPtr<LStringTable>& params, MidiMessage& decrement, MidiMessage& increment)
-{
-    if (params.IsNull())
-        return false;
-    LStringTable::Text decreased;
-    LStringTable::Text increased;
-    if (!params->Lookup(LStringTable::Text("ENCODER_VALUE_DECREASED_MESSAGE"), decreased) ||
-        !params->Lookup(LStringTable::Text("ENCODER_VALUE_INCREASED_MESSAGE"), increased) || decreased.IsEmpty() ||
-        increased.IsEmpty())
-        return false;
-    decrement = MidiMessage::FromHexString(decreased);
-    increment = MidiMessage::FromHexString(increased);
-    return true;
-}
-
 void SetBacklight(std::int32_t percent)
 {
     VB05::SetBacklightPercent(static_cast<std::uint32_t>(percent < 0 ? 0 : percent));

@@ -64,4 +64,18 @@ bool EncoderStepQueue::Deliver(const ConstRCPtr<LNotification>& notification)
         mApply(mPage, step);
     return true;
 }
+bool ReadEncoderMessages(const RCPtr<LStringTable>& params, MidiMessage& decrement, MidiMessage& increment)
+{
+    if (params.IsNull())
+        return false;
+    LStringTable::Text decreased;
+    LStringTable::Text increased;
+    if (!params->Lookup(LStringTable::Text("ENCODER_VALUE_DECREASED_MESSAGE"), decreased) ||
+        !params->Lookup(LStringTable::Text("ENCODER_VALUE_INCREASED_MESSAGE"), increased) || decreased.IsEmpty() ||
+        increased.IsEmpty())
+        return false;
+    decrement = MidiMessage::FromHexString(decreased);
+    increment = MidiMessage::FromHexString(increased);
+    return true;
+}
 } // namespace Vx

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VxFramework/ControlBase/StringTable.h"
+#include "VxFramework/MidiAndAudio/Midi/MidiMessage.h"
 #include "VxFramework/Notification/NotificationCenter.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 
@@ -55,4 +57,10 @@ private:
     std::deque<std::int32_t> mSteps;
     std::atomic<bool> mPending{false};
 };
+
+// The page's encoder messages from its create parameters
+// "ENCODER_VALUE_DECREASED_MESSAGE" and "ENCODER_VALUE_INCREASED_MESSAGE"
+// (hexadecimal); false, and both left as they were, when either is missing
+// or empty.
+bool ReadEncoderMessages(const RCPtr<LStringTable>& params, MidiMessage& decrement, MidiMessage& increment);
 } // namespace Vx
