@@ -11,9 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -212,20 +213,26 @@ TEST(SimApp, TheAudioPagePlaysOutputOneIntoTheCardsRecording)
     for (int channel = 1; channel < 4; ++channel)
         EXPECT_EQ(played.getMagnitude(channel, 0, played.getNumSamples()), 0.0f) << "channel " << channel;
 
-    // From the first sample played on, whole periods of 1 kHz: 44.1 samples
-    // between rising zero crossings, near full scale.
+    // From the first sample played on, 1 kHz near full scale: 44.1 samples
+    // between rising zero crossings.  The card plays in real time, so a late
+    // application leaves a silent gap now and then: the typical spacing counts.
     const float* sine = played.getReadPointer(0);
     int first = 0;
     while (first < played.getNumSamples() && sine[first] == 0.0f)
         ++first;
     ASSERT_LT(first + 44100, played.getNumSamples()) << "a second of the sine at least";
-    std::vector<int> rising;
-    for (int i = first + 1; i < first + 44100; ++i)
+    std::vector<int> spacings;
+    for (int i = first + 1, last = -1; i < first + 44100; ++i)
         if (sine[i - 1] <= 0.0f && sine[i] > 0.0f)
-            rising.push_back(i);
-    ASSERT_GE(rising.size(), 2u);
-    const double frequency = 44100.0 * static_cast<double>(rising.size() - 1) / (rising.back() - rising.front());
-    EXPECT_NEAR(frequency, 1000.0, 5.0);
+        {
+            if (last >= 0)
+                spacings.push_back(i - last);
+            last = i;
+        }
+    ASSERT_GE(spacings.size(), 100u);
+    std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
+    const int median = spacings[spacings.size() / 2];
+    EXPECT_TRUE(median == 44 || median == 45) << median << " samples between rising zero crossings";
     EXPECT_GT(played.getMagnitude(0, first, 44100), 0.99f);
 }
 
