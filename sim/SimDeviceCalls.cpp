@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -380,6 +381,32 @@ int SimDeviceCalls::ReadRtcTime (int fd, rtc_time& time)
         return result;
 
     time = rtcTime;
+
+    if (rtcRunning)
+    {
+        std::tm calendar {};
+        calendar.tm_sec = rtcTime.tm_sec;
+        calendar.tm_min = rtcTime.tm_min;
+        calendar.tm_hour = rtcTime.tm_hour;
+        calendar.tm_mday = rtcTime.tm_mday;
+        calendar.tm_mon = rtcTime.tm_mon;
+        calendar.tm_year = rtcTime.tm_year;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds> (std::chrono::steady_clock::now() - rtcSetAt);
+        const std::time_t now = ::timegm (&calendar) + (std::time_t) elapsed.count();
+
+        if (::gmtime_r (&now, &calendar) != nullptr)
+        {
+            time.tm_sec = calendar.tm_sec;
+            time.tm_min = calendar.tm_min;
+            time.tm_hour = calendar.tm_hour;
+            time.tm_mday = calendar.tm_mday;
+            time.tm_mon = calendar.tm_mon;
+            time.tm_year = calendar.tm_year;
+            time.tm_wday = calendar.tm_wday;
+            time.tm_yday = calendar.tm_yday;
+        }
+    }
+
     return 0;
 }
 
@@ -403,6 +430,7 @@ int SimDeviceCalls::SetRtcTime (int fd, const rtc_time& time)
         return -EINVAL;
 
     rtcTime = time;
+    rtcSetAt = std::chrono::steady_clock::now();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "Panel/Engine/VB05Common/Platform/DeviceCalls.h"
 #include "sim/SimFaults.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,10 @@ public:
         kernel's clock drivers do. */
     bool rtcPresent = true;
     rtc_time rtcTime {};
+    /** A running clock: a read gives rtcTime moved on by the whole seconds of
+        the machine's steady time since the clock was made or last set through
+        SetRtcTime.  Off, the clock stays at rtcTime (what tests want). */
+    bool rtcRunning = false;
 
     /** A device answers the transfers to its address: it fills the buffers of
         the read messages and gives 0 or a negative error number. */
@@ -155,6 +160,7 @@ private:
     int check (int fd, Kind kind, Call call);
 
     mutable std::mutex lock;
+    std::chrono::steady_clock::time_point rtcSetAt = std::chrono::steady_clock::now();
     std::map<int, Descriptor> descriptors;
     int numMisused = 0;
     std::map<void*, size_t> mappings;

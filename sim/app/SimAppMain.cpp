@@ -20,6 +20,12 @@
 // on each picture comes with the framebuffer's content beside it, turned back
 // to the operator's view (framebuffer-<n>.png).
 //
+// The device's sound card (four outputs, a stereo input) records what its
+// outputs play; at the end what it played is saved beside the pictures as
+// audio-out.wav (four channels of 32-bit float samples at the rate of its first
+// playback stream), unless it played nothing.  The real-time clock runs from
+// the simulator's start.
+//
 // The simulator sets the environment of the libraries below the application
 // (PATH for the shell tools, ALSA_CONFIG_PATH); a system bus for libdbus is
 // the caller's (tools/run.sh starts a private one with the mock Bluetooth
@@ -34,6 +40,7 @@
 #include "JuceBackend/SystemPath.h"
 #include "JuceBackend/juce_linux_SequencerCalls.h"
 #include "JuceBackend/native/juce_linuxfb_DrmDevice.h"
+#include "Panel/Engine/TestAppCommon/WaveFileWriter.h"
 #include "Panel/Main/Application.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationCenter.h"
@@ -50,9 +57,11 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,6 +87,12 @@ struct Options
     bool scripted = false;
     int powerKeyAfterShot = 0;
 };
+
+// The device's sound card, and the file beside the pictures that holds what
+// its outputs played.
+constexpr const char* kCardId = "RN12";
+constexpr int kCardOutputs = 4;
+constexpr const char* kRecordingFile = "audio-out.wav";
 
 // What the application needs to take in a step before the panel's stillness
 // means anything: the event's dispatch and the repaint it asks for.
@@ -295,6 +310,87 @@ void writeSystemTree (Sim::SimulatedDevice& simulated, const fs::path& scratch)
     }
 }
 
+/** The device's own sound card as ALSA describes it: four outputs and a
+    stereo input, at the two rates its audio pages use. */
+Sim::SimSoundCard deviceCard()
+{
+    Sim::SimSoundCard card;
+    card.id = kCardId;
+    card.description = "RN12, USB Audio, Direct hardware device without any conversions";
+    Sim::SimPcmStream playback;
+    playback.channelsMin = playback.channelsMax = kCardOutputs;
+    playback.rates = { 44100, 96000 };
+    card.playback = playback;
+    Sim::SimPcmStream capture;
+    capture.rates = { 44100, 96000 };
+    card.capture = capture;
+    // Silence, looped, for whatever records from the card.
+    card.captureData.assign (2 * sizeof (int32_t), 0);
+    return card;
+}
+
+/** What the card's outputs played (its S32_LE frames) as a WAV file of
+    four channels, at the rate of its first playback stream: nothing is
+    written when nothing played. */
+void saveRecording (const Sim::SimAlsa& alsa, const juce::File& file)
+{
+    const auto bytes = alsa.recording (kCardId);
+    unsigned int rate = 0;
+
+    for (const auto& line : alsa.log (kCardId))
+    {
+        // The playback stream is the card's only four-channel one.
+        unsigned int channels = 0, lineRate = 0;
+        const auto at = line.find ("channels=");
+        if (line.rfind ("hw_params", 0) == 0 && at != std::string::npos
+            && std::sscanf (line.c_str() + at, "channels=%u rate=%u", &channels, &lineRate) == 2
+            && channels == (unsigned int) kCardOutputs)
+        {
+            rate = lineRate;
+            break;
+        }
+    }
+
+    const size_t frameBytes = (size_t) kCardOutputs * sizeof (int32_t);
+    const auto frames = bytes.size() / frameBytes;
+    file.deleteFile();
+
+    if (rate == 0 || frames == 0)
+    {
+        std::printf ("sim_app: the sound card played nothing\n");
+        return;
+    }
+
+    std::vector<std::vector<float>> channels ((size_t) kCardOutputs, std::vector<float> (frames));
+
+    for (size_t frame = 0; frame < frames; ++frame)
+        for (size_t channel = 0; channel < (size_t) kCardOutputs; ++channel)
+        {
+            int32_t word = 0;
+            std::memcpy (&word, bytes.data() + frame * frameBytes + channel * sizeof (word), sizeof (word));
+            channels[channel][frame] = (float) ((double) word / 2147483648.0);
+        }
+
+    std::vector<const float*> pointers;
+    for (const auto& channel : channels)
+        pointers.push_back (channel.data());
+
+    // Written a block at a time: the writer takes a 32-bit count.
+    const auto writer = Vx::LWaveFileWriter::Create();
+    bool saved = ! writer.IsNull()
+                 && writer->Open (Vx::LWaveFileWriter::String (file.getFullPathName().toRawUTF8()), kCardOutputs, 32, (double) rate) >= 0;
+    constexpr size_t block = 1 << 20;
+
+    for (size_t start = 0; saved && start < frames; start += block)
+        saved = writer->Write (pointers.data(), kCardOutputs, (int32_t) start, (int32_t) std::min (block, frames - start)) >= 0;
+
+    saved = ! writer.IsNull() && writer->Close() >= 0 && saved;
+    if (saved)
+        std::printf ("sim_app: what the sound card played is in %s (%u Hz)\n", file.getFullPathName().toRawUTF8(), rate);
+    else
+        std::fprintf (stderr, "sim_app: the sound card's recording could not be saved in %s\n", file.getFullPathName().toRawUTF8());
+}
+
 bool parse (int argc, char* argv[])
 {
     if (argc < 2)
@@ -361,12 +457,7 @@ int main (int argc, char* argv[])
     installTools (scratch / "tools");
 
     Sim::SimAlsa alsa;
-    Sim::SimSoundCard card;
-    card.id = "VB05Audio";
-    card.description = "Simulated audio";
-    card.playback = Sim::SimPcmStream();
-    card.capture = Sim::SimPcmStream();
-    alsa.setCards ({ card });
+    alsa.setCards ({ deviceCard() });
 
     Sim::SimSequencer sequencer;
     juce::ScopedSequencerCalls sequencerScope (sequencer);
@@ -388,6 +479,8 @@ int main (int argc, char* argv[])
 
     Sim::SimulatedDevice simulated;
     panel = simulated.addDevicePanel();
+    // The clock runs, as the device's does, from the simulator's start time.
+    simulated.deviceCalls.rtcRunning = true;
     simulated.install();
     writeSystemTree (simulated, scratch);
     fans.linkInto (simulated.getRoot().getFullPathName().toStdString());
@@ -399,6 +492,8 @@ int main (int argc, char* argv[])
 
     simulated.uninstall();
     device = nullptr;
+
+    saveRecording (alsa, options.folder.getChildFile (kRecordingFile));
 
     std::printf ("sim_app: the application ran %lld ms and ended with status %d\n", (long long) ran.count(), status);
     std::printf ("sim_app: the shell tools it ran are listed in %s\n", (scratch / "tools" / "calls").c_str());

@@ -6,11 +6,14 @@
 #include "tests/support/DBusTestBus.h"
 #include "tests/support/Emulator.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace
@@ -211,6 +214,61 @@ TEST(SimApp, ScriptedMotorAndFanRunsPass)
     ASSERT_EQ(pictures.size(), 9u) << output;
     EXPECT_EQ(pictures[4].getPixelAt(480, 100).getARGB(), kPassedTab) << "motor\n" << output;
     EXPECT_EQ(pictures[8].getPixelAt(560, 100).getARGB(), kPassedTab) << "fan\n" << output;
+}
+
+// The audio output page plays into the device's card on the simulated device:
+// output 1 tapped on the 44.1 kHz tab, the card's recording saved beside the
+// pictures holds the 1 kHz sine on its first channel and silence on the others.
+TEST(SimApp, TheAudioPagePlaysOutputOneIntoTheCardsRecording)
+{
+    std::string why;
+    if (!VxTest::PrivateSystemBus::Start(why))
+        GTEST_SKIP() << why;
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+
+    juce::String output;
+    const auto status = RunSimAppStatus(folder, {"--script", VX_SOURCE_DIR "/sim/scripts/audio-out.script"}, output);
+    VxTest::PrivateSystemBus::Stop();
+    ASSERT_EQ(status, 0u) << output;
+
+    const juce::File wav = folder.getChildFile("screens/audio-out.wav");
+    EXPECT_TRUE(output.contains(wav.getFullPathName())) << output;
+    juce::WavAudioFormat format;
+    const std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(wav.createInputStream().release(), true));
+    ASSERT_NE(reader, nullptr) << output;
+    EXPECT_EQ(reader->numChannels, 4u);
+    EXPECT_EQ(reader->sampleRate, 44100.0);
+    ASSERT_GT(reader->lengthInSamples, 44100) << "a second at least";
+    juce::AudioBuffer<float> played(4, static_cast<int>(reader->lengthInSamples));
+    ASSERT_TRUE(reader->read(&played, 0, played.getNumSamples(), 0, true, true));
+
+    for (int channel = 1; channel < 4; ++channel)
+        EXPECT_EQ(played.getMagnitude(channel, 0, played.getNumSamples()), 0.0f) << "channel " << channel;
+
+    // From the first sample played on, 1 kHz near full scale: 44.1 samples
+    // between rising zero crossings.  The card plays in real time, so a late
+    // application leaves a silent gap now and then: the typical spacing counts.
+    const float* sine = played.getReadPointer(0);
+    int first = 0;
+    while (first < played.getNumSamples() && sine[first] == 0.0f)
+        ++first;
+    ASSERT_LT(first + 44100, played.getNumSamples()) << "a second of the sine at least";
+    std::vector<int> spacings;
+    for (int i = first + 1, last = -1; i < first + 44100; ++i)
+        if (sine[i - 1] <= 0.0f && sine[i] > 0.0f)
+        {
+            if (last >= 0)
+                spacings.push_back(i - last);
+            last = i;
+        }
+    ASSERT_GE(spacings.size(), 100u);
+    std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
+    const int median = spacings[spacings.size() / 2];
+    EXPECT_TRUE(median == 44 || median == 45) << median << " samples between rising zero crossings";
+    EXPECT_GT(played.getMagnitude(0, first, 44100), 0.99f);
 }
 
 TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)

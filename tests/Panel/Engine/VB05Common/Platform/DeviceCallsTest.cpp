@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -112,6 +114,43 @@ TEST(SimDeviceCalls, TheFramebufferMapsItsMemoryAndEveryCallCanFail)
     EXPECT_EQ(sim.Open("/dev/fb0", O_RDWR), -ENOENT);
     sim.faults.failNext(Call::open, EACCES);
     EXPECT_EQ(sim.Open("/dev/rtc", O_RDONLY), -EACCES);
+}
+
+// The simulator's running clock (the simulated application's) moves on from
+// the time last set, across the day, month and year; a stopped one stays.
+TEST(SimDeviceCalls, ARunningClockMovesOnFromTheTimeSetAndAStoppedOneStays)
+{
+    Sim::SimDeviceCalls sim;
+    UniqueDeviceDescriptor rtc(sim, sim.Open("/dev/rtc", O_RDWR));
+    rtc_time set{};
+    set.tm_sec = 59;
+    set.tm_min = 59;
+    set.tm_hour = 23;
+    set.tm_mday = 31;
+    set.tm_mon = 11;
+    set.tm_year = 124;
+    ASSERT_EQ(sim.SetRtcTime(rtc.Get(), set), 0);
+
+    rtc_time read{};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(sim.ReadRtcTime(rtc.Get(), read), 0);
+    EXPECT_EQ(read.tm_sec, 59) << "a stopped clock";
+    EXPECT_EQ(read.tm_year, 124);
+
+    sim.rtcRunning = true;
+    ASSERT_EQ(sim.SetRtcTime(rtc.Get(), set), 0);
+    // Until the first second has gone by, whatever the machine's load.
+    for (int wait = 0; wait < 100 && read.tm_year == 124; ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(sim.ReadRtcTime(rtc.Get(), read), 0);
+    }
+    EXPECT_EQ(read.tm_year, 125);
+    EXPECT_EQ(read.tm_mon, 0);
+    EXPECT_EQ(read.tm_mday, 1);
+    EXPECT_EQ(read.tm_hour, 0);
+    EXPECT_EQ(read.tm_min, 0);
+    EXPECT_EQ(sim.rtcTime.tm_year, 124) << "the record stays the time set";
 }
 
 TEST(SimDeviceCalls, ClockI2cAndBlockDevicesAnswerAsTheDevicesWould)
