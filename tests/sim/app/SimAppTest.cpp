@@ -222,3 +222,47 @@ TEST(SimApp, AScriptedRunOfTheBoardsButtonsPassesTheSwitchesPage)
     // Every label passed.
     ExpectGolden(folder.getChildFile("screens/screen-83.png"), "screen-switches-passed.png", output);
 }
+
+// The other pages of the board's controls, each run on its own: the faders
+// moved from top to bottom, the encoders turned on and back, the platter turned
+// a revolution on and one back.  The page's tab turns to the passed look with
+// the last message, and a tap on it shows the passed page again.
+TEST(SimApp, ScriptedRunsOfTheBoardsControlsPassTheirPages)
+{
+    const struct
+    {
+        const char* script;
+        int tabX; // inside the page's tab button
+        int steps;
+        const char* golden;
+    } cases[] = {
+        {"faders.script", 210, 9, "screen-faders-passed.png"},
+        {"encoders.script", 389, 9, "screen-encoders-passed.png"},
+        {"platter.script", 568, 14, "screen-platter-passed.png"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        const juce::TemporaryFile scratch;
+        const juce::File folder = scratch.getFile();
+        ASSERT_TRUE(folder.createDirectory());
+        std::string why;
+        if (!VxTest::PrivateSystemBus::Start(why))
+            GTEST_SKIP() << why;
+
+        juce::String output;
+        const auto status =
+            RunSimAppStatus(folder, {"--script", juce::String(VX_SOURCE_DIR "/sim/scripts/") + c.script}, output);
+        VxTest::PrivateSystemBus::Stop();
+        ASSERT_EQ(status, 0u) << output;
+
+        const juce::Image page = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-2.png"));
+        const juce::Image passed = juce::ImageFileFormat::loadFrom(
+            folder.getChildFile("screens/screen-" + juce::String(c.steps - 1) + ".png"));
+        ASSERT_TRUE(page.isValid()) << output;
+        ASSERT_TRUE(passed.isValid()) << output;
+        EXPECT_NE(page.getPixelAt(c.tabX, 100).getARGB(), 0xFF1E7D3Au) << output;
+        EXPECT_EQ(passed.getPixelAt(c.tabX, 100).getARGB(), 0xFF1E7D3Au) << output;
+        ExpectGolden(folder.getChildFile("screens/screen-" + juce::String(c.steps) + ".png"), c.golden, output);
+    }
+}
