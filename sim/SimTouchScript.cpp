@@ -1,5 +1,6 @@
 #include "sim/SimTouchScript.h"
 
+#include "sim/SimControllerBoard.h"
 #include "sim/SimInput.h"
 
 #include <linux/input-event-codes.h>
@@ -34,6 +35,78 @@ namespace
         error = "line " + std::to_string (line) + ": " + why;
         return false;
     }
+
+    // Two hex digits, either case.
+    bool readByte (const std::string& word, uint8_t& byte)
+    {
+        if (word.size() != 2)
+            return false;
+        unsigned value = 0;
+        const auto [end, problem] = std::from_chars (word.data(), word.data() + 2, value, 16);
+        byte = (uint8_t) value;
+        return problem == std::errc() && end == word.data() + 2;
+    }
+
+    // How many bytes the message starting with the status has; 0 for a
+    // System Exclusive message (up to its F7), -1 for no status a message
+    // starts with.
+    int messageSize (uint8_t status)
+    {
+        if (status < 0x80 || status == 0xf4 || status == 0xf5 || status == 0xf7)
+            return -1;
+        if (status < 0xf0)
+            return (status & 0xe0) == 0xc0 ? 2 : 3;
+        if (status == 0xf0)
+            return 0;
+        if (status == 0xf1 || status == 0xf3)
+            return 2;
+        return status == 0xf2 ? 3 : 1;
+    }
+
+    // The words as whole messages (the sequencer sends each line on its
+    // own, so no running status carries over), else why not.
+    bool readMessages (const std::vector<std::string>& words, std::vector<uint8_t>& bytes, std::string& why)
+    {
+        size_t start = 0; // of the message being read, in words
+        int size = 1; // of that message; 0 for System Exclusive
+        for (size_t i = 0; i < words.size(); ++i)
+        {
+            uint8_t byte = 0;
+            if (! readByte (words[i], byte))
+            {
+                why = "\"" + words[i] + "\" is no byte (two hex digits)";
+                return false;
+            }
+            const bool inMessage = i > start && (size == 0 || (int) (i - start) < size);
+            if (! inMessage)
+            {
+                start = i;
+                size = messageSize (byte);
+                if (size < 0)
+                {
+                    why = byte < 0x80 ? "\"" + words[i] + "\" starts no message (no status byte)"
+                                      : "\"" + words[i] + "\" is no status a message starts with";
+                    return false;
+                }
+            }
+            else if (size == 0 && byte == 0xf7)
+            {
+                size = (int) (i - start) + 1; // the System Exclusive message ends
+            }
+            else if (byte >= 0x80)
+            {
+                why = "the message from \"" + words[start] + "\" is cut short by \"" + words[i] + "\"";
+                return false;
+            }
+            bytes.push_back (byte);
+        }
+        if (size == 0 || (int) (words.size() - start) < size)
+        {
+            why = "the message from \"" + words[start] + "\" is cut short";
+            return false;
+        }
+        return true;
+    }
 } // namespace
 
 bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps, std::string& error)
@@ -45,6 +118,8 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
     uint32_t lastTime = 0;
     bool fingerDown = false;
     int downLine = 0;
+    bool unplugged = false;
+    int unplugLine = 0;
 
     while (std::getline (lines, line))
     {
@@ -135,9 +210,31 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
                 step.keyCode = (uint32_t) value;
             }
         }
+        else if (kind == "midi")
+        {
+            step.kind = TouchStep::Kind::midi;
+            if (w.size() < 3)
+                return fail (error, number, "midi needs the bytes the board sends");
+            arguments = w.size() - 2;
+            std::string why;
+            if (! readMessages ({ w.begin() + 2, w.end() }, step.bytes, why))
+                return fail (error, number, why);
+            if (unplugged)
+                return fail (error, number, "the board is unplugged (line " + std::to_string (unplugLine) + ")");
+        }
+        else if (kind == "unplug" || kind == "plug")
+        {
+            step.kind = kind == "unplug" ? TouchStep::Kind::unplug : TouchStep::Kind::plug;
+            if (step.kind == TouchStep::Kind::unplug && unplugged)
+                return fail (error, number, "the board is unplugged already (line " + std::to_string (unplugLine) + ")");
+            if (step.kind == TouchStep::Kind::plug && ! unplugged)
+                return fail (error, number, "the board is plugged in already");
+            unplugged = step.kind == TouchStep::Kind::unplug;
+            unplugLine = number;
+        }
         else
         {
-            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key)");
+            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug)");
         }
 
         if (w.size() != 2 + arguments)
@@ -155,7 +252,7 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
     return true;
 }
 
-void TouchScript::replay (SimInput& input, const TouchStep& step)
+bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const TouchStep& step)
 {
     const double rawX = step.y + 0.5;
     const double rawY = (screenWidth - 1 - step.x) + 0.5;
@@ -183,7 +280,16 @@ void TouchScript::replay (SimInput& input, const TouchStep& step)
         case TouchStep::Kind::key:
             input.tapKey (step.keyCode);
             break;
+        case TouchStep::Kind::midi:
+            return board.send (step.bytes);
+        case TouchStep::Kind::unplug:
+            board.unplug();
+            break;
+        case TouchStep::Kind::plug:
+            board.plugIn();
+            break;
     }
+    return true;
 }
 
 } // namespace Sim

@@ -1,8 +1,9 @@
 #pragma once
 
-// Scripted operator input for the simulated device's own panel: timed touches
-// and keys in the coordinates of the picture the simulator saves (1280 x 800,
-// as the operator sees the panel), one step a line:
+// Scripted operator input for the simulated device: timed touches and keys in
+// the coordinates of the picture the simulator saves (1280 x 800, as the
+// operator sees the panel), and what the operator does with the controller
+// board, one step a line:
 //
 //   <ms> tap <x> <y>     a finger down and up at the point
 //   <ms> down <x> <y>    a finger down
@@ -11,11 +12,17 @@
 //   <ms> key <key>       a key pressed and released: enter, escape, space, tab,
 //                        backspace, up, down, left, right, power, or an evdev
 //                        code in decimal
+//   <ms> midi <hex> ...  the board sends the bytes (two hex digits each): one
+//                        or more whole MIDI messages, e.g. "90 0F 7F"
+//   <ms> unplug          the board is unplugged
+//   <ms> plug            the board is plugged in again
 //
 // <ms> counts from the first picture and never goes back.  Empty lines and
 // lines starting with "#" are skipped.  A point off the screen, a move or up
-// without a finger down, a second down, and a finger still down at the end are
-// refused like any unreadable line: with the line's number.
+// without a finger down, a second down, a finger still down at the end, bytes
+// that are not whole messages, and a board step that the board's state rules
+// out (midi or unplug while unplugged, plug while plugged in) are refused like
+// any unreadable line: with the line's number.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +32,7 @@ namespace Sim
 {
 
 class SimInput;
+class SimControllerBoard;
 
 struct TouchStep
 {
@@ -34,7 +42,10 @@ struct TouchStep
         down,
         move,
         up,
-        key
+        key,
+        midi,
+        unplug,
+        plug
     };
 
     uint32_t time = 0;
@@ -42,6 +53,8 @@ struct TouchStep
     int x = 0;
     int y = 0;
     uint32_t keyCode = 0;
+    // What the board sends for a midi step.
+    std::vector<uint8_t> bytes;
     // The script's line, for messages.
     int line = 0;
 };
@@ -57,8 +70,9 @@ struct TouchScript
 
     /** Sends the step to the device panel's touch screen (its raw units are
         the portrait panel's pixels: the operator's point (x, y) is the middle
-        of the pixel in column y of line 1279 - x) or keyboard. */
-    static void replay (SimInput& input, const TouchStep& step);
+        of the pixel in column y of line 1279 - x), keyboard or controller
+        board; false when the board could not send the bytes. */
+    static bool replay (SimInput& input, SimControllerBoard& board, const TouchStep& step);
 };
 
 } // namespace Sim

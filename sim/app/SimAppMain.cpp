@@ -10,10 +10,11 @@
 //
 // The first picture is taken once the main window's first frame is on the
 // panel; further ones every interval.  With a script (sim/SimTouchScript.h:
-// timed touches and keys in the pictures' 1280 x 800 coordinates) each step
-// is replayed through the simulated touch panel or keyboard at its time after
-// the first picture, and a picture is saved after each step once the panel is
-// still (screen-<step>.png); the shot count and interval are not used then.
+// timed touches and keys in the pictures' 1280 x 800 coordinates, and what the
+// controller board sends) each step is replayed through the simulated touch
+// panel, keyboard or controller board at its time after the first picture,
+// and a picture is saved after each step once the panel is still
+// (screen-<step>.png); the shot count and interval are not used then.
 // After the last picture, the simulator asks the application to exit as its
 // window's close button would.  With --power-key the device's power key is
 // pressed and released right after that picture (counted from 1); from then
@@ -35,7 +36,7 @@
 //
 // Exit status: the application's, else 1 bad arguments or an unreadable
 // script (its line's number printed), 2 no picture in time, 3 a picture not
-// saved.
+// saved, 4 a script's bytes the board could not send.
 
 #include "JuceBackend/SystemPath.h"
 #include "JuceBackend/juce_linux_SequencerCalls.h"
@@ -99,6 +100,7 @@ constexpr const char* kRecordingFile = "audio-out.wav";
 constexpr juce::uint32 settleMs = 100;
 
 Sim::SimulatedDevice* device = nullptr;
+Sim::SimControllerBoard* board = nullptr;
 uint32_t panel = 0;
 Options options;
 
@@ -141,7 +143,11 @@ private:
                 const auto& step = options.script[(size_t) taken - 1];
                 if (now - firstShot < step.time)
                     return;
-                Sim::TouchScript::replay (device->input, step);
+                if (! Sim::TouchScript::replay (device->input, *board, step))
+                {
+                    std::fprintf (stderr, "sim_app: line %d: the board could not send the bytes\n", step.line);
+                    return finish (4, "a script's step failed");
+                }
                 stepPending = true;
                 stepSent = now;
                 return;
@@ -461,14 +467,15 @@ int main (int argc, char* argv[])
 
     Sim::SimSequencer sequencer;
     juce::ScopedSequencerCalls sequencerScope (sequencer);
-    Sim::SimControllerBoard board (sequencer, "Control Surface");
-    Sim::SimPlatterMotor motor (board);
+    Sim::SimControllerBoard controllerBoard (sequencer, "Control Surface");
+    Sim::SimPlatterMotor motor (controllerBoard);
+    board = &controllerBoard;
 
     {
         // The motor controller's firmware version, 18.5, in the reply's additional data.
-        auto identity = board.getIdentity();
+        auto identity = controllerBoard.getIdentity();
         identity.additionalData = { 0x00, 0x01, 0x02, 0x00, 0x05 };
-        board.setIdentity (identity);
+        controllerBoard.setIdentity (identity);
     }
 
     Sim::SimFanController fans;
@@ -492,6 +499,7 @@ int main (int argc, char* argv[])
 
     simulated.uninstall();
     device = nullptr;
+    board = nullptr;
 
     saveRecording (alsa, options.folder.getChildFile (kRecordingFile));
 

@@ -26,12 +26,17 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
                              "250 move 1279 799\n"
                              "300 up\n"
                              "400 key enter\n"
-                             "400 key 116\n";
+                             "400 key 116\n"
+                             "500 midi 90 0f 7F 80 0F 00\n"
+                             "600 unplug\n"
+                             "700 plug\n"
+                             "800 midi F0 7E 7F 06 01 F7 c0 05 FE\n";
     std::vector<TouchStep> steps;
     std::string error = "left over";
     ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
     EXPECT_TRUE(error.empty());
-    ASSERT_EQ(steps.size(), 6u);
+    ASSERT_EQ(steps.size(), 10u);
+    using Bytes = std::vector<uint8_t>;
     const struct
     {
         uint32_t time;
@@ -39,9 +44,17 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
         int x, y;
         uint32_t key;
         int line;
-    } expected[] = {{0, Kind::tap, 640, 44, 0, 3},        {250, Kind::down, 0, 0, 0, 4},
-                    {250, Kind::move, 1279, 799, 0, 5},   {300, Kind::up, 0, 0, 0, 6},
-                    {400, Kind::key, 0, 0, KEY_ENTER, 7}, {400, Kind::key, 0, 0, KEY_POWER, 8}};
+        Bytes bytes;
+    } expected[] = {{0, Kind::tap, 640, 44, 0, 3, {}},
+                    {250, Kind::down, 0, 0, 0, 4, {}},
+                    {250, Kind::move, 1279, 799, 0, 5, {}},
+                    {300, Kind::up, 0, 0, 0, 6, {}},
+                    {400, Kind::key, 0, 0, KEY_ENTER, 7, {}},
+                    {400, Kind::key, 0, 0, KEY_POWER, 8, {}},
+                    {500, Kind::midi, 0, 0, 0, 9, {0x90, 0x0F, 0x7F, 0x80, 0x0F, 0x00}},
+                    {600, Kind::unplug, 0, 0, 0, 10, {}},
+                    {700, Kind::plug, 0, 0, 0, 11, {}},
+                    {800, Kind::midi, 0, 0, 0, 12, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0xC0, 0x05, 0xFE}}};
     for (size_t i = 0; i < steps.size(); ++i)
     {
         SCOPED_TRACE(i);
@@ -51,6 +64,7 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
         EXPECT_EQ(steps[i].y, expected[i].y);
         EXPECT_EQ(steps[i].keyCode, expected[i].key);
         EXPECT_EQ(steps[i].line, expected[i].line);
+        EXPECT_EQ(steps[i].bytes, expected[i].bytes);
     }
 }
 
@@ -66,7 +80,7 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"99999999999 tap 1 2\n", "line 1: \"99999999999\" is no time in ms"},
         {"10 tap 1 2\n5 tap 1 2\n", "line 2: the time goes back"},
         {"10\n", "line 1: no step after the time"},
-        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key)"},
+        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug)"},
         {"10 tap 1\n", "line 1: tap needs <x> <y>"},
         {"10 tap 1 2 3\n", "line 1: \"3\" is one word too many"},
         {"10 tap x 2\n", "line 1: \"x\" is no coordinate"},
@@ -82,6 +96,23 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"10 key shift\n", "line 1: \"shift\" is no key"},
         {"10 key 0\n", "line 1: \"0\" is no key"},
         {"10 key 99999\n", "line 1: \"99999\" is no key"},
+        {"10 midi\n", "line 1: midi needs the bytes the board sends"},
+        {"10 midi 90 0F 7G\n", "line 1: \"7G\" is no byte (two hex digits)"},
+        {"10 midi 90 F 7F\n", "line 1: \"F\" is no byte (two hex digits)"},
+        {"10 midi 90 00F 7F\n", "line 1: \"00F\" is no byte (two hex digits)"},
+        {"10 midi 90 -1 7F\n", "line 1: \"-1\" is no byte (two hex digits)"},
+        {"10 midi 0F 7F\n", "line 1: \"0F\" starts no message (no status byte)"},
+        {"10 midi 90 0F 7F 0F 00\n", "line 1: \"0F\" starts no message (no status byte)"},
+        {"10 midi 90 0F\n", "line 1: the message from \"90\" is cut short"},
+        {"10 midi 90 0F 80 0F 00\n", "line 1: the message from \"90\" is cut short by \"80\""},
+        {"10 midi F0 7E 7F\n", "line 1: the message from \"F0\" is cut short"},
+        {"10 midi F0 7E F8 F7\n", "line 1: the message from \"F0\" is cut short by \"F8\""},
+        {"10 midi F7\n", "line 1: \"F7\" is no status a message starts with"},
+        {"10 midi F4\n", "line 1: \"F4\" is no status a message starts with"},
+        {"10 unplug\n20 midi 90 0F 7F\n", "line 2: the board is unplugged (line 1)"},
+        {"10 unplug\n20 unplug\n", "line 2: the board is unplugged already (line 1)"},
+        {"10 plug\n", "line 1: the board is plugged in already"},
+        {"10 unplug 1\n", "line 1: \"1\" is one word too many"},
     };
     for (const auto& c : cases)
     {
@@ -93,19 +124,36 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
     }
 }
 
-TEST(TouchScript, TheSimulatorsScriptsAreReadable)
+std::string ReadScript(const char* name)
 {
-    std::vector<TouchStep> steps;
-    std::string error;
-    FILE* file = std::fopen(VX_SOURCE_DIR "/sim/scripts/system-tab.script", "r");
-    ASSERT_NE(file, nullptr);
+    FILE* file = std::fopen((std::string(VX_SOURCE_DIR "/sim/scripts/") + name).c_str(), "r");
+    EXPECT_NE(file, nullptr) << name;
     std::string text;
+    if (file == nullptr)
+        return text;
     char buffer[512];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
         text.append(buffer, n);
     std::fclose(file);
-    ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
+    return text;
+}
+
+TEST(TouchScript, TheSimulatorsScriptsAreReadable)
+{
+    std::vector<TouchStep> steps;
+    std::string error;
+    ASSERT_TRUE(TouchScript::parse(ReadScript("system-tab.script"), steps, error)) << error;
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].kind, Kind::tap);
+
+    // Two taps to the page, each of the 40 buttons pressed and released, a
+    // last tap for the picture.
+    ASSERT_TRUE(TouchScript::parse(ReadScript("switches.script"), steps, error)) << error;
+    ASSERT_EQ(steps.size(), 83u);
+    EXPECT_EQ(steps[2].bytes, (std::vector<uint8_t>{0x90, 0x0F, 0x7F}));
+    EXPECT_EQ(steps[3].bytes, (std::vector<uint8_t>{0x80, 0x0F, 0x00}));
+
+    for (const char* name : {"memory-run.script", "faders.script", "encoders.script", "platter.script"})
+        EXPECT_TRUE(TouchScript::parse(ReadScript(name), steps, error)) << name << ": " << error;
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The application on the simulated device, run as a child process: what the
 // panel shows after start-up as the operator sees it, after a scripted tap
-// and after the power key, compared with golden pictures; a script it cannot
+// and after the power key, compared with golden pictures, and scripted test
+// runs through the panel and the controller board; a script it cannot
 // read stops it.
 
 #include "tests/support/DBusTestBus.h"
@@ -283,4 +284,79 @@ TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)
     EXPECT_EQ(RunSimAppStatus(folder, {"--script", script.getFullPathName()}, output), 1u);
     EXPECT_TRUE(output.contains("line 2: (1300, 44) is off the 1280 x 800 screen")) << output;
     EXPECT_FALSE(folder.getChildFile("screens/screen-0.png").exists()) << "the application never ran";
+}
+
+// The operator's run of the Switches page through the controller board: each
+// of the 40 buttons pressed and released turns its label to the passed look;
+// with the last one the page's tab does too and the UI tab moves on to the
+// Faders page, and a tap on the Switches tab shows the passed page again.
+TEST(SimApp, AScriptedRunOfTheBoardsButtonsPassesTheSwitchesPage)
+{
+    std::string why;
+    if (!VxTest::PrivateSystemBus::Start(why))
+        GTEST_SKIP() << why;
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+
+    juce::String output;
+    const auto status = RunSimAppStatus(folder, {"--script", VX_SOURCE_DIR "/sim/scripts/switches.script"}, output);
+    VxTest::PrivateSystemBus::Stop();
+    ASSERT_EQ(status, 0u) << output;
+
+    const juce::Image page = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-2.png"));
+    const juce::Image movedOn = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-82.png"));
+    ASSERT_TRUE(page.isValid()) << output;
+    ASSERT_TRUE(movedOn.isValid()) << output;
+    // The Switches tab's button: not passed before the first press, passed
+    // after the last release, with the Faders tab's selected.
+    EXPECT_NE(page.getPixelAt(30, 100).getARGB(), 0xFF1E7D3Au) << output;
+    EXPECT_EQ(movedOn.getPixelAt(30, 100).getARGB(), 0xFF1E7D3Au) << output;
+    EXPECT_EQ(movedOn.getPixelAt(210, 100).getARGB(), 0xFF2F5597u) << output;
+    // Every label passed.
+    ExpectGolden(folder.getChildFile("screens/screen-83.png"), "screen-switches-passed.png", output);
+}
+
+// The other pages of the board's controls, each run on its own: the faders
+// moved from top to bottom, the encoders turned on and back, the platter turned
+// a revolution on and one back.  The page's tab turns to the passed look with
+// the last message, and a tap on it shows the passed page again.
+TEST(SimApp, ScriptedRunsOfTheBoardsControlsPassTheirPages)
+{
+    const struct
+    {
+        const char* script;
+        int tabX; // inside the page's tab button
+        int steps;
+        const char* golden;
+    } cases[] = {
+        {"faders.script", 210, 9, "screen-faders-passed.png"},
+        {"encoders.script", 389, 9, "screen-encoders-passed.png"},
+        {"platter.script", 568, 14, "screen-platter-passed.png"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        const juce::TemporaryFile scratch;
+        const juce::File folder = scratch.getFile();
+        ASSERT_TRUE(folder.createDirectory());
+        std::string why;
+        if (!VxTest::PrivateSystemBus::Start(why))
+            GTEST_SKIP() << why;
+
+        juce::String output;
+        const auto status =
+            RunSimAppStatus(folder, {"--script", juce::String(VX_SOURCE_DIR "/sim/scripts/") + c.script}, output);
+        VxTest::PrivateSystemBus::Stop();
+        ASSERT_EQ(status, 0u) << output;
+
+        const juce::Image page = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-2.png"));
+        const juce::Image passed = juce::ImageFileFormat::loadFrom(
+            folder.getChildFile("screens/screen-" + juce::String(c.steps - 1) + ".png"));
+        ASSERT_TRUE(page.isValid()) << output;
+        ASSERT_TRUE(passed.isValid()) << output;
+        EXPECT_NE(page.getPixelAt(c.tabX, 100).getARGB(), 0xFF1E7D3Au) << output;
+        EXPECT_EQ(passed.getPixelAt(c.tabX, 100).getARGB(), 0xFF1E7D3Au) << output;
+        ExpectGolden(folder.getChildFile("screens/screen-" + juce::String(c.steps) + ".png"), c.golden, output);
+    }
 }
