@@ -485,6 +485,9 @@ int main (int argc, char* argv[])
         fs::path (VX_SIM_DEVICE_CONTROL_LIBRARY).parent_path().string());
 
     Sim::SimulatedDevice simulated;
+    // Little free memory, so that the RAM test fills and compares its buffer in
+    // about a second rather than the real device's many.
+    simulated.deviceCalls.systemInfo.freeram = 256ul << 20;
     panel = simulated.addDevicePanel();
     // The clock runs, as the device's does, from the simulator's start time.
     simulated.deviceCalls.rtcRunning = true;

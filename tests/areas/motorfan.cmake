@@ -10,3 +10,10 @@ vx_add_test(motorfan
     Panel/Engine/RN31FanTestTest.cpp
     Panel/Engine/VersionInfoBindingTest.cpp
   LIBS Panel DeviceSim)
+
+vx_add_benchmark(version_refresh
+  SOURCES benchmarks/VersionRefreshBenchmark.cpp
+  LIBS Panel DeviceSim VxTestSupport GTest::gtest)
+if(TARGET bench_version_refresh)
+  target_include_directories(bench_version_refresh PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

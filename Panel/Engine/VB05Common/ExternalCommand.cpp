@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <utility>
 
 namespace Vx
@@ -15,6 +16,19 @@ namespace
 constexpr int kChunkBufferSize = 128;
 // How long a run waits for more output before it looks again.
 constexpr std::uint32_t kOutputWaitMilliseconds = 20;
+
+// Waits until the stream has something to read (output or its end), a wake
+// comes, or the wait's time is up.  A short command's output comes long
+// before the time is up: it is read then, not a whole wait later.
+void WaitForOutput(int fd, Event& wake)
+{
+    for (std::uint32_t waited = 0; waited < kOutputWaitMilliseconds; ++waited)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 1) != 0 || wake.Wait(0) != Event::WAIT_TIMEOUT)
+            return;
+    }
+}
 } // namespace
 
 ExternalCommand::ExternalCommand(const String& command, bool logOutput) : mCommand(command), mLogOutput(logOutput) {}
@@ -108,7 +122,7 @@ bool ExternalCommand::ReadOutput(std::FILE* stream)
         {
             // Nothing yet: the error mark of the stream goes, the wait comes.
             std::clearerr(stream);
-            mWake.Wait(kOutputWaitMilliseconds);
+            WaitForOutput(::fileno(stream), mWake);
             continue;
         }
         DebugTracer::Get().Trace(1, "fgets() failed, errno=%d", errno);

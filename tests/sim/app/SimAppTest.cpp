@@ -182,23 +182,41 @@ constexpr std::uint32_t kSelectedTab = 0xFF2F5597u;
 
 // The first test run on the simulated device: the memory page's sequence
 // (RAM and eMMC) started from its button passes, its tab turns to the passed
-// look and the system page moves on to its next open test, the clock.
+// look and the system page moves on to its next open test, the clock; back on
+// the memory page, the RAM label shows its log.  The log holds no times or
+// dates (the simulated free memory is fixed), so the whole last picture is
+// compared with its golden.
 TEST(SimApp, AScriptedMemoryRunPassesAndTheSystemPageMovesOn)
 {
     std::string why;
     if (!VxTest::PrivateSystemBus::Start(why))
         GTEST_SKIP() << why;
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
     juce::String output;
-    const std::vector<juce::Image> pictures = RunScriptedRun("memory-run.script", output);
+    const auto status =
+        RunSimAppStatus(folder, {"--script", juce::String(VX_SOURCE_DIR "/sim/scripts/memory-run.script")}, output);
     VxTest::PrivateSystemBus::Stop();
-    ASSERT_EQ(pictures.size(), 4u) << output;
-    const juce::Image& started = pictures[2];
-    const juce::Image& done = pictures[3];
+    ASSERT_EQ(status, 0u) << output;
+    std::vector<juce::Image> pictures;
+    for (int i = 0; i < 6; ++i)
+        pictures.push_back(
+            juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-" + juce::String(i) + ".png")));
+    ASSERT_FALSE(folder.getChildFile("screens/screen-6.png").exists()) << output;
+    for (const juce::Image& picture : pictures)
+        ASSERT_TRUE(picture.isValid()) << output;
+
+    // The start tap changed the page (whether the picture caught the RAM test
+    // running or already passed depends on the machine's speed).
+    EXPECT_GT(DifferingPixels(pictures[1], pictures[2], {0, 152, 1280, 560}), 0);
     // The memory tab's button (the system page's first) in the passed look,
     // the clock tab's in the selected look.
-    EXPECT_EQ(done.getPixelAt(30, 100).getARGB(), kPassedTab) << output;
-    EXPECT_EQ(done.getPixelAt(210, 100).getARGB(), kSelectedTab) << output;
-    EXPECT_GT(DifferingPixels(started, done, {0, 152, 1280, 560}), 0);
+    const juce::Image& movedOn = pictures[3];
+    EXPECT_EQ(movedOn.getPixelAt(30, 100).getARGB(), kPassedTab) << output;
+    EXPECT_EQ(movedOn.getPixelAt(210, 100).getARGB(), kSelectedTab) << output;
+    // Back on the memory page: both labels passed, the RAM test's log.
+    ExpectGolden(folder.getChildFile("screens/screen-5.png"), "memory-run.png", output);
 }
 
 // The platter motor's four speeds and directions against the simulated
