@@ -1,6 +1,8 @@
 #include "sim/app/SimAppFaults.h"
 
+#include "sim/SimBoardLeds.h"
 #include "sim/SimControllerBoard.h"
+#include "sim/SimulatedDevice.h"
 
 #include <cstring>
 
@@ -12,6 +14,13 @@ namespace
     const Fault kFaults[] = {
         { "board-unplugged", "the controller board is not plugged in", [] (Rig& rig)
           { rig.board.unplug(); } },
+        { "led-dead-channel", "one LED channel of the controller board is dead: the USB LED never lights", [] (Rig& rig)
+          { rig.leds.killNoteLed (0x2d); } },
+        { "touch-corner", "the touch panel never reports its bottom right corner (from 1080, 600 on)", [] (Rig& rig)
+          {
+              // The portrait panel's raw units: the operator's (x, y) is column y of line 1279 - x.
+              rig.device.input.setDeadRegion (Sim::SimInput::Region { 600.0, 0.0, 800.0, 200.0 });
+          } },
     };
 } // namespace
 
