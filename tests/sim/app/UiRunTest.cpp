@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,28 @@ int DifferingPixels(const juce::Image& a, const juce::Image& b, const juce::Rect
     return differing;
 }
 
+// The picture after the script's first step that is the given one.
+juce::Image PictureAfter(const VxTest::ScriptedRun& run, const juce::String& script, const juce::String& step)
+{
+    juce::StringArray lines;
+    lines.addLines(script);
+    int number = 0;
+    for (const auto& line : lines)
+    {
+        if (line.trim().isEmpty() || line.startsWith("#"))
+            continue;
+        ++number;
+        if (line.fromFirstOccurrenceOf(" ", false, false) == step)
+            return juce::ImageFileFormat::loadFrom(run.folder.getChildFile("screen-" + juce::String(number) + ".png"));
+    }
+    ADD_FAILURE() << "no step " << step;
+    return {};
+}
+
+// The fifth finger in the bottom right corner, and where its marker shows.
+constexpr const char* kCornerStep = "move 1180 700 finger 4";
+const juce::Point<int> kCornerMarker{1180, 700};
+
 juce::StringArray LitLeds(const VxTest::ScriptedRun& run)
 {
     juce::StringArray lines;
@@ -117,6 +140,10 @@ TEST(UiRun, AGoodUnitPassesEveryTestOfTheUiTab)
         EXPECT_TRUE(juce::ImageFileFormat::loadFrom(run.Picture(page)).isValid()) << page << "\n" << run.output;
     EXPECT_EQ(LitLeds(run).size(), 31) << run.output;
     EXPECT_TRUE(LitLeds(run).contains("note 45"));
+    // The fifth finger's marker followed it into the corner.
+    const juce::Image corner = PictureAfter(run, GoodFragment(), kCornerStep);
+    ASSERT_TRUE(corner.isValid()) << run.output;
+    EXPECT_NE(corner.getPixelAt(kCornerMarker.x, kCornerMarker.y).getARGB(), 0xFF000000u);
 }
 
 struct FaultCase
@@ -128,7 +155,14 @@ struct FaultCase
     Results rows;
     // The board's LED that never lit ("note <number>"), if any.
     const char* darkLed = nullptr;
+    // The fifth finger's marker is lost in the corner.
+    bool cornerMarkerLost = false;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.fault;
+}
 
 class UiRunFault : public testing::TestWithParam<FaultCase>
 {
@@ -141,7 +175,8 @@ TEST_P(UiRunFault, TheTestTheFaultTouchesFailsAndTheOthersPass)
 {
     const FaultCase& c = GetParam();
     const juce::TemporaryFile script(".script");
-    ASSERT_TRUE(script.getFile().replaceWithText(WithEdits(GoodFragment(), c.edits) + "+100 tap 280 120\n"));
+    const juce::String text = WithEdits(GoodFragment(), c.edits) + "+100 tap 280 120\n";
+    ASSERT_TRUE(script.getFile().replaceWithText(text));
     std::string why;
     const VxTest::ScriptedRun run = VxTest::RunScript(script.getFile().getFullPathName(), {c.fault}, why);
     if (!why.empty())
@@ -160,6 +195,11 @@ TEST_P(UiRunFault, TheTestTheFaultTouchesFailsAndTheOthersPass)
     {
         EXPECT_FALSE(lit.contains(c.darkLed)) << lit.joinIntoString(" ");
     }
+
+    // What the operator saw of the fifth finger in the corner.
+    const juce::Image corner = PictureAfter(run, text, kCornerStep);
+    ASSERT_TRUE(corner.isValid()) << run.output;
+    EXPECT_EQ(corner.getPixelAt(kCornerMarker.x, kCornerMarker.y).getARGB() == 0xFF000000u, c.cornerMarkerLost);
 
     // The last tap went from the display page to the faders page.
     juce::Array<juce::File> pictures = run.folder.findChildFiles(juce::File::findFiles, false, "screen-*.png");
@@ -180,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, UiRunFault,
                                        {{"viewDevice/ui", "failed"},
                                         {"viewDevice/ui/ledTest", "failed"},
                                         {"viewDevice/ui/ledTest/manualVerificationTest", "failed"}},
-                                       "note 45"},
+                                       "note 45",
+                                       false},
                              // The fifth finger's marker vanishes in the bottom right corner: the
                              // operator answers "fail"; the corner's target is never hit, so the
                              // match-finger test stays open until the operator turns the encoder on.
@@ -192,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, UiRunFault,
                                         {"followFingerTest", "failed"},
                                         {"followFingerTest/manualVerificationTest", "failed"},
                                         {"matchFingerTest", "untested"}},
-                                       nullptr}),
+                                       nullptr,
+                                       true}),
                          [](const testing::TestParamInfo<FaultCase>& info) {
                              std::string name;
                              for (const char* at = info.param.fault; *at != 0; ++at)
