@@ -85,6 +85,17 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VX_SIM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VX_SIM_SANITIZED 1
+#endif
+#endif
+#if VX_SIM_SANITIZED
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -503,8 +514,12 @@ void saveRecording (const Sim::SimAlsa& alsa, const juce::File& file)
         std::fprintf (stderr, "sim_app: the sound card's recording could not be saved in %s\n", file.getFullPathName().toRawUTF8());
 }
 
+/** The resident memory once the heap has given back what it holds free. */
 long residentKiB()
 {
+#if defined(__GLIBC__)
+    ::malloc_trim (0);
+#endif
     long pages = 0, resident = 0;
     if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
     {
@@ -513,6 +528,20 @@ long residentKiB()
         std::fclose (statm);
     }
     return resident * (::sysconf (_SC_PAGESIZE) / 1024);
+}
+
+/** What the program holds allocated: the sanitizer's allocator's count in a
+    sanitizer's build, glibc's otherwise. */
+long heapInUseKiB()
+{
+#if VX_SIM_SANITIZED
+    return (long) (__sanitizer_get_current_allocated_bytes() / 1024);
+#elif defined(__GLIBC__)
+    const auto info = ::mallinfo2();
+    return (long) ((info.uordblks + info.hblkhd) / 1024);
+#else
+    return 0;
+#endif
 }
 
 bool parse (int argc, char* argv[])
@@ -663,7 +692,7 @@ int main (int argc, char* argv[])
             soakFailure = 5;
             break;
         }
-        std::printf ("sim_app: run %d of %d: resident %ld kB\n", run, options.repeat, residentKiB());
+        std::printf ("sim_app: run %d of %d: resident %ld kB, heap in use %ld kB\n", run, options.repeat, residentKiB(), heapInUseKiB());
         std::fflush (stdout);
         if (std::chrono::steady_clock::now() - soakStarted > std::chrono::minutes (options.minutes))
         {
