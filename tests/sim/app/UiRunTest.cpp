@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, UiRunFault,
                              // The USB LED never lights: the operator sees it dark where the screen
                              // shows it on, and answers "fail".
                              FaultCase{"led-dead-channel",
-                                       {{"leds-verdict", "+100 tap 550 720", true}},
+                                       {{"leds-verdict", "+300 tap 550 720", true}},
                                        {{"viewDevice/ui", "failed"},
                                         {"viewDevice/ui/ledTest", "failed"},
                                         {"viewDevice/ui/ledTest/manualVerificationTest", "failed"}},
