@@ -254,7 +254,8 @@ TEST(TouchScript, TheSimulatorsScriptsAreReadable)
     EXPECT_EQ(steps[2].bytes, (std::vector<uint8_t>{0x90, 0x0F, 0x7F}));
     EXPECT_EQ(steps[3].bytes, (std::vector<uint8_t>{0x80, 0x0F, 0x00}));
 
-    for (const char* name : {"memory-run.script", "faders.script", "encoders.script", "platter.script", "run-ui.script"})
+    for (const char* name :
+         {"memory-run.script", "faders.script", "encoders.script", "platter.script", "run-ui.script"})
         EXPECT_TRUE(TouchScript::parse(ReadScript(name), steps, error)) << name << ": " << error;
 }
 } // namespace
