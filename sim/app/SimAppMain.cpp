@@ -69,6 +69,7 @@
 #include "sim/SimTouchScript.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/alsa/SimAlsa.h"
+#include "sim/app/SimAppDevice.h"
 #include "sim/app/SimAppFaults.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "VxFramework/ControlBase/RootWindow.h"
@@ -676,6 +677,7 @@ int main (int argc, char* argv[])
     device = &simulated;
 
     SimApp::Rig rig { simulated, controllerBoard, leds, motor, fans, alsa, scratch };
+    SimApp::installDevicePeripherals (rig);
     for (const auto* fault : options.faults)
     {
         fault->apply (rig);
