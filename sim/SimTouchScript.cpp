@@ -2,6 +2,7 @@
 
 #include "sim/SimControllerBoard.h"
 #include "sim/SimInput.h"
+#include "sim/SimulatedDevice.h"
 
 #include <linux/input-event-codes.h>
 
@@ -120,6 +121,8 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
     int downLine = 0;
     bool unplugged = false;
     int unplugLine = 0;
+    bool supplyOff = false;
+    int supplyOffLine = 0;
 
     while (std::getline (lines, line))
     {
@@ -235,6 +238,19 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
             unplugged = step.kind == TouchStep::Kind::unplug;
             unplugLine = number;
         }
+        else if (kind == "supply")
+        {
+            arguments = 1;
+            if (w.size() < 3 || (w[2] != "on" && w[2] != "off"))
+                return fail (error, number, "supply needs on or off");
+            step.kind = w[2] == "off" ? TouchStep::Kind::supplyOff : TouchStep::Kind::supplyOn;
+            if (step.kind == TouchStep::Kind::supplyOff && supplyOff)
+                return fail (error, number, "the supply is pulled out already (line " + std::to_string (supplyOffLine) + ")");
+            if (step.kind == TouchStep::Kind::supplyOn && ! supplyOff)
+                return fail (error, number, "the supply is plugged in already");
+            supplyOff = step.kind == TouchStep::Kind::supplyOff;
+            supplyOffLine = number;
+        }
         else if (kind == "shot")
         {
             step.kind = TouchStep::Kind::shot;
@@ -253,7 +269,7 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
         }
         else
         {
-            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot)");
+            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply)");
         }
 
         if (w.size() != 2 + arguments)
@@ -271,8 +287,9 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
     return true;
 }
 
-bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const TouchStep& step)
+bool TouchScript::replay (SimulatedDevice& device, SimControllerBoard& board, const TouchStep& step)
 {
+    auto& input = device.input;
     const double rawX = step.y + 0.5;
     const double rawY = (screenWidth - 1 - step.x) + 0.5;
 
@@ -308,6 +325,10 @@ bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const Touc
             board.plugIn();
             break;
         case TouchStep::Kind::shot:
+            break;
+        case TouchStep::Kind::supplyOff:
+        case TouchStep::Kind::supplyOn:
+            device.setExternalPower (step.kind == TouchStep::Kind::supplyOn);
             break;
     }
     return true;

@@ -53,6 +53,7 @@
 #include "Panel/Main/Application.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationCenter.h"
+#include "sim/SimBoardLeds.h"
 #include "sim/SimControllerBoard.h"
 #include "sim/SimFanController.h"
 #include "sim/SimPlatterMotor.h"
@@ -203,7 +204,7 @@ private:
                 const auto& step = options.script[(size_t) taken - 1];
                 if (now - firstShot < step.time)
                     return;
-                if (! Sim::TouchScript::replay (device->input, *board, step))
+                if (! Sim::TouchScript::replay (*device, *board, step))
                 {
                     std::fprintf (stderr, "sim_app: line %d: the board could not send the bytes\n", step.line);
                     return finish (4, "a script's step failed");
@@ -413,6 +414,27 @@ void writeSystemTree (Sim::SimulatedDevice& simulated, const fs::path& scratch)
     }
 }
 
+/** What the system pages meet on a good unit that has not been through the
+    line yet: the power supply plugged in, and the Ethernet interface with the
+    address its driver made up, which ifconfig sets as the real one does
+    (its scenario answer writes the interface's address file). */
+void writeSystemPageFiles (Sim::SimulatedDevice& simulated, const fs::path& scratch)
+{
+    simulated.setExternalPower (true);
+
+    const std::string address = "/sys/class/net/eth0/address";
+    const std::string madeUp = "02:4b:56:00:00:01\n";
+    simulated.writeSystemFile (address, madeUp.data(), madeUp.size());
+
+    const auto addressFile = simulated.getSystemFile (address).getFullPathName().toStdString();
+    const auto ifconfig = scratch / "tools/scenario/ifconfig";
+    std::string text = "#!/bin/sh\n# ifconfig eth0 hw ether <address>: the interface takes the address\n";
+    text += "if [ \"$1\" = eth0 ] && [ \"$2\" = hw ] && [ \"$3\" = ether ] && [ $# -eq 4 ]; then\n";
+    text += "    echo \"$4\" > '" + addressFile + "'\nfi\n";
+    std::ofstream (ifconfig) << text;
+    fs::permissions (ifconfig, fs::perms::owner_all, fs::perm_options::add);
+}
+
 /** The device's own sound card as ALSA describes it: four outputs and a
     stereo input, at the two rates its audio pages use. */
 Sim::SimSoundCard deviceCard()
@@ -587,6 +609,9 @@ int main (int argc, char* argv[])
         controllerBoard.setIdentity (identity);
     }
 
+    // The board's LEDs and their calibration table, for the LED and calibration pages.
+    Sim::SimBoardLeds leds (sequencer, controllerBoard);
+
     Sim::SimFanController fans;
 
     Sim::SimDeviceControlLibrary deviceControl (VX_SIM_DEVICE_CONTROL_LIBRARY);
@@ -602,6 +627,7 @@ int main (int argc, char* argv[])
     simulated.deviceCalls.rtcRunning = true;
     simulated.install();
     writeSystemTree (simulated, scratch);
+    writeSystemPageFiles (simulated, scratch);
     fans.linkInto (simulated.getRoot().getFullPathName().toStdString());
     device = &simulated;
 
