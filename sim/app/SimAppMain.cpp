@@ -33,7 +33,10 @@
 // outputs play; at the end what it played is saved beside the pictures as
 // audio-out.wav (four channels of 32-bit float samples at the rate of its first
 // playback stream), unless it played nothing.  The real-time clock runs from
-// the simulator's start.
+// the simulator's start.  The power supply is plugged in (a script pulls it
+// out and back), the Ethernet interface has the address its driver made up
+// (ifconfig sets another as the real one does), and the controller board
+// has its LEDs and their calibration table.
 //
 // The simulator sets the environment of the libraries below the application
 // (PATH for the shell tools, ALSA_CONFIG_PATH); a system bus for libdbus is
