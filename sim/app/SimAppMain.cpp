@@ -34,9 +34,10 @@
 // audio-out.wav (four channels of 32-bit float samples at the rate of its first
 // playback stream), unless it played nothing.  The real-time clock runs from
 // the simulator's start.  The power supply is plugged in (a script pulls it
-// out and back), the Ethernet interface has the address its driver made up
-// (ifconfig sets another as the real one does), and the controller board
-// has its LEDs and their calibration table.
+// out and back), the status page's clocks and temperatures have values, the
+// Ethernet interface has the address its driver made up (ifconfig sets
+// another as the real one does), and the controller board has its LEDs and
+// their calibration table.
 //
 // The simulator sets the environment of the libraries below the application
 // (PATH for the shell tools, ALSA_CONFIG_PATH); a system bus for libdbus is
@@ -424,6 +425,22 @@ void writeSystemTree (Sim::SimulatedDevice& simulated, const fs::path& scratch)
 void writeSystemPageFiles (Sim::SimulatedDevice& simulated, const fs::path& scratch)
 {
     simulated.setExternalPower (true);
+
+    // What the status page shows: the memory and graphics clocks, the two
+    // thermal zones (millidegrees) and each core's clock (kHz); a core's load
+    // needs counters that move, which the tree's files do not.
+    const std::pair<const char*, const char*> status[] = {
+        { "/sys/kernel/debug/clk/ddrphy/clk_rate", "786000000\n" },
+        { "/sys/class/devfreq/ffa30000.gpu/cur_freq", "400000000\n" },
+        { "/sys/class/thermal/thermal_zone1/temp", "41250\n" },
+        { "/sys/class/thermal/thermal_zone2/temp", "43125\n" },
+        { "/sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "1416000\n" },
+        { "/sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq", "1416000\n" },
+        { "/sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq", "1416000\n" },
+        { "/sys/devices/system/cpu/cpu3/cpufreq/scaling_cur_freq", "1416000\n" },
+    };
+    for (const auto& [path, value] : status)
+        simulated.writeSystemFile (path, value, std::strlen (value));
 
     const std::string address = "/sys/class/net/eth0/address";
     const std::string madeUp = "02:4b:56:00:00:01\n";
