@@ -9,6 +9,9 @@
 //   <ms> down <x> <y>    a finger down
 //   <ms> move <x> <y>    the finger down moves
 //   <ms> up              the finger down lifts
+//                        (down, move and up end with "finger <n>", n from 0
+//                        to 9, for one of several fingers on the screen at
+//                        once; without it they are finger 0's)
 //   <ms> key <key>       a key pressed and released: enter, escape, space, tab,
 //                        backspace, up, down, left, right, power, or an evdev
 //                        code in decimal
@@ -25,7 +28,7 @@
 // <ms> counts from the first picture and never goes back; +<ms> counts from
 // the step before (from the first picture for the first step).  Empty lines and
 // lines starting with "#" are skipped.  A point off the screen, a move or up
-// without a finger down, a second down, a finger still down at the end, bytes
+// without its finger down, a second down of a finger or a tap while one is down, a finger still down at the end, bytes
 // that are not whole messages, and a board step that the board's state rules
 // out (midi or unplug while unplugged, plug while plugged in), and a supply
 // step that the supply's state rules out (the supply is plugged in at the
@@ -40,10 +43,13 @@ namespace Sim
 {
 
 class SimulatedDevice;
+class SimInput;
 class SimControllerBoard;
 
 struct TouchStep
 {
+    static constexpr int maxFingers = 10;
+
     enum class Kind
     {
         tap,
@@ -63,6 +69,8 @@ struct TouchStep
     Kind kind = Kind::tap;
     int x = 0;
     int y = 0;
+    /** The touch of a down, move or up: its slot on the panel. */
+    int finger = 0;
     uint32_t keyCode = 0;
     // What the board sends for a midi step.
     std::vector<uint8_t> bytes;
@@ -86,6 +94,9 @@ struct TouchScript
         of the pixel in column y of line 1279 - x), keyboard, controller
         board or power supply; false when the board could not send the bytes. */
     static bool replay (SimulatedDevice& device, SimControllerBoard& board, const TouchStep& step);
+    /** The same for a panel and keyboard alone: false for a supply step,
+        which needs the device. */
+    static bool replay (SimInput& input, SimControllerBoard& board, const TouchStep& step);
 };
 
 } // namespace Sim

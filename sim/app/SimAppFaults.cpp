@@ -1,5 +1,6 @@
 #include "sim/app/SimAppFaults.h"
 
+#include "sim/SimBoardLeds.h"
 #include "sim/SimControllerBoard.h"
 #include "sim/SimFanController.h"
 #include "sim/SimulatedDevice.h"
@@ -22,6 +23,13 @@ namespace
           } },
         { "ram-mismatch", "a RAM cell does not hold its value: bit 0 of a byte is stuck at 0", [] (Rig& rig)
           { rig.device.deviceCalls.setStuckBit (1000, 0, false); } },
+        { "led-dead-channel", "one LED channel of the controller board is dead: the USB LED never lights", [] (Rig& rig)
+          { rig.leds.killNoteLed (0x2d); } },
+        { "touch-corner", "the touch panel never reports its bottom right corner (from 1080, 600 on)", [] (Rig& rig)
+          {
+              // The portrait panel's raw units: the operator's (x, y) is column y of line 1279 - x.
+              rig.device.input.setDeadRegion (Sim::SimInput::Region { 600.0, 0.0, 800.0, 200.0 });
+          } },
     };
 } // namespace
 

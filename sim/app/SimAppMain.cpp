@@ -7,6 +7,7 @@
 //
 //   sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>]
 //           [--script <file>] [--power-key <shot>] [--fault <name>] ...
+//           [--repeat <runs> [--minutes <m>]]
 //
 // The first picture is taken once the main window's first frame is on the
 // panel; further ones every interval.  With a script (sim/SimTouchScript.h:
@@ -21,6 +22,9 @@
 // in the control tree's order, its path the names of the test modules it
 // lies in and its own joined by '/'), and how long the run
 // took beyond the script's own times is printed.
+// With --repeat the application runs that many times in this process (a
+// soak; at most the minutes, 10 by default), each run with the same results
+// as the first (else exit status 5), the resident memory printed after each.
 // Each --fault plants one of a faulty unit's faults (sim/app/SimAppFaults.cpp)
 // before the application starts; an unknown name lists the known ones.
 // After the last picture, the simulator asks the application to exit as its
@@ -32,12 +36,13 @@
 // The device's sound card (four outputs, a stereo input) records what its
 // outputs play; at the end what it played is saved beside the pictures as
 // audio-out.wav (four channels of 32-bit float samples at the rate of its first
-// playback stream), unless it played nothing.  The real-time clock runs from
-// the simulator's start.  The power supply is plugged in (a script pulls it
-// out and back), the status page's clocks and temperatures have values, the
-// Ethernet interface has the address its driver made up (ifconfig sets
-// another as the real one does), and the controller board has its LEDs and
-// their calibration table.
+// playback stream), unless it played nothing.  The controller board's LEDs
+// take what the application sends them; the note LEDs that lit are listed
+// beside the pictures (board-leds.txt, a line "note <number>" each).  The
+// real-time clock runs from the simulator's start.  The power supply is
+// plugged in (a script pulls it out and back), the status page's clocks and
+// temperatures have values, and the Ethernet interface has the address its
+// driver made up (ifconfig sets another as the real one does).
 //
 // The simulator sets the environment of the libraries below the application
 // (PATH for the shell tools, ALSA_CONFIG_PATH); a system bus for libdbus is
@@ -48,7 +53,8 @@
 //
 // Exit status: the application's, else 1 bad arguments or an unreadable
 // script (its line's number printed), 2 no picture in time, 3 a picture not
-// saved, 4 a script's bytes the board could not send.
+// saved, 4 a script's bytes the board could not send, 5 a repeated run's results
+// unlike the first's.
 
 #include "JuceBackend/SystemPath.h"
 #include "JuceBackend/juce_linux_SequencerCalls.h"
@@ -85,6 +91,19 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VX_SIM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VX_SIM_SANITIZED 1
+#endif
+#endif
+#if VX_SIM_SANITIZED
+#include <sanitizer/allocator_interface.h>
+#endif
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -104,6 +123,8 @@ struct Options
     bool scripted = false;
     int powerKeyAfterShot = 0;
     std::vector<const SimApp::Fault*> faults;
+    int repeat = 1;
+    int minutes = 10;
 };
 
 // The device's sound card, and the file beside the pictures that holds what
@@ -111,6 +132,8 @@ struct Options
 constexpr const char* kCardId = "RN12";
 constexpr int kCardOutputs = 4;
 constexpr const char* kRecordingFile = "audio-out.wav";
+// The controller board's note LEDs that lit, beside the pictures.
+constexpr const char* kLitLedsFile = "board-leds.txt";
 
 // What the application needs to take in a step before the panel's stillness
 // means anything: the event's dispatch and the repaint it asks for.
@@ -536,6 +559,46 @@ void saveRecording (const Sim::SimAlsa& alsa, const juce::File& file)
         std::fprintf (stderr, "sim_app: the sound card's recording could not be saved in %s\n", file.getFullPathName().toRawUTF8());
 }
 
+/** The board's note LEDs that lit during the run, a line "note <number>" each. */
+void saveLitLeds (const Sim::SimBoardLeds& leds, const juce::File& file)
+{
+    juce::String lines;
+    for (const int number : leds.getLitNotes())
+        lines << "note " << number << "\n";
+    if (! file.replaceWithText (lines, false, false, "\n"))
+        std::fprintf (stderr, "sim_app: the board's LEDs could not be listed in %s\n", file.getFullPathName().toRawUTF8());
+}
+
+/** The resident memory once the heap has given back what it holds free. */
+long residentKiB()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim (0);
+#endif
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return resident * (::sysconf (_SC_PAGESIZE) / 1024);
+}
+
+/** What the program holds allocated: the sanitizer's allocator's count in a
+    sanitizer's build, glibc's otherwise. */
+long heapInUseKiB()
+{
+#if VX_SIM_SANITIZED
+    return (long) (__sanitizer_get_current_allocated_bytes() / 1024);
+#elif defined(__GLIBC__)
+    const auto info = ::mallinfo2();
+    return (long) ((info.uordblks + info.hblkhd) / 1024);
+#else
+    return 0;
+#endif
+}
+
 bool parse (int argc, char* argv[])
 {
     if (argc < 2)
@@ -582,6 +645,10 @@ bool parse (int argc, char* argv[])
             options.shots = value;
         else if (name == "--interval" && value > 0)
             options.interval = value;
+        else if (name == "--repeat" && value > 0)
+            options.repeat = value;
+        else if (name == "--minutes" && value > 0)
+            options.minutes = value;
         else if (name == "--power-key" && value > 0)
             options.powerKeyAfterShot = value;
         else
@@ -597,7 +664,7 @@ int main (int argc, char* argv[])
     if (! parse (argc, argv))
     {
         std::fprintf (stderr, "usage: sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>] "
-                              "[--script <file>] [--power-key <shot>] [--fault <name>] ...\n");
+                              "[--script <file>] [--power-key <shot>] [--fault <name>] ... [--repeat <runs> [--minutes <m>]]\n");
         return 1;
     }
 
@@ -620,6 +687,7 @@ int main (int argc, char* argv[])
     juce::ScopedSequencerCalls sequencerScope (sequencer);
     Sim::SimControllerBoard controllerBoard (sequencer, "Control Surface");
     Sim::SimPlatterMotor motor (controllerBoard);
+    Sim::SimBoardLeds leds (sequencer, controllerBoard);
     board = &controllerBoard;
 
     {
@@ -628,9 +696,6 @@ int main (int argc, char* argv[])
         identity.additionalData = { 0x00, 0x01, 0x02, 0x00, 0x05 };
         controllerBoard.setIdentity (identity);
     }
-
-    // The board's LEDs and their calibration table, for the LED and calibration pages.
-    Sim::SimBoardLeds leds (sequencer, controllerBoard);
 
     Sim::SimFanController fans;
 
@@ -651,24 +716,56 @@ int main (int argc, char* argv[])
     fans.linkInto (simulated.getRoot().getFullPathName().toStdString());
     device = &simulated;
 
-    SimApp::Rig rig { simulated, controllerBoard, motor, fans, alsa, scratch };
+    SimApp::Rig rig { simulated, controllerBoard, leds, motor, fans, alsa, scratch };
     for (const auto* fault : options.faults)
     {
         fault->apply (rig);
         std::printf ("sim_app: fault: %s\n", fault->description);
     }
 
-    const auto started = std::chrono::steady_clock::now();
-    const int status = Vx::RunFrameworkApp (&SimShell::create);
-    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
+    // A soak runs the application again and again in this process on the
+    // same device: each run's results are the first's, and the resident
+    // memory after each run is printed.
+    const auto soakStarted = std::chrono::steady_clock::now();
+    std::string firstResults;
+    int status = 0;
+    int soakFailure = 0;
+    for (int run = 1; run <= options.repeat; ++run)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        photographerFailure = 0;
+        status = Vx::RunFrameworkApp (&SimShell::create);
+        const auto ran = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
+        std::printf ("sim_app: the application ran %lld ms and ended with status %d\n", (long long) ran.count(), status);
+        if (status != 0 || photographerFailure != 0 || options.repeat == 1)
+            break;
+
+        const std::string results = options.folder.getChildFile ("results.txt").loadFileAsString().toStdString();
+        if (run == 1)
+            firstResults = results;
+        else if (results != firstResults)
+        {
+            std::fprintf (stderr, "sim_app: run %d's results differ from the first run's\n", run);
+            soakFailure = 5;
+            break;
+        }
+        std::printf ("sim_app: run %d of %d: resident %ld kB, heap in use %ld kB\n", run, options.repeat, residentKiB(), heapInUseKiB());
+        std::fflush (stdout);
+        if (std::chrono::steady_clock::now() - soakStarted > std::chrono::minutes (options.minutes))
+        {
+            std::printf ("sim_app: the soak stops after run %d: its %d minutes are up\n", run, options.minutes);
+            break;
+        }
+    }
 
     simulated.uninstall();
     device = nullptr;
     board = nullptr;
 
     saveRecording (alsa, options.folder.getChildFile (kRecordingFile));
+    saveLitLeds (leds, options.folder.getChildFile (kLitLedsFile));
 
-    std::printf ("sim_app: the application ran %lld ms and ended with status %d\n", (long long) ran.count(), status);
     std::printf ("sim_app: the shell tools it ran are listed in %s\n", (scratch / "tools" / "calls").c_str());
-    return photographerFailure != 0 ? photographerFailure : status;
+    return photographerFailure != 0 ? photographerFailure : soakFailure != 0 ? soakFailure
+                                                                             : status;
 }

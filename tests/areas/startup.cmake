@@ -16,6 +16,7 @@ vx_add_test(simapp
   SOURCES
     sim/app/SimAppTest.cpp
     sim/app/SystemRunTest.cpp
+    sim/app/UiRunTest.cpp
   LIBS VxJuce VxTestDBusSupport)
 if(TARGET test_simapp)
   add_dependencies(test_simapp sim_app)

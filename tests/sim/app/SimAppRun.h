@@ -36,9 +36,11 @@ struct ScriptedRun
     juce::File Picture(const juce::String& name) const { return folder.getChildFile(name + ".png"); }
 };
 
-/** Runs the script (a path, or a name in sim/scripts) with the faults; a
-    skipped test's reason in why when no system bus can be started. */
-inline ScriptedRun RunScript(const juce::String& script, const juce::StringArray& faults, std::string& why)
+/** Runs the script (a path, or a name in sim/scripts) with the faults and
+    any further options of sim_app; a skipped test's reason in why when no
+    system bus can be started. */
+inline ScriptedRun RunScript(const juce::String& script, const juce::StringArray& faults, std::string& why,
+                             const juce::StringArray& extra = {})
 {
     ScriptedRun run;
     if (!PrivateSystemBus::Start(why))
@@ -57,12 +59,13 @@ inline ScriptedRun RunScript(const juce::String& script, const juce::StringArray
         juce::StringArray{run.folder.getFullPathName(), "--resources", VX_SOURCE_DIR "/Resources", "--script", path});
     for (const auto& fault : faults)
         command.addArray(juce::StringArray{"--fault", fault});
+    command.addArray(extra);
 
     juce::ChildProcess app;
     if (app.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
         run.output = app.readAllProcessOutput();
-        app.waitForProcessToFinish(30000);
+        app.waitForProcessToFinish(60000);
         run.status = app.getExitCode();
     }
     PrivateSystemBus::Stop();

@@ -230,6 +230,21 @@ TEST(SimApp, AScriptedMemoryRunPassesAndTheSystemPageMovesOn)
     EXPECT_TRUE(run.output.contains("the script's times 7000 ms")) << run.output;
 }
 
+// A soak's machinery: the run three times in one process, each with the first
+// run's results (a run with other results would end the soak with status 5),
+// the resident memory printed after each.
+TEST(SimApp, RepeatedRunsInOneProcessKeepTheirResults)
+{
+    std::string why;
+    const VxTest::ScriptedRun run = VxTest::RunScript("memory-run.script", {}, why, {"--repeat", "3"});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(run.status, 0u) << run.output;
+    for (const char* line : {"run 1 of 3: resident ", "run 2 of 3: resident ", "run 3 of 3: resident "})
+        EXPECT_TRUE(run.output.contains(line)) << line << "\n" << run.output;
+    EXPECT_EQ(run.results.at("viewDevice/system/memoryTest"), "passed");
+}
+
 // An unknown fault stops the simulator before the application runs, naming
 // the faults it knows.
 TEST(SimApp, AnUnknownFaultIsRefusedWithTheKnownOnes)
