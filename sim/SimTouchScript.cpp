@@ -2,6 +2,7 @@
 
 #include "sim/SimControllerBoard.h"
 #include "sim/SimInput.h"
+#include "sim/SimulatedDevice.h"
 
 #include <linux/input-event-codes.h>
 
@@ -127,6 +128,8 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
     };
     bool unplugged = false;
     int unplugLine = 0;
+    bool supplyOff = false;
+    int supplyOffLine = 0;
 
     while (std::getline (lines, line))
     {
@@ -251,6 +254,19 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
             unplugged = step.kind == TouchStep::Kind::unplug;
             unplugLine = number;
         }
+        else if (kind == "supply")
+        {
+            arguments = 1;
+            if (w.size() < 3 || (w[2] != "on" && w[2] != "off"))
+                return fail (error, number, "supply needs on or off");
+            step.kind = w[2] == "off" ? TouchStep::Kind::supplyOff : TouchStep::Kind::supplyOn;
+            if (step.kind == TouchStep::Kind::supplyOff && supplyOff)
+                return fail (error, number, "the supply is pulled out already (line " + std::to_string (supplyOffLine) + ")");
+            if (step.kind == TouchStep::Kind::supplyOn && ! supplyOff)
+                return fail (error, number, "the supply is plugged in already");
+            supplyOff = step.kind == TouchStep::Kind::supplyOff;
+            supplyOffLine = number;
+        }
         else if (kind == "shot")
         {
             step.kind = TouchStep::Kind::shot;
@@ -269,7 +285,7 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
         }
         else
         {
-            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot)");
+            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply)");
         }
 
         if (w.size() != 2 + arguments)
@@ -285,6 +301,16 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
     steps = std::move (parsed);
     error.clear();
     return true;
+}
+
+bool TouchScript::replay (SimulatedDevice& device, SimControllerBoard& board, const TouchStep& step)
+{
+    if (step.kind == TouchStep::Kind::supplyOff || step.kind == TouchStep::Kind::supplyOn)
+    {
+        device.setExternalPower (step.kind == TouchStep::Kind::supplyOn);
+        return true;
+    }
+    return replay (device.input, board, step);
 }
 
 bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const TouchStep& step)
@@ -325,6 +351,10 @@ bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const Touc
             break;
         case TouchStep::Kind::shot:
             break;
+        case TouchStep::Kind::supplyOff:
+        case TouchStep::Kind::supplyOn:
+            // The supply is the device's, not the panel's or the board's.
+            return false;
     }
     return true;
 }

@@ -19,6 +19,9 @@
 //                        or more whole MIDI messages, e.g. "90 0F 7F"
 //   <ms> unplug          the board is unplugged
 //   <ms> plug            the board is plugged in again
+//   <ms> supply off      the device's power supply is pulled out: its backup
+//                        capacitor alone holds the device up
+//   <ms> supply on       the power supply is plugged in again
 //   <ms> shot <name>     nothing: the step's picture is also saved as <name>.png
 //                        (lower-case letters, digits and '-'; each name once)
 //
@@ -27,7 +30,9 @@
 // lines starting with "#" are skipped.  A point off the screen, a move or up
 // without its finger down, a second down of a finger or a tap while one is down, a finger still down at the end, bytes
 // that are not whole messages, and a board step that the board's state rules
-// out (midi or unplug while unplugged, plug while plugged in) are refused like
+// out (midi or unplug while unplugged, plug while plugged in), and a supply
+// step that the supply's state rules out (the supply is plugged in at the
+// start) are refused like
 // any unreadable line: with the line's number.
 
 #include <cstdint>
@@ -37,6 +42,7 @@
 namespace Sim
 {
 
+class SimulatedDevice;
 class SimInput;
 class SimControllerBoard;
 
@@ -54,7 +60,9 @@ struct TouchStep
         midi,
         unplug,
         plug,
-        shot
+        shot,
+        supplyOff,
+        supplyOn
     };
 
     uint32_t time = 0;
@@ -83,8 +91,11 @@ struct TouchScript
 
     /** Sends the step to the device panel's touch screen (its raw units are
         the portrait panel's pixels: the operator's point (x, y) is the middle
-        of the pixel in column y of line 1279 - x), keyboard or controller
-        board; false when the board could not send the bytes. */
+        of the pixel in column y of line 1279 - x), keyboard, controller
+        board or power supply; false when the board could not send the bytes. */
+    static bool replay (SimulatedDevice& device, SimControllerBoard& board, const TouchStep& step);
+    /** The same for a panel and keyboard alone: false for a supply step,
+        which needs the device. */
     static bool replay (SimInput& input, SimControllerBoard& board, const TouchStep& step);
 };
 

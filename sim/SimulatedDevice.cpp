@@ -210,6 +210,12 @@ void SimulatedDevice::writeSystemFile (const juce::String& absolutePath, const v
     stream.write (data, size);
 }
 
+void SimulatedDevice::setExternalPower (bool connected)
+{
+    const auto reading = juce::String (connected ? backupCapacitorCharged : backupCapacitorBridging) + "\n";
+    writeSystemFile ("/sys/bus/iio/devices/iio:device0/in_voltage0_raw", reading.toRawUTF8(), (size_t) reading.getNumBytesAsUTF8());
+}
+
 void SimulatedDevice::setDeviceTreeCell (const juce::String& property, uint32_t value)
 {
     const uint8_t cell[] = { (uint8_t) (value >> 24), (uint8_t) (value >> 16), (uint8_t) (value >> 8), (uint8_t) value };

@@ -74,12 +74,19 @@ public:
     /** Connects or disconnects an output and tells udev. */
     void plug (uint32_t connectorId, bool connected);
 
-    std::vector<uint32_t> getCrtcs() const      { return crtcs; }
+    std::vector<uint32_t> getCrtcs() const { return crtcs; }
 
     /** The system tree's root, and a file in it by its absolute system path. */
-    const juce::File& getRoot() const noexcept  { return root; }
+    const juce::File& getRoot() const noexcept { return root; }
     juce::File getSystemFile (const juce::String& absolutePath) const;
     void writeSystemFile (const juce::String& absolutePath, const void* data, size_t size);
+
+    /** The power supply plugged in (the backup capacitor charged, its voltage
+        reading near full scale) or pulled out (the capacitor holding the
+        device up, its reading well below): the reading's file in the tree. */
+    void setExternalPower (bool connected);
+    static constexpr int backupCapacitorCharged = 650;
+    static constexpr int backupCapacitorBridging = 380;
 
     /** A device-tree property of the base node: a 32-bit big-endian cell, or
         the compatible list (its strings each end with a NUL). */

@@ -2,6 +2,7 @@
 
 #include "sim/SimBoardLeds.h"
 #include "sim/SimControllerBoard.h"
+#include "sim/SimFanController.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/SimPlatterMotor.h"
 #include "sim/app/SimAppDevice.h"
@@ -16,6 +17,14 @@ namespace
     const Fault kFaults[] = {
         { "board-unplugged", "the controller board is not plugged in", [] (Rig& rig)
           { rig.board.unplug(); } },
+        { "fan-silent", "the fan controller does not answer", [] (Rig& rig)
+          {
+              Sim::SimFanController::Faults silent;
+              silent.silent = true;
+              rig.fans.setFaults (silent);
+          } },
+        { "ram-mismatch", "a RAM cell does not hold its value: bit 0 of a byte is stuck at 0", [] (Rig& rig)
+          { rig.device.deviceCalls.setStuckBit (1000, 0, false); } },
         { "led-dead-channel", "one LED channel of the controller board is dead: the USB LED never lights", [] (Rig& rig)
           { rig.leds.killNoteLed (0x2d); } },
         { "touch-corner", "the touch panel never reports its bottom right corner (from 1080, 600 on)", [] (Rig& rig)

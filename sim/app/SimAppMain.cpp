@@ -39,7 +39,10 @@
 // playback stream), unless it played nothing.  The controller board's LEDs
 // take what the application sends them; the note LEDs that lit are listed
 // beside the pictures (board-leds.txt, a line "note <number>" each).  The
-// real-time clock runs from the simulator's start.
+// real-time clock runs from the simulator's start.  The power supply is
+// plugged in (a script pulls it out and back), the status page's clocks and
+// temperatures have values, and the Ethernet interface has the address its
+// driver made up (ifconfig sets another as the real one does).
 //
 // The simulator sets the environment of the libraries below the application
 // (PATH for the shell tools, ALSA_CONFIG_PATH); a system bus for libdbus is
@@ -229,7 +232,7 @@ private:
                 const auto& step = options.script[(size_t) taken - 1];
                 if (now - firstShot < step.time)
                     return;
-                if (! Sim::TouchScript::replay (device->input, *board, step))
+                if (! Sim::TouchScript::replay (*device, *board, step))
                 {
                     std::fprintf (stderr, "sim_app: line %d: the board could not send the bytes\n", step.line);
                     return finish (4, "a script's step failed");
@@ -437,6 +440,43 @@ void writeSystemTree (Sim::SimulatedDevice& simulated, const fs::path& scratch)
         simulated.writeSystemFile (folder + "/soft", "1\n", 2);
         simulated.writeSystemFile (folder + "/name", radio, std::strlen (radio));
     }
+}
+
+/** What the system pages meet on a good unit that has not been through the
+    line yet: the power supply plugged in, and the Ethernet interface with the
+    address its driver made up, which ifconfig sets as the real one does
+    (its scenario answer writes the interface's address file). */
+void writeSystemPageFiles (Sim::SimulatedDevice& simulated, const fs::path& scratch)
+{
+    simulated.setExternalPower (true);
+
+    // What the status page shows: the memory and graphics clocks, the two
+    // thermal zones (millidegrees) and each core's clock (kHz); a core's load
+    // needs counters that move, which the tree's files do not.
+    const std::pair<const char*, const char*> status[] = {
+        { "/sys/kernel/debug/clk/ddrphy/clk_rate", "786000000\n" },
+        { "/sys/class/devfreq/ffa30000.gpu/cur_freq", "400000000\n" },
+        { "/sys/class/thermal/thermal_zone1/temp", "41250\n" },
+        { "/sys/class/thermal/thermal_zone2/temp", "43125\n" },
+        { "/sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "1416000\n" },
+        { "/sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq", "1416000\n" },
+        { "/sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq", "1416000\n" },
+        { "/sys/devices/system/cpu/cpu3/cpufreq/scaling_cur_freq", "1416000\n" },
+    };
+    for (const auto& [path, value] : status)
+        simulated.writeSystemFile (path, value, std::strlen (value));
+
+    const std::string address = "/sys/class/net/eth0/address";
+    const std::string madeUp = "02:4b:56:00:00:01\n";
+    simulated.writeSystemFile (address, madeUp.data(), madeUp.size());
+
+    const auto addressFile = simulated.getSystemFile (address).getFullPathName().toStdString();
+    const auto ifconfig = scratch / "tools/scenario/ifconfig";
+    std::string text = "#!/bin/sh\n# ifconfig eth0 hw ether <address>: the interface takes the address\n";
+    text += "if [ \"$1\" = eth0 ] && [ \"$2\" = hw ] && [ \"$3\" = ether ] && [ $# -eq 4 ]; then\n";
+    text += "    echo \"$4\" > '" + addressFile + "'\nfi\n";
+    std::ofstream (ifconfig) << text;
+    fs::permissions (ifconfig, fs::perms::owner_all, fs::perm_options::add);
 }
 
 /** The device's own sound card as ALSA describes it: four outputs and a
@@ -673,6 +713,7 @@ int main (int argc, char* argv[])
     simulated.deviceCalls.rtcRunning = true;
     simulated.install();
     writeSystemTree (simulated, scratch);
+    writeSystemPageFiles (simulated, scratch);
     fans.linkInto (simulated.getRoot().getFullPathName().toStdString());
     device = &simulated;
 

@@ -15,6 +15,7 @@ endif()
 vx_add_test(simapp
   SOURCES
     sim/app/SimAppTest.cpp
+    sim/app/SystemRunTest.cpp
     sim/app/UiRunTest.cpp
     sim/app/DeviceRunTest.cpp
   LIBS VxJuce VxTestDBusSupport)

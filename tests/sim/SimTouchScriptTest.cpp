@@ -6,6 +6,7 @@
 #include "sim/SimControllerBoard.h"
 #include "sim/SimInput.h"
 #include "sim/SimSequencer.h"
+#include "sim/SimulatedDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,14 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
                              "700 plug\n"
                              "800 midi F0 7E 7F 06 01 F7 c0 05 FE\n"
                              "+0 shot ui-page-2\n"
-                             "+150 tap 1 1\n";
+                             "+150 tap 1 1\n"
+                             "+10 supply off\n"
+                             "+10 supply on\n";
     std::vector<TouchStep> steps;
     std::string error = "left over";
     ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
     EXPECT_TRUE(error.empty());
-    ASSERT_EQ(steps.size(), 12u);
+    ASSERT_EQ(steps.size(), 14u);
     using Bytes = std::vector<uint8_t>;
     const struct
     {
@@ -64,7 +67,9 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
                     {700, Kind::plug, 0, 0, 0, 11, {}},
                     {800, Kind::midi, 0, 0, 0, 12, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0xC0, 0x05, 0xFE}},
                     {800, Kind::shot, 0, 0, 0, 13, {}, "ui-page-2"},
-                    {950, Kind::tap, 1, 1, 0, 14, {}}};
+                    {950, Kind::tap, 1, 1, 0, 14, {}},
+                    {960, Kind::supplyOff, 0, 0, 0, 15, {}},
+                    {970, Kind::supplyOn, 0, 0, 0, 16, {}}};
     for (size_t i = 0; i < steps.size(); ++i)
     {
         SCOPED_TRACE(i);
@@ -91,7 +96,7 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"99999999999 tap 1 2\n", "line 1: \"99999999999\" is no time in ms"},
         {"10 tap 1 2\n5 tap 1 2\n", "line 2: the time goes back"},
         {"10\n", "line 1: no step after the time"},
-        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug, shot)"},
+        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply)"},
         {"+ tap 1 2\n", "line 1: \"+\" is no time in ms"},
         {"+-5 tap 1 2\n", "line 1: \"+-5\" is no time in ms"},
         {"4294967295 tap 1 2\n+1 tap 1 2\n", "line 2: \"+1\" is no time in ms"},
@@ -134,6 +139,11 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"10 unplug\n20 unplug\n", "line 2: the board is unplugged already (line 1)"},
         {"10 plug\n", "line 1: the board is plugged in already"},
         {"10 unplug 1\n", "line 1: \"1\" is one word too many"},
+        {"10 supply\n", "line 1: supply needs on or off"},
+        {"10 supply down\n", "line 1: supply needs on or off"},
+        {"10 supply on\n", "line 1: the supply is plugged in already"},
+        {"10 supply off\n20 supply off\n", "line 2: the supply is pulled out already (line 1)"},
+        {"10 supply off now\n", "line 1: \"now\" is one word too many"},
         {"10 down 1 2 finger 10\n", "line 1: \"10\" is no finger (0 to 9)"},
         {"10 down 1 2 finger\n", "line 1: \"finger\" is one word too many"},
         {"10 tap 1 2 finger 1\n", "line 1: \"finger\" is one word too many"},
@@ -152,6 +162,27 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_EQ(steps.size(), 1u) << "the steps are left as they were";
     }
+}
+
+TEST(TouchScript, TheSupplyStepsMoveTheBackupCapacitorsReading)
+{
+    Sim::SimSequencer sequencer;
+    Sim::SimControllerBoard board(sequencer, "Control Surface");
+    Sim::SimulatedDevice device;
+    std::vector<TouchStep> steps;
+    std::string error;
+    ASSERT_TRUE(TouchScript::parse("0 supply off\n10 supply on\n", steps, error)) << error;
+    const auto reading = [&device] {
+        return device.getSystemFile("/sys/bus/iio/devices/iio:device0/in_voltage0_raw").loadFileAsString().trim();
+    };
+
+    // The page takes 70 % of the full scale 670 as the supply plugged in.
+    ASSERT_TRUE(TouchScript::replay(device, board, steps[0]));
+    EXPECT_GT(reading().getIntValue(), 0) << reading();
+    EXPECT_LT(reading().getIntValue(), 469) << reading();
+    ASSERT_TRUE(TouchScript::replay(device, board, steps[1]));
+    EXPECT_GE(reading().getIntValue(), 469) << reading();
+    EXPECT_LE(reading().getIntValue(), 670) << reading();
 }
 
 TEST(TouchScript, SeveralFingersAreDownAtOnceEachOnItsOwnSlot)
@@ -254,8 +285,8 @@ TEST(TouchScript, TheSimulatorsScriptsAreReadable)
     EXPECT_EQ(steps[2].bytes, (std::vector<uint8_t>{0x90, 0x0F, 0x7F}));
     EXPECT_EQ(steps[3].bytes, (std::vector<uint8_t>{0x80, 0x0F, 0x00}));
 
-    for (const char* name :
-         {"memory-run.script", "faders.script", "encoders.script", "platter.script", "run-ui.script"})
+    for (const char* name : {"memory-run.script", "faders.script", "encoders.script", "platter.script", "run-ui.script",
+                             "run-system.script"})
         EXPECT_TRUE(TouchScript::parse(ReadScript(name), steps, error)) << name << ": " << error;
 }
 } // namespace
