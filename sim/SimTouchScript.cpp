@@ -7,6 +7,8 @@
 #include <linux/input-event-codes.h>
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace Sim
@@ -112,11 +114,16 @@ namespace
 
 bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps, std::string& error)
 {
+    return parse (text, 0, steps, error);
+}
+
+bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vector<TouchStep>& steps, std::string& error)
+{
     std::vector<TouchStep> parsed;
     std::istringstream lines (text);
     std::string line;
     int number = 0;
-    uint32_t lastTime = 0;
+    uint32_t lastTime = startTime;
     // The line each finger went down on; 0 while it is up.
     int downLines[TouchStep::maxFingers] {};
     const auto anyDown = [&downLines]() -> int
@@ -301,6 +308,93 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
     steps = std::move (parsed);
     error.clear();
     return true;
+}
+
+bool TouchScript::parseFile (const std::string& path, std::vector<TouchStep>& steps, std::string& error)
+{
+    std::vector<TouchStep> all;
+    if (! parseFile (path, 0, 0, all, error))
+        return false;
+
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (all[i].kind == TouchStep::Kind::shot && all[j].kind == TouchStep::Kind::shot && all[i].name == all[j].name)
+            {
+                error = path + ": the picture \"" + all[i].name + "\" is named twice";
+                return false;
+            }
+
+    steps = std::move (all);
+    error.clear();
+    return true;
+}
+
+bool TouchScript::parseFile (const std::string& path, int depth, uint32_t startTime, std::vector<TouchStep>& steps, std::string& error)
+{
+    std::ifstream file (path);
+    std::stringstream content;
+    content << file.rdbuf();
+    if (! file)
+    {
+        error = path + ": cannot be read";
+        return false;
+    }
+
+    // The lines between includes are read as a script of their own, the
+    // others blanked so that the line numbers stay the file's.
+    std::istringstream lines (content.str());
+    std::string chunk, blanks;
+    uint32_t lastTime = startTime;
+    int number = 0;
+
+    const auto readChunk = [&]() -> bool
+    {
+        std::vector<TouchStep> parsed;
+        std::string why;
+        if (! parse (chunk, lastTime, parsed, why))
+        {
+            error = path + ": " + why;
+            return false;
+        }
+        if (! parsed.empty())
+            lastTime = parsed.back().time;
+        steps.insert (steps.end(), parsed.begin(), parsed.end());
+        return true;
+    };
+
+    for (std::string line; std::getline (lines, line);)
+    {
+        ++number;
+        std::istringstream words (line);
+        std::string first, name, extra;
+        words >> first >> name >> extra;
+        if (first != "include")
+        {
+            chunk += line + "\n";
+            blanks += "\n";
+            continue;
+        }
+        if (name.empty() || ! extra.empty())
+        {
+            error = path + ": line " + std::to_string (number) + ": include needs one script's file name";
+            return false;
+        }
+        if (depth >= 8)
+        {
+            error = path + ": line " + std::to_string (number) + ": scripts included more than 8 deep";
+            return false;
+        }
+        if (! readChunk())
+            return false;
+        const std::filesystem::path included = std::filesystem::path (path).parent_path() / name;
+        if (! parseFile (included.string(), depth + 1, lastTime, steps, error))
+            return false;
+        if (! steps.empty())
+            lastTime = steps.back().time;
+        blanks += "\n";
+        chunk = blanks;
+    }
+    return readChunk();
 }
 
 bool TouchScript::replay (SimulatedDevice& device, SimControllerBoard& board, const TouchStep& step)

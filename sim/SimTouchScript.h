@@ -89,6 +89,14 @@ struct TouchScript
         steps) for the first line it cannot take. */
     static bool parse (const std::string& text, std::vector<TouchStep>& steps, std::string& error);
 
+    /** The steps of the script file, with the steps of the files its
+        "include <file>" lines name (beside it; their times count on from
+        the step before the include, and each starts and ends with every
+        finger lifted and the board plugged in) in their places; false with
+        "<file>: line <n>: <why>" in error for the first line it cannot take
+        (or a picture's name used twice over the files). */
+    static bool parseFile (const std::string& path, std::vector<TouchStep>& steps, std::string& error);
+
     /** Sends the step to the device panel's touch screen (its raw units are
         the portrait panel's pixels: the operator's point (x, y) is the middle
         of the pixel in column y of line 1279 - x), keyboard, controller
@@ -97,6 +105,10 @@ struct TouchScript
     /** The same for a panel and keyboard alone: false for a supply step,
         which needs the device. */
     static bool replay (SimInput& input, SimControllerBoard& board, const TouchStep& step);
+
+private:
+    static bool parse (const std::string& text, uint32_t startTime, std::vector<TouchStep>& steps, std::string& error);
+    static bool parseFile (const std::string& path, int depth, uint32_t startTime, std::vector<TouchStep>& steps, std::string& error);
 };
 
 } // namespace Sim

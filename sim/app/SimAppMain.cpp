@@ -239,7 +239,7 @@ private:
                 }
                 stepPending = true;
                 stepSent = now;
-                late += now - (firstShot + step.time);
+                latest = std::max (latest, now - (firstShot + step.time));
                 return;
             }
             if (now - stepSent < settleMs)
@@ -294,8 +294,8 @@ private:
 
     /** The run from the start to the last picture: the start-up, the script's
         own times, and what the application and the pictures added to them
-        (steps sent late because the panel was still busy, and the wait for
-        the last picture). */
+        (the wait for the last step's picture; a step sent late because the
+        panel was still busy makes up its delay in the script's next pause). */
     void reportTiming() const
     {
         const juce::uint32 total = lastShot - startTime;
@@ -303,13 +303,13 @@ private:
         const juce::uint32 scripted = options.script.back().time;
         const juce::uint32 added = total - startUp - scripted;
         std::printf ("sim_app: the run took %u ms: start-up %u ms, the script's times %u ms, added %u ms "
-                     "(%.2f %% of the run; steps sent late by %u ms in all)\n",
+                     "(%.2f %% of the run; the latest step was sent %u ms after its time)\n",
                      (unsigned) total,
                      (unsigned) startUp,
                      (unsigned) scripted,
                      (unsigned) added,
                      total > 0 ? 100.0 * added / total : 0.0,
-                     (unsigned) late);
+                     (unsigned) latest);
     }
 
     /** The framebuffer's portrait memory turned back to the landscape view, as
@@ -366,7 +366,7 @@ private:
     juce::uint32 lastShot = 0;
     juce::uint32 firstShot = 0;
     juce::uint32 stepSent = 0;
-    juce::uint32 late = 0;
+    juce::uint32 latest = 0;
     bool stepPending = false;
     int taken = 0;
     int failure = 0;
@@ -617,13 +617,10 @@ bool parse (int argc, char* argv[])
 
         if (name == "--script")
         {
-            std::ifstream file (argv[i + 1]);
-            std::stringstream text;
-            text << file.rdbuf();
             std::string error;
-            if (! file || ! Sim::TouchScript::parse (text.str(), options.script, error))
+            if (! Sim::TouchScript::parseFile (argv[i + 1], options.script, error))
             {
-                std::fprintf (stderr, "sim_app: %s: %s\n", argv[i + 1], file ? error.c_str() : "cannot be read");
+                std::fprintf (stderr, "sim_app: %s\n", error.c_str());
                 return false;
             }
             options.scripted = true;

@@ -12,8 +12,11 @@
 
 #include <libinput.h>
 #include <linux/input-event-codes.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -288,5 +291,64 @@ TEST(TouchScript, TheSimulatorsScriptsAreReadable)
     for (const char* name : {"memory-run.script", "faders.script", "encoders.script", "platter.script", "run-ui.script",
                              "run-system.script"})
         EXPECT_TRUE(TouchScript::parse(ReadScript(name), steps, error)) << name << ": " << error;
+
+    // The whole run: the tabs' fragments and the end, one after the other.
+    ASSERT_TRUE(TouchScript::parseFile(VX_SOURCE_DIR "/sim/scripts/production-run.script", steps, error)) << error;
+    std::vector<TouchStep> fragment;
+    ASSERT_TRUE(TouchScript::parse(ReadScript("run-ui.script"), fragment, error)) << error;
+    ASSERT_GT(steps.size(), fragment.size());
+    EXPECT_EQ(steps[fragment.size() - 1].time, fragment.back().time);
+    EXPECT_EQ(steps.back().name, "shutdown-done");
+}
+
+// Script files that include others: the included steps in their places, their
+// times counting on from the step before; what is wrong named by file and line.
+TEST(TouchScript, IncludedScriptsTakeTheirPlaceAndTime)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("touch-script-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const auto write = [&folder](const char* name, const char* text) {
+        std::ofstream(folder / name) << text;
+        return (folder / name).string();
+    };
+    write("part.script", "+100 tap 1 1\n+50 shot part\n");
+    const std::string whole = write("whole.script", "500 tap 2 2\ninclude part.script\n+10 tap 3 3\n"
+                                                    "include part2.script\n");
+    write("part2.script", "# another part\n+5 key enter\n");
+    std::vector<TouchStep> steps;
+    std::string error;
+    ASSERT_TRUE(TouchScript::parseFile(whole, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 5u);
+    const uint32_t times[] = {500, 600, 650, 660, 665};
+    const int lines[] = {1, 1, 2, 3, 2};
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        EXPECT_EQ(steps[i].time, times[i]) << i;
+        EXPECT_EQ(steps[i].line, lines[i]) << i;
+    }
+
+    const struct
+    {
+        const char* text;
+        const char* error; // after the folder
+    } cases[] = {
+        {"10 tap 1 1\ninclude\n", "/bad.script: line 2: include needs one script's file name"},
+        {"include part.script now\n", "/bad.script: line 1: include needs one script's file name"},
+        {"include missing.script\n", "/missing.script: cannot be read"},
+        {"10 tap 1 1\ninclude bad.script\n", "/bad.script: line 2: scripts included more than 8 deep"},
+        {"include part.script\n10 tap 1 1\n", "/bad.script: line 2: the time goes back"},
+        {"10 tap 1 1\n20 tap 1300 1\n", "/bad.script: line 2: (1300, 1) is off the 1280 x 800 screen"},
+        {"include part.script\ninclude part.script\n", "/bad.script: the picture \"part\" is named twice"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string bad = write("bad.script", c.text);
+        std::vector<TouchStep> kept{TouchStep{}};
+        EXPECT_FALSE(TouchScript::parseFile(bad, kept, error)) << c.text;
+        EXPECT_EQ(error, folder.string() + c.error) << c.text;
+        EXPECT_EQ(kept.size(), 1u) << "the steps are left as they were";
+    }
+    fs::remove_all(folder);
 }
 } // namespace
