@@ -3,8 +3,8 @@
 // The simulated device's storage, network, USB hub and radios as a good unit
 // shows them to the application's storage, I/O and memory tests: system
 // files and device nodes in the device's tree, the USB hub on its I2C bus,
-// shell tools answering from the run's scenario folder, and the Bluetooth
-// controller on the mock BlueZ of the caller's system bus.  The faults of
+// shell tools answering from the run's scenario folder, the parts' versions,
+// and the Bluetooth controller on the mock BlueZ of the caller's system bus.  The faults of
 // sim/app/SimAppFaults.cpp take parts of it away afterwards.
 
 #include "sim/app/SimAppRig.h"

@@ -57,6 +57,52 @@ TEST(SimTools, LsIsTheRealOneUnlessTheScenarioAnswers)
     EXPECT_EQ(tools.Calls()[0][0], "ls");
 }
 
+// cat and uname -r read the simulated device's tree when VX_SIM_ROOT names it
+// (patterns expanded there, never the machine's files in its place), and are
+// the machine's own tools otherwise.
+TEST(SimTools, CatAndUnameReadTheSimulatedTreeWhenTheSimulatorNamesIt)
+{
+    VxTest::ScopedSimTools tools;
+    const std::string tree = tools.GetScratchDirectory() + "/tree";
+    const std::string mmc = tree + "/sys/devices/platform/ff0d0000.dwmmc/mmc_host/mmc0/mmc0:0001/mmc0:0001:1";
+    ASSERT_EQ(Shell("mkdir -p '" + mmc + "' '" + tree + "/sys/devices/platform/ff9a0000.gpu' '" + tree +
+                    "/proc/sys/kernel' && echo 0x4335 > '" + mmc + "/device' && echo 'Mali r1p0' > '" + tree +
+                    "/sys/devices/platform/ff9a0000.gpu/gpuinfo' && echo 4.4.194-vb05 > '" + tree +
+                    "/proc/sys/kernel/osrelease' && echo local > '" + tools.GetScratchDirectory() + "/local'")
+                  .second,
+              0);
+    const std::string simulated = "VX_SIM_ROOT='" + tree + "' ";
+
+    const struct
+    {
+        std::string command;
+        std::pair<std::string, int> expected;
+    } cases[] = {
+        {simulated + "cat /sys/devices/platform/ff9a0000.gpu/gpuinfo", {"Mali r1p0\n", 0}},
+        {simulated + "cat /sys/devices/platform/*gpu/gpuinfo", {"Mali r1p0\n", 0}},
+        {simulated + "cat /sys/devices/platform/ff0d0000.dwmmc/mmc_host/mmc*/mmc*\\:000*/mmc*\\:000*\\:1/device",
+         {"0x4335\n", 0}},
+        {simulated + "cat /proc/sys/kernel/osrelease /sys/devices/platform/*gpu/gpuinfo",
+         {"4.4.194-vb05\nMali r1p0\n", 0}},
+        {simulated + "uname -r", {"4.4.194-vb05\n", 0}},
+        {simulated + "uname -s", {"Linux\n", 0}},
+        // What the tree lacks is missing, though the machine has it.
+        {simulated + "cat /proc/version 2>/dev/null", {"", 1 << 8}},
+        {simulated + "cat /sys/devices/platform/*nothing/gpuinfo 2>/dev/null", {"", 1 << 8}},
+        // Other paths and standard input are read as they are.
+        {simulated + "cat '" + tools.GetScratchDirectory() + "/local'", {"local\n", 0}},
+        {"echo piped | " + simulated + "cat -", {"piped\n", 0}},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(Shell(each.command), each.expected) << each.command;
+
+    // Without the tree both are the machine's.
+    EXPECT_EQ(Shell("VX_SIM_ROOT= cat /proc/sys/kernel/osrelease"), Shell("VX_SIM_ROOT= uname -r"));
+    EXPECT_NE(Shell("VX_SIM_ROOT= uname -r").first, "4.4.194-vb05\n");
+    EXPECT_EQ(Shell("VX_SIM_ROOT= cat /proc/sys/kernel/osrelease").second, 0);
+    EXPECT_TRUE(tools.Calls().empty());
+}
+
 TEST(SimTools, TheBootLoadersToolsKeepTheirVariables)
 {
     VxTest::ScopedSimTools tools;
