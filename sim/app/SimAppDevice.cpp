@@ -179,9 +179,20 @@ namespace
                                    "    echo '    Production floor     wifi_001a2b3c4d5f_50726f64756374696f6e_managed_psk'\n"
                                    "fi\n");
 
+        // The interfaces with their addresses (the system information page's
+        // "ip addr"), and the Wi-Fi link alone.
         script (rig, "ip", "if [ \"$1 $2 $3\" = 'link show wlan0' ]; then\n"
                            "    echo '3: wlan0: <BROADCAST,MULTICAST,UP,LOWER_UP> mtu 1500 qdisc mq state UP mode DORMANT group default qlen 1000'\n"
                            "    echo '    link/ether 00:1a:2b:3c:4d:5f brd ff:ff:ff:ff:ff:ff'\n"
+                           "elif [ \"$*\" = addr ]; then\n"
+                           "    echo '1: lo: <LOOPBACK,UP,LOWER_UP> mtu 65536 qdisc noqueue state UNKNOWN group default qlen 1000'\n"
+                           "    echo '    inet 127.0.0.1/8 scope host lo'\n"
+                           "    echo '2: eth0: <BROADCAST,MULTICAST,UP,LOWER_UP> mtu 1500 qdisc mq state UP group default qlen 1000'\n"
+                           "    echo '    link/ether 00:1a:2b:3c:4d:5e brd ff:ff:ff:ff:ff:ff'\n"
+                           "    echo '    inet 192.168.1.50/24 brd 192.168.1.255 scope global eth0'\n"
+                           "    echo '3: wlan0: <BROADCAST,MULTICAST,UP,LOWER_UP> mtu 1500 qdisc mq state UP group default qlen 1000'\n"
+                           "    echo '    link/ether 00:1a:2b:3c:4d:5f brd ff:ff:ff:ff:ff:ff'\n"
+                           "    echo '    inet 192.168.1.51/24 brd 192.168.1.255 scope global wlan0'\n"
                            "fi\n");
     }
 
