@@ -139,9 +139,12 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
         step.line = number;
         uint64_t value = 0;
 
-        if (! readNumber (w[0], UINT32_MAX, value))
+        // "+<ms>" counts from the step before, so fragments can be put together.
+        const bool relative = w[0][0] == '+';
+        if (! readNumber (relative ? w[0].substr (1) : w[0], UINT32_MAX, value)
+            || (relative && value > UINT32_MAX - lastTime))
             return fail (error, number, "\"" + w[0] + "\" is no time in ms");
-        step.time = (uint32_t) value;
+        step.time = (uint32_t) (relative ? lastTime + value : value);
         if (step.time < lastTime)
             return fail (error, number, "the time goes back");
         if (w.size() < 2)
@@ -232,9 +235,25 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
             unplugged = step.kind == TouchStep::Kind::unplug;
             unplugLine = number;
         }
+        else if (kind == "shot")
+        {
+            step.kind = TouchStep::Kind::shot;
+            arguments = 1;
+            if (w.size() < 3)
+                return fail (error, number, "shot needs the picture's name");
+            step.name = w[2];
+            const bool named = step.name.size() <= 64
+                               && step.name.find_first_not_of ("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos
+                               && step.name[0] != '-' && step.name.rfind ("screen-", 0) != 0;
+            if (! named)
+                return fail (error, number, "\"" + step.name + "\" is no picture name (a-z, 0-9, '-'; not screen-)");
+            for (const auto& earlier : parsed)
+                if (earlier.kind == TouchStep::Kind::shot && earlier.name == step.name)
+                    return fail (error, number, "the picture \"" + step.name + "\" is named already (line " + std::to_string (earlier.line) + ")");
+        }
         else
         {
-            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug)");
+            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot)");
         }
 
         if (w.size() != 2 + arguments)
@@ -287,6 +306,8 @@ bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const Touc
             break;
         case TouchStep::Kind::plug:
             board.plugIn();
+            break;
+        case TouchStep::Kind::shot:
             break;
     }
     return true;

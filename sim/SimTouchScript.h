@@ -16,8 +16,11 @@
 //                        or more whole MIDI messages, e.g. "90 0F 7F"
 //   <ms> unplug          the board is unplugged
 //   <ms> plug            the board is plugged in again
+//   <ms> shot <name>     nothing: the step's picture is also saved as <name>.png
+//                        (lower-case letters, digits and '-'; each name once)
 //
-// <ms> counts from the first picture and never goes back.  Empty lines and
+// <ms> counts from the first picture and never goes back; +<ms> counts from
+// the step before (from the first picture for the first step).  Empty lines and
 // lines starting with "#" are skipped.  A point off the screen, a move or up
 // without a finger down, a second down, a finger still down at the end, bytes
 // that are not whole messages, and a board step that the board's state rules
@@ -45,7 +48,8 @@ struct TouchStep
         key,
         midi,
         unplug,
-        plug
+        plug,
+        shot
     };
 
     uint32_t time = 0;
@@ -55,6 +59,8 @@ struct TouchStep
     uint32_t keyCode = 0;
     // What the board sends for a midi step.
     std::vector<uint8_t> bytes;
+    // The picture's name for a shot step.
+    std::string name;
     // The script's line, for messages.
     int line = 0;
 };

@@ -4,16 +4,19 @@
 # MIDI ports with the controller board, device-control library, system files
 # and shell tools.  Writes what the screen shows as PNG files and prints where.
 #
-#   tools/run.sh [picture folder] [sim_app options: --shots <count> --interval <ms> --script <file>]
+#   tools/run.sh [picture folder] [sim_app options: --shots <count> --interval <ms> --script <file>
+#                                   --fault <name> --repeat <runs> --minutes <m>]
 #
 # A script replays timed touches and keys (the README's run section gives its format).
+# VX_PRESET=asan (or tsan) runs the sanitizers' build of the simulator instead of the optimised one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
 
-build="$root/build/release"
+preset=${VX_PRESET:-release}
+build="$root/build/$preset"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-[ -f "$build/build.ninja" ] || cmake --preset release -S "$root" >/dev/null
+[ -f "$build/build.ninja" ] || (cd "$root" && cmake --preset "$preset" >/dev/null)
 cmake --build "$build" -j4 --target sim_app
 
 pictures=${1:-$build/sim/screens}

@@ -6,7 +6,8 @@
 // as the operator does.
 //
 //   sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>]
-//           [--script <file>] [--power-key <shot>]
+//           [--script <file>] [--power-key <shot>] [--fault <name>] ...
+//           [--repeat <runs> [--minutes <m>]]
 //
 // The first picture is taken once the main window's first frame is on the
 // panel; further ones every interval.  With a script (sim/SimTouchScript.h:
@@ -14,7 +15,18 @@
 // controller board sends) each step is replayed through the simulated touch
 // panel, keyboard or controller board at its time after the first picture,
 // and a picture is saved after each step once the panel is still
-// (screen-<step>.png); the shot count and interval are not used then.
+// (screen-<step>.png, a shot step's also as <name>.png); the shot count and
+// interval are not used then.  After a script's last picture the results of
+// the application's test modules are written beside the pictures
+// (results.txt: a line "<path> <result>" for each named test module control,
+// in the control tree's order, its path the names of the test modules it
+// lies in and its own joined by '/'), and how long the run
+// took beyond the script's own times is printed.
+// With --repeat the application runs that many times in this process (a
+// soak; at most the minutes, 10 by default), each run with the same results
+// as the first (else exit status 5), the resident memory printed after each.
+// Each --fault plants one of a faulty unit's faults (sim/app/SimAppFaults.cpp)
+// before the application starts; an unknown name lists the known ones.
 // After the last picture, the simulator asks the application to exit as its
 // window's close button would.  With --power-key the device's power key is
 // pressed and released right after that picture (counted from 1); from then
@@ -36,7 +48,8 @@
 //
 // Exit status: the application's, else 1 bad arguments or an unreadable
 // script (its line's number printed), 2 no picture in time, 3 a picture not
-// saved, 4 a script's bytes the board could not send.
+// saved, 4 a script's bytes the board could not send, 5 a repeated run's results
+// unlike the first's.
 
 #include "JuceBackend/SystemPath.h"
 #include "JuceBackend/juce_linux_SequencerCalls.h"
@@ -53,6 +66,9 @@
 #include "sim/SimTouchScript.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/alsa/SimAlsa.h"
+#include "sim/app/SimAppFaults.h"
+#include "Panel/Engine/TestAppCommon/TestModule.h"
+#include "VxFramework/ControlBase/RootWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -68,6 +84,19 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VX_SIM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VX_SIM_SANITIZED 1
+#endif
+#endif
+#if VX_SIM_SANITIZED
+#include <sanitizer/allocator_interface.h>
+#endif
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -87,6 +116,9 @@ struct Options
     std::vector<Sim::TouchStep> script;
     bool scripted = false;
     int powerKeyAfterShot = 0;
+    std::vector<const SimApp::Fault*> faults;
+    int repeat = 1;
+    int minutes = 10;
 };
 
 // The device's sound card, and the file beside the pictures that holds what
@@ -103,6 +135,54 @@ Sim::SimulatedDevice* device = nullptr;
 Sim::SimControllerBoard* board = nullptr;
 uint32_t panel = 0;
 Options options;
+
+const char* resultName (Vx::ITestModule::TestResult result)
+{
+    switch (result)
+    {
+        case Vx::ITestModule::kUntested:
+            return "untested";
+        case Vx::ITestModule::kFailed:
+            return "failed";
+        case Vx::ITestModule::kPassed:
+            return "passed";
+        case Vx::ITestModule::kTesting:
+            return "testing";
+        case Vx::ITestModule::kInconclusive:
+            return "inconclusive";
+    }
+    return "unknown";
+}
+
+/** The named test modules below the control, in the tree's order, each
+    named by the test modules it lies in. */
+void collectResults (const Vx::RCPtr<Vx::LControl>& control, const std::string& path, std::string& lines)
+{
+    const auto& children = control->GetChildren();
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+    {
+        const Vx::RCPtr<Vx::LControl> child = children.GetAt (i, Vx::LControl::ChildControlList::kInsertionOrder);
+        const auto& name = child->GetName();
+        std::string childPath = path;
+        if (auto* module = dynamic_cast<Vx::ITestModule*> (child.Get()); module != nullptr && name.GetLength() > 0)
+        {
+            childPath += (path.empty() ? "" : "/") + std::string (name.GetCString(), (size_t) name.GetLength());
+            lines += childPath + " " + resultName (module->GetTestResult()) + "\n";
+        }
+        collectResults (child, childPath, lines);
+    }
+}
+
+/** results.txt beside the pictures; false when it could not be written. */
+bool saveResults (const juce::File& file)
+{
+    std::string lines;
+    if (auto* app = Vx::LFrameworkApp::GetApplication(); app != nullptr && app->GetRootWindows().GetCount() > 0)
+        if (const auto& window = app->GetRootWindow (0); window != nullptr)
+            if (const auto top = window->GetTopControl(); top != nullptr)
+                collectResults (top, {}, lines);
+    return file.replaceWithText (lines, false, false, "\n");
+}
 
 //==============================================================================
 /** Takes the pictures on the message thread, then asks for the exit. */
@@ -150,6 +230,7 @@ private:
                 }
                 stepPending = true;
                 stepSent = now;
+                late += now - (firstShot + step.time);
                 return;
             }
             if (now - stepSent < settleMs)
@@ -163,6 +244,13 @@ private:
         const auto file = options.folder.getChildFile ("screen-" + juce::String (taken) + ".png");
         if (! device->saveScreenAsPng (panel, file))
             return finish (3, "the picture could not be saved");
+        if (options.scripted && taken > 0 && options.script[(size_t) taken - 1].kind == Sim::TouchStep::Kind::shot)
+        {
+            const auto named = options.folder.getChildFile (juce::String (options.script[(size_t) taken - 1].name) + ".png");
+            if (! file.copyFileTo (named))
+                return finish (3, "the picture could not be saved");
+            std::printf ("sim_app: the page is in %s\n", named.getFullPathName().toRawUTF8());
+        }
 
         if (taken == 0)
             std::printf ("sim_app: the first picture was on the panel %u ms after the start\n",
@@ -184,7 +272,35 @@ private:
 
         const int wanted = options.scripted ? (int) options.script.size() + 1 : options.shots;
         if (++taken >= wanted)
+        {
+            if (options.scripted)
+            {
+                if (! saveResults (options.folder.getChildFile ("results.txt")))
+                    return finish (3, "the results could not be saved");
+                reportTiming();
+            }
             finish (0, nullptr);
+        }
+    }
+
+    /** The run from the start to the last picture: the start-up, the script's
+        own times, and what the application and the pictures added to them
+        (steps sent late because the panel was still busy, and the wait for
+        the last picture). */
+    void reportTiming() const
+    {
+        const juce::uint32 total = lastShot - startTime;
+        const juce::uint32 startUp = firstShot - startTime;
+        const juce::uint32 scripted = options.script.back().time;
+        const juce::uint32 added = total - startUp - scripted;
+        std::printf ("sim_app: the run took %u ms: start-up %u ms, the script's times %u ms, added %u ms "
+                     "(%.2f %% of the run; steps sent late by %u ms in all)\n",
+                     (unsigned) total,
+                     (unsigned) startUp,
+                     (unsigned) scripted,
+                     (unsigned) added,
+                     total > 0 ? 100.0 * added / total : 0.0,
+                     (unsigned) late);
     }
 
     /** The framebuffer's portrait memory turned back to the landscape view, as
@@ -241,6 +357,7 @@ private:
     juce::uint32 lastShot = 0;
     juce::uint32 firstShot = 0;
     juce::uint32 stepSent = 0;
+    juce::uint32 late = 0;
     bool stepPending = false;
     int taken = 0;
     int failure = 0;
@@ -397,6 +514,36 @@ void saveRecording (const Sim::SimAlsa& alsa, const juce::File& file)
         std::fprintf (stderr, "sim_app: the sound card's recording could not be saved in %s\n", file.getFullPathName().toRawUTF8());
 }
 
+/** The resident memory once the heap has given back what it holds free. */
+long residentKiB()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim (0);
+#endif
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return resident * (::sysconf (_SC_PAGESIZE) / 1024);
+}
+
+/** What the program holds allocated: the sanitizer's allocator's count in a
+    sanitizer's build, glibc's otherwise. */
+long heapInUseKiB()
+{
+#if VX_SIM_SANITIZED
+    return (long) (__sanitizer_get_current_allocated_bytes() / 1024);
+#elif defined(__GLIBC__)
+    const auto info = ::mallinfo2();
+    return (long) ((info.uordblks + info.hblkhd) / 1024);
+#else
+    return 0;
+#endif
+}
+
 bool parse (int argc, char* argv[])
 {
     if (argc < 2)
@@ -425,12 +572,28 @@ bool parse (int argc, char* argv[])
             }
             options.scripted = true;
         }
+        else if (name == "--fault")
+        {
+            const auto* fault = SimApp::findFault (argv[i + 1]);
+            if (fault == nullptr)
+            {
+                std::fprintf (stderr, "sim_app: no fault \"%s\"; the known ones:\n", argv[i + 1]);
+                for (const auto& known : SimApp::faults())
+                    std::fprintf (stderr, "  %-24s %s\n", known.name, known.description);
+                return false;
+            }
+            options.faults.push_back (fault);
+        }
         else if (name == "--resources")
             options.resources = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
         else if (name == "--shots" && value > 0)
             options.shots = value;
         else if (name == "--interval" && value > 0)
             options.interval = value;
+        else if (name == "--repeat" && value > 0)
+            options.repeat = value;
+        else if (name == "--minutes" && value > 0)
+            options.minutes = value;
         else if (name == "--power-key" && value > 0)
             options.powerKeyAfterShot = value;
         else
@@ -446,7 +609,7 @@ int main (int argc, char* argv[])
     if (! parse (argc, argv))
     {
         std::fprintf (stderr, "usage: sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>] "
-                              "[--script <file>] [--power-key <shot>]\n");
+                              "[--script <file>] [--power-key <shot>] [--fault <name>] ... [--repeat <runs> [--minutes <m>]]\n");
         return 1;
     }
 
@@ -496,9 +659,47 @@ int main (int argc, char* argv[])
     fans.linkInto (simulated.getRoot().getFullPathName().toStdString());
     device = &simulated;
 
-    const auto started = std::chrono::steady_clock::now();
-    const int status = Vx::RunFrameworkApp (&SimShell::create);
-    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
+    SimApp::Rig rig { simulated, controllerBoard, motor, fans, alsa, scratch };
+    for (const auto* fault : options.faults)
+    {
+        fault->apply (rig);
+        std::printf ("sim_app: fault: %s\n", fault->description);
+    }
+
+    // A soak runs the application again and again in this process on the
+    // same device: each run's results are the first's, and the resident
+    // memory after each run is printed.
+    const auto soakStarted = std::chrono::steady_clock::now();
+    std::string firstResults;
+    int status = 0;
+    int soakFailure = 0;
+    for (int run = 1; run <= options.repeat; ++run)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        photographerFailure = 0;
+        status = Vx::RunFrameworkApp (&SimShell::create);
+        const auto ran = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
+        std::printf ("sim_app: the application ran %lld ms and ended with status %d\n", (long long) ran.count(), status);
+        if (status != 0 || photographerFailure != 0 || options.repeat == 1)
+            break;
+
+        const std::string results = options.folder.getChildFile ("results.txt").loadFileAsString().toStdString();
+        if (run == 1)
+            firstResults = results;
+        else if (results != firstResults)
+        {
+            std::fprintf (stderr, "sim_app: run %d's results differ from the first run's\n", run);
+            soakFailure = 5;
+            break;
+        }
+        std::printf ("sim_app: run %d of %d: resident %ld kB, heap in use %ld kB\n", run, options.repeat, residentKiB(), heapInUseKiB());
+        std::fflush (stdout);
+        if (std::chrono::steady_clock::now() - soakStarted > std::chrono::minutes (options.minutes))
+        {
+            std::printf ("sim_app: the soak stops after run %d: its %d minutes are up\n", run, options.minutes);
+            break;
+        }
+    }
 
     simulated.uninstall();
     device = nullptr;
@@ -506,7 +707,7 @@ int main (int argc, char* argv[])
 
     saveRecording (alsa, options.folder.getChildFile (kRecordingFile));
 
-    std::printf ("sim_app: the application ran %lld ms and ended with status %d\n", (long long) ran.count(), status);
     std::printf ("sim_app: the shell tools it ran are listed in %s\n", (scratch / "tools" / "calls").c_str());
-    return photographerFailure != 0 ? photographerFailure : status;
+    return photographerFailure != 0 ? photographerFailure : soakFailure != 0 ? soakFailure
+                                                                             : status;
 }

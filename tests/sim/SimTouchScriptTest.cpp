@@ -30,12 +30,14 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
                              "500 midi 90 0f 7F 80 0F 00\n"
                              "600 unplug\n"
                              "700 plug\n"
-                             "800 midi F0 7E 7F 06 01 F7 c0 05 FE\n";
+                             "800 midi F0 7E 7F 06 01 F7 c0 05 FE\n"
+                             "+0 shot ui-page-2\n"
+                             "+150 tap 1 1\n";
     std::vector<TouchStep> steps;
     std::string error = "left over";
     ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
     EXPECT_TRUE(error.empty());
-    ASSERT_EQ(steps.size(), 10u);
+    ASSERT_EQ(steps.size(), 12u);
     using Bytes = std::vector<uint8_t>;
     const struct
     {
@@ -45,6 +47,7 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
         uint32_t key;
         int line;
         Bytes bytes;
+        const char* name = "";
     } expected[] = {{0, Kind::tap, 640, 44, 0, 3, {}},
                     {250, Kind::down, 0, 0, 0, 4, {}},
                     {250, Kind::move, 1279, 799, 0, 5, {}},
@@ -54,7 +57,9 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
                     {500, Kind::midi, 0, 0, 0, 9, {0x90, 0x0F, 0x7F, 0x80, 0x0F, 0x00}},
                     {600, Kind::unplug, 0, 0, 0, 10, {}},
                     {700, Kind::plug, 0, 0, 0, 11, {}},
-                    {800, Kind::midi, 0, 0, 0, 12, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0xC0, 0x05, 0xFE}}};
+                    {800, Kind::midi, 0, 0, 0, 12, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0xC0, 0x05, 0xFE}},
+                    {800, Kind::shot, 0, 0, 0, 13, {}, "ui-page-2"},
+                    {950, Kind::tap, 1, 1, 0, 14, {}}};
     for (size_t i = 0; i < steps.size(); ++i)
     {
         SCOPED_TRACE(i);
@@ -65,6 +70,7 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
         EXPECT_EQ(steps[i].keyCode, expected[i].key);
         EXPECT_EQ(steps[i].line, expected[i].line);
         EXPECT_EQ(steps[i].bytes, expected[i].bytes);
+        EXPECT_EQ(steps[i].name, expected[i].name);
     }
 }
 
@@ -80,7 +86,17 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"99999999999 tap 1 2\n", "line 1: \"99999999999\" is no time in ms"},
         {"10 tap 1 2\n5 tap 1 2\n", "line 2: the time goes back"},
         {"10\n", "line 1: no step after the time"},
-        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug)"},
+        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug, shot)"},
+        {"+ tap 1 2\n", "line 1: \"+\" is no time in ms"},
+        {"+-5 tap 1 2\n", "line 1: \"+-5\" is no time in ms"},
+        {"4294967295 tap 1 2\n+1 tap 1 2\n", "line 2: \"+1\" is no time in ms"},
+        {"10 shot\n", "line 1: shot needs the picture's name"},
+        {"10 shot Main\n", "line 1: \"Main\" is no picture name (a-z, 0-9, '-'; not screen-)"},
+        {"10 shot ../x\n", "line 1: \"../x\" is no picture name (a-z, 0-9, '-'; not screen-)"},
+        {"10 shot -x\n", "line 1: \"-x\" is no picture name (a-z, 0-9, '-'; not screen-)"},
+        {"10 shot screen-1\n", "line 1: \"screen-1\" is no picture name (a-z, 0-9, '-'; not screen-)"},
+        {"10 shot a b\n", "line 1: \"b\" is one word too many"},
+        {"10 shot a\n+5 shot a\n", "line 2: the picture \"a\" is named already (line 1)"},
         {"10 tap 1\n", "line 1: tap needs <x> <y>"},
         {"10 tap 1 2 3\n", "line 1: \"3\" is one word too many"},
         {"10 tap x 2\n", "line 1: \"x\" is no coordinate"},

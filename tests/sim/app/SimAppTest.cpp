@@ -4,6 +4,7 @@
 // runs through the panel and the controller board; a script it cannot
 // read stops it.
 
+#include "tests/sim/app/SimAppRun.h"
 #include "tests/support/DBusTestBus.h"
 #include "tests/support/Emulator.h"
 
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -189,23 +192,17 @@ constexpr std::uint32_t kSelectedTab = 0xFF2F5597u;
 TEST(SimApp, AScriptedMemoryRunPassesAndTheSystemPageMovesOn)
 {
     std::string why;
-    if (!VxTest::PrivateSystemBus::Start(why))
+    const VxTest::ScriptedRun run = VxTest::RunScript("memory-run.script", {}, why);
+    if (!why.empty())
         GTEST_SKIP() << why;
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
-    juce::String output;
-    const auto status =
-        RunSimAppStatus(folder, {"--script", juce::String(VX_SOURCE_DIR "/sim/scripts/memory-run.script")}, output);
-    VxTest::PrivateSystemBus::Stop();
-    ASSERT_EQ(status, 0u) << output;
+    ASSERT_EQ(run.status, 0u) << run.output;
     std::vector<juce::Image> pictures;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         pictures.push_back(
-            juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-" + juce::String(i) + ".png")));
-    ASSERT_FALSE(folder.getChildFile("screens/screen-6.png").exists()) << output;
+            juce::ImageFileFormat::loadFrom(run.folder.getChildFile("screen-" + juce::String(i) + ".png")));
+    ASSERT_FALSE(run.folder.getChildFile("screen-7.png").exists()) << run.output;
     for (const juce::Image& picture : pictures)
-        ASSERT_TRUE(picture.isValid()) << output;
+        ASSERT_TRUE(picture.isValid()) << run.output;
 
     // The start tap changed the page (whether the picture caught the RAM test
     // running or already passed depends on the machine's speed).
@@ -213,10 +210,53 @@ TEST(SimApp, AScriptedMemoryRunPassesAndTheSystemPageMovesOn)
     // The memory tab's button (the system page's first) in the passed look,
     // the clock tab's in the selected look.
     const juce::Image& movedOn = pictures[3];
-    EXPECT_EQ(movedOn.getPixelAt(30, 100).getARGB(), kPassedTab) << output;
-    EXPECT_EQ(movedOn.getPixelAt(210, 100).getARGB(), kSelectedTab) << output;
-    // Back on the memory page: both labels passed, the RAM test's log.
-    ExpectGolden(folder.getChildFile("screens/screen-5.png"), "memory-run.png", output);
+    EXPECT_EQ(movedOn.getPixelAt(30, 100).getARGB(), kPassedTab) << run.output;
+    EXPECT_EQ(movedOn.getPixelAt(210, 100).getARGB(), kSelectedTab) << run.output;
+    // Back on the memory page: both labels passed, the RAM test's log; the
+    // shot step saved the same picture under its name.
+    ExpectGolden(run.folder.getChildFile("screen-6.png"), "memory-run.png", run.output);
+    EXPECT_TRUE(run.Picture("system-memory").hasIdenticalContentTo(run.folder.getChildFile("screen-6.png")));
+
+    // The results table: the memory page passed, every other test untouched.
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, result] : run.results)
+        expected[path] = "untested";
+    expected["viewDevice/system/memoryTest"] = "passed";
+    VxTest::ExpectResults(run, expected);
+    for (const char* path :
+         {"viewDevice", "viewDevice/ui/switchTest/button01EjectMedia", "viewDevice/calibration/rgbLedCalibration"})
+        EXPECT_EQ(run.results.count(path), 1u) << path;
+    // Start-up, the script's own times, and what the run added.
+    EXPECT_TRUE(run.output.contains("the script's times 7000 ms")) << run.output;
+}
+
+// A soak's machinery: the run three times in one process, each with the first
+// run's results (a run with other results would end the soak with status 5),
+// the resident memory printed after each.
+TEST(SimApp, RepeatedRunsInOneProcessKeepTheirResults)
+{
+    std::string why;
+    const VxTest::ScriptedRun run = VxTest::RunScript("memory-run.script", {}, why, {"--repeat", "3"});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(run.status, 0u) << run.output;
+    for (const char* line : {"run 1 of 3: resident ", "run 2 of 3: resident ", "run 3 of 3: resident "})
+        EXPECT_TRUE(run.output.contains(line)) << line << "\n" << run.output;
+    EXPECT_EQ(run.results.at("viewDevice/system/memoryTest"), "passed");
+}
+
+// An unknown fault stops the simulator before the application runs, naming
+// the faults it knows.
+TEST(SimApp, AnUnknownFaultIsRefusedWithTheKnownOnes)
+{
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    juce::String output;
+    EXPECT_EQ(RunSimAppStatus(folder, {"--fault", "board-on-fire"}, output), 1u);
+    EXPECT_TRUE(output.contains("no fault \"board-on-fire\"")) << output;
+    EXPECT_TRUE(output.contains("board-unplugged")) << output;
+    EXPECT_FALSE(folder.getChildFile("screens/screen-0.png").exists()) << "the application never ran";
 }
 
 // The platter motor's four speeds and directions against the simulated

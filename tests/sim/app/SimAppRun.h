@@ -1,0 +1,110 @@
+#pragma once
+
+// A scripted operator run of the application on the simulated device, run as
+// a child process under a private system bus: its exit status, output,
+// pictures and the results table it leaves (results.txt), and the check of
+// that table against the one a test expects.
+
+#include "tests/support/DBusTestBus.h"
+#include "tests/support/Emulator.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace VxTest
+{
+
+struct ScriptedRun
+{
+    // 0xFFFF when sim_app did not start.
+    juce::uint32 status = 0xFFFFu;
+    juce::String output;
+    // Removed with the run.
+    std::shared_ptr<juce::TemporaryFile> scratch;
+    // The pictures' folder.
+    juce::File folder;
+    // The results table: a test module's path, its result.
+    std::map<std::string, std::string> results;
+
+    juce::File Picture(const juce::String& name) const { return folder.getChildFile(name + ".png"); }
+};
+
+/** Runs the script (a path, or a name in sim/scripts) with the faults and
+    any further options of sim_app; a skipped test's reason in why when no
+    system bus can be started. */
+inline ScriptedRun RunScript(const juce::String& script, const juce::StringArray& faults, std::string& why,
+                             const juce::StringArray& extra = {})
+{
+    ScriptedRun run;
+    if (!PrivateSystemBus::Start(why))
+        return run;
+    why.clear();
+    run.scratch = std::make_shared<juce::TemporaryFile>();
+    const juce::File root = run.scratch->getFile();
+    root.createDirectory();
+    run.folder = root.getChildFile("screens");
+
+    const juce::String path = script.containsChar('/') ? script : juce::String(VX_SOURCE_DIR "/sim/scripts/") + script;
+    juce::StringArray command;
+    for (const auto& word : ProgramCommand(VX_SIM_APP))
+        command.add(word);
+    command.addArray(
+        juce::StringArray{run.folder.getFullPathName(), "--resources", VX_SOURCE_DIR "/Resources", "--script", path});
+    for (const auto& fault : faults)
+        command.addArray(juce::StringArray{"--fault", fault});
+    command.addArray(extra);
+
+    juce::ChildProcess app;
+    if (app.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        run.output = app.readAllProcessOutput();
+        app.waitForProcessToFinish(60000);
+        run.status = app.getExitCode();
+    }
+    PrivateSystemBus::Stop();
+
+    juce::StringArray lines;
+    lines.addLines(run.folder.getChildFile("results.txt").loadFileAsString());
+    for (const auto& line : lines)
+        if (const int space = line.lastIndexOfChar(' '); space > 0)
+            run.results[line.substring(0, space).toStdString()] = line.substring(space + 1).toStdString();
+    return run;
+}
+
+/** The run ended well and its results table holds exactly the expected rows
+    among those whose path starts with one of the prefixes (all rows for
+    none). */
+inline void ExpectResults(const ScriptedRun& run, const std::map<std::string, std::string>& expected,
+                          const std::vector<std::string>& prefixes = {})
+{
+    ASSERT_EQ(run.status, 0u) << run.output;
+    ASSERT_FALSE(run.results.empty()) << "no results table\n" << run.output;
+    const auto chosen = [&prefixes](const std::string& path) {
+        if (prefixes.empty())
+            return true;
+        for (const auto& prefix : prefixes)
+            if (path.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    };
+    for (const auto& [path, result] : expected)
+    {
+        const auto found = run.results.find(path);
+        if (found == run.results.end())
+            ADD_FAILURE() << "no row " << path;
+        else
+            EXPECT_EQ(found->second, result) << path;
+    }
+    for (const auto& [path, result] : run.results)
+        if (chosen(path) && expected.count(path) == 0)
+            ADD_FAILURE() << "unexpected row " << path << " " << result;
+}
+
+} // namespace VxTest

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The soak: the operator's whole good run repeated in one process on the
+# simulated device under AddressSanitizer (50 runs, or as many as fit in the
+# minutes), then once under ThreadSanitizer.  Passes when every run ends well
+# with the first run's results, the sanitizers report nothing, and the memory
+# after the first run stays flat: the resident size and the heap in use,
+# fitted to a line over the runs after the first, grow less than 1 MB over them.
+#
+#   tools/soak.sh [script (sim/scripts/production-run.script)] [runs (50)] [minutes (10)]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+script=${1:-$root/sim/scripts/production-run.script}
+runs=${2:-50}
+minutes=${3:-10}
+out=$(mktemp -d /tmp/vx-soak-XXXXXX)
+
+# A small quarantine, filled in the first run, so that the memory the
+# sanitizer holds back for catching late uses does not look like growth.
+echo "== AddressSanitizer: $runs runs or $minutes minutes, pictures in $out/asan"
+ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} VX_PRESET=asan \
+  "$root/tools/run.sh" "$out/asan" --script "$script" --repeat "$runs" --minutes "$minutes" > "$out/asan.log" 2>&1 \
+  || { grep -v "RgnLight\|JUCE Assertion" "$out/asan.log" | tail -40; echo "soak: the AddressSanitizer run failed"; exit 1; }
+
+grep -o "run [0-9]* of [0-9]*: resident [0-9]* kB, heap in use [0-9]* kB" "$out/asan.log" \
+  | awk '{ run = $2; rss[run] = $6; heap[run] = $11; n = run }
+    END {
+      if (n < 3) { print "soak: " n " runs are too few to see growth"; exit 1 }
+      print "soak: " n " runs; after the first: resident " rss[1] " kB, heap in use " heap[1] " kB"
+      split("rss heap", names, " ")
+      bad = 0
+      for (k = 1; k <= 2; ++k) {
+        sx = sy = sxx = sxy = 0; m = 0; lo = hi = -1
+        for (i = 2; i <= n; ++i) {
+          y = (k == 1 ? rss[i] : heap[i]); x = i; ++m
+          sx += x; sy += y; sxx += x * x; sxy += x * y
+          if (lo < 0 || y < lo) lo = y; if (hi < 0 || y > hi) hi = y
+        }
+        slope = (m * sxy - sx * sy) / (m * sxx - sx * sx)
+        rise = slope * (n - 2)
+        printf "soak: %s over runs 2 to %d: %d to %d kB, fitted growth %.0f kB\n", (k == 1 ? "resident" : "heap in use"), n, lo, hi, rise
+        if (rise >= 1024) bad = 1
+      }
+      exit bad
+    }' || { echo "soak: the memory grows"; exit 1; }
+
+echo "== ThreadSanitizer: one run, pictures in $out/tsan"
+VX_PRESET=tsan "$root/tools/run.sh" "$out/tsan" --script "$script" > "$out/tsan.log" 2>&1 \
+  || { grep -v "RgnLight\|JUCE Assertion" "$out/tsan.log" | tail -40; echo "soak: the ThreadSanitizer run failed"; exit 1; }
+if grep -q "WARNING: ThreadSanitizer" "$out/tsan.log"; then
+  grep -A20 "WARNING: ThreadSanitizer" "$out/tsan.log" | head -60
+  echo "soak: ThreadSanitizer reported"
+  exit 1
+fi
+echo "soak: passed (logs in $out)"
