@@ -251,9 +251,13 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
                 if (earlier.kind == TouchStep::Kind::shot && earlier.name == step.name)
                     return fail (error, number, "the picture \"" + step.name + "\" is named already (line " + std::to_string (earlier.line) + ")");
         }
+        else if (kind == "bus-restart")
+        {
+            step.kind = TouchStep::Kind::busRestart;
+        }
         else
         {
-            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot)");
+            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, bus-restart)");
         }
 
         if (w.size() != 2 + arguments)
@@ -309,6 +313,9 @@ bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const Touc
             break;
         case TouchStep::Kind::shot:
             break;
+        case TouchStep::Kind::busRestart:
+            // The bus is the caller's to restart.
+            return false;
     }
     return true;
 }

@@ -15,6 +15,7 @@ endif()
 vx_add_test(simapp
   SOURCES
     sim/app/SimAppTest.cpp
+    sim/app/ReconnectRunTest.cpp
   LIBS VxJuce VxTestDBusSupport)
 if(TARGET test_simapp)
   add_dependencies(test_simapp sim_app)

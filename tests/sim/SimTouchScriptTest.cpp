@@ -32,12 +32,13 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
                              "700 plug\n"
                              "800 midi F0 7E 7F 06 01 F7 c0 05 FE\n"
                              "+0 shot ui-page-2\n"
-                             "+150 tap 1 1\n";
+                             "+150 tap 1 1\n"
+                             "+10 bus-restart\n";
     std::vector<TouchStep> steps;
     std::string error = "left over";
     ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
     EXPECT_TRUE(error.empty());
-    ASSERT_EQ(steps.size(), 12u);
+    ASSERT_EQ(steps.size(), 13u);
     using Bytes = std::vector<uint8_t>;
     const struct
     {
@@ -59,7 +60,8 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
                     {700, Kind::plug, 0, 0, 0, 11, {}},
                     {800, Kind::midi, 0, 0, 0, 12, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0xC0, 0x05, 0xFE}},
                     {800, Kind::shot, 0, 0, 0, 13, {}, "ui-page-2"},
-                    {950, Kind::tap, 1, 1, 0, 14, {}}};
+                    {950, Kind::tap, 1, 1, 0, 14, {}},
+                    {960, Kind::busRestart, 0, 0, 0, 15, {}}};
     for (size_t i = 0; i < steps.size(); ++i)
     {
         SCOPED_TRACE(i);
@@ -86,7 +88,8 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"99999999999 tap 1 2\n", "line 1: \"99999999999\" is no time in ms"},
         {"10 tap 1 2\n5 tap 1 2\n", "line 2: the time goes back"},
         {"10\n", "line 1: no step after the time"},
-        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug, shot)"},
+        {"10 swipe 1 2\n",
+         "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, bus-restart)"},
         {"+ tap 1 2\n", "line 1: \"+\" is no time in ms"},
         {"+-5 tap 1 2\n", "line 1: \"+-5\" is no time in ms"},
         {"4294967295 tap 1 2\n+1 tap 1 2\n", "line 2: \"+1\" is no time in ms"},
@@ -129,6 +132,7 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"10 unplug\n20 unplug\n", "line 2: the board is unplugged already (line 1)"},
         {"10 plug\n", "line 1: the board is plugged in already"},
         {"10 unplug 1\n", "line 1: \"1\" is one word too many"},
+        {"10 bus-restart now\n", "line 1: \"now\" is one word too many"},
     };
     for (const auto& c : cases)
     {
