@@ -185,7 +185,7 @@ VxRESULT LApplication::RunApplicationStartup()
     mMidiManager = LMidiManager::Create();
     static_cast<void>(mMidiManager->DetectPorts());
     // A board unplugged and plugged in again must not leave open pages deaf.
-    // TEMP mMidiManager->StartPortWatch();
+    mMidiManager->StartPortWatch();
 
     {
         Array<LAudioDevice::AudioDeviceID> devices;
