@@ -63,7 +63,21 @@ int SimBoardLeds::getNoteLed (int number) const
 {
     const std::lock_guard<std::mutex> sl (lock);
     const auto found = noteLeds.find (number);
+    if (deadNotes.count (number) > 0)
+        return 0;
     return found != noteLeds.end() ? found->second : allNotes;
+}
+
+std::vector<int> SimBoardLeds::getLitNotes() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return { litNotes.begin(), litNotes.end() };
+}
+
+void SimBoardLeds::killNoteLed (int number)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    deadNotes.insert (number);
 }
 
 SimBoardLeds::Color SimBoardLeds::getRgbLed (int index, int number) const
@@ -192,9 +206,11 @@ void SimBoardLeds::received (const Bytes& message, const SimControllerBoard::Ide
             allNotes = on ? message[2] : 0;
             allRgb = on ? white : Color {};
         }
-        else
+        else if (deadNotes.count (message[1]) == 0)
         {
             noteLeds[message[1]] = on ? message[2] : 0;
+            if (on)
+                litNotes.insert (message[1]);
         }
 
         return;

@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -81,6 +82,12 @@ public:
     int getNoteLed (int number) const;
     /** An RGB LED's colour (white after all on, dark after all off). */
     Color getRgbLed (int index, int number) const;
+    /** The note LEDs that lit at their own note-on so far, in order of number. */
+    std::vector<int> getLitNotes() const;
+
+    /** The note LED's driver channel is dead: it never lights, whatever the
+        board is sent. */
+    void killNoteLed (int number);
 
     //==========================================================================
     std::vector<Entry> getTable() const;
@@ -120,6 +127,7 @@ private:
     mutable std::mutex lock;
     std::condition_variable changed;
     std::map<int, int> noteLeds;
+    std::set<int> litNotes, deadNotes;
     int allNotes = 0;
     std::map<std::pair<int, int>, Color> rgbLeds;
     Color allRgb;

@@ -9,7 +9,14 @@ namespace Sim
 
 namespace
 {
-    enum Kind { udevKind = 1, monitorKind, libinputKind, deviceKind, eventKind };
+    enum Kind
+    {
+        udevKind = 1,
+        monitorKind,
+        libinputKind,
+        deviceKind,
+        eventKind
+    };
 
     void signalEventFd (int fd)
     {
@@ -90,33 +97,68 @@ void SimInput::setTime (uint32_t milliseconds)
     clock = milliseconds;
 }
 
+void SimInput::setDeadRegion (std::optional<Region> region)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    deadRegion = region;
+}
+
 void SimInput::touchDown (int32_t slot, double rawX, double rawY)
 {
-    Event event;
-    event.type = LIBINPUT_EVENT_TOUCH_DOWN;
-    event.slot = slot;
-    event.x = rawX;
-    event.y = rawY;
-    event.range = touchRange;
-    queue (event);
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        if (deadRegion.has_value() && deadRegion->contains (rawX, rawY))
+            return;
+        reportedSlots.insert (slot);
+    }
+    queueTouch (LIBINPUT_EVENT_TOUCH_DOWN, slot, rawX, rawY);
 }
 
 void SimInput::touchMotion (int32_t slot, double rawX, double rawY)
 {
-    Event event;
-    event.type = LIBINPUT_EVENT_TOUCH_MOTION;
-    event.slot = slot;
-    event.x = rawX;
-    event.y = rawY;
-    event.range = touchRange;
-    queue (event);
+    int type = LIBINPUT_EVENT_TOUCH_MOTION;
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        if (deadRegion.has_value())
+        {
+            if (deadRegion->contains (rawX, rawY))
+            {
+                // Slid into the part that senses nothing: the finger is gone.
+                if (reportedSlots.erase (slot) > 0)
+                    type = LIBINPUT_EVENT_TOUCH_UP;
+                else
+                    return;
+            }
+            else if (reportedSlots.insert (slot).second)
+            {
+                type = LIBINPUT_EVENT_TOUCH_DOWN; // slid out of it again
+            }
+        }
+    }
+    queueTouch (type, slot, rawX, rawY);
 }
 
 void SimInput::touchUp (int32_t slot)
 {
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        if (reportedSlots.erase (slot) == 0 && deadRegion.has_value())
+            return;
+    }
+    queueTouch (LIBINPUT_EVENT_TOUCH_UP, slot, 0.0, 0.0);
+}
+
+void SimInput::queueTouch (int type, int32_t slot, double rawX, double rawY)
+{
     Event event;
-    event.type = LIBINPUT_EVENT_TOUCH_UP;
+    event.type = type;
     event.slot = slot;
+    if (type != LIBINPUT_EVENT_TOUCH_UP)
+    {
+        event.x = rawX;
+        event.y = rawY;
+        event.range = touchRange;
+    }
     queue (event);
 }
 
@@ -191,14 +233,46 @@ const SimInput::Event& SimInput::eventOf (const void* typedEvent, int expectedTy
     return event;
 }
 
-std::string SimInput::getSeat() const                  { const std::lock_guard<std::mutex> sl (lock); return seat; }
-std::string SimInput::getMonitorSource() const         { const std::lock_guard<std::mutex> sl (lock); return monitorSource; }
-std::string SimInput::getMonitorSubsystem() const      { const std::lock_guard<std::mutex> sl (lock); return monitorSubsystem; }
-bool SimInput::hasMonitorDevtype() const               { const std::lock_guard<std::mutex> sl (lock); return monitorDevtype; }
-int SimInput::getNumReceivedDevices() const            { const std::lock_guard<std::mutex> sl (lock); return numReceivedDevices; }
-int SimInput::getNumLiveObjects() const                { const std::lock_guard<std::mutex> sl (lock); return numLiveObjects; }
-const libinput_interface* SimInput::getLibinputInterface() const { const std::lock_guard<std::mutex> sl (lock); return interface; }
-void* SimInput::getLibinputUserData() const            { const std::lock_guard<std::mutex> sl (lock); return userData; }
+std::string SimInput::getSeat() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return seat;
+}
+std::string SimInput::getMonitorSource() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return monitorSource;
+}
+std::string SimInput::getMonitorSubsystem() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return monitorSubsystem;
+}
+bool SimInput::hasMonitorDevtype() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return monitorDevtype;
+}
+int SimInput::getNumReceivedDevices() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return numReceivedDevices;
+}
+int SimInput::getNumLiveObjects() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return numLiveObjects;
+}
+const libinput_interface* SimInput::getLibinputInterface() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return interface;
+}
+void* SimInput::getLibinputUserData() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return userData;
+}
 
 //==============================================================================
 udev* SimInput::udevNew()

@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace Sim
@@ -53,6 +54,18 @@ public:
 
     Range touchRange { 4096.0, 4096.0 };
     Range pointerRange { 32767.0, 32767.0 };
+
+    /** A part of the touch panel that senses nothing, in raw units (from the
+        first corner, without the second): a finger put down there is not
+        reported, one that slides in is reported lifted, and put down again
+        when it slides out. */
+    struct Region
+    {
+        double x0, y0, x1, y1;
+        bool contains (double x, double y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    };
+
+    void setDeadRegion (std::optional<Region> region);
 
     void touchDown (int32_t slot, double rawX, double rawY);
     void touchMotion (int32_t slot, double rawX, double rawY);
@@ -150,6 +163,7 @@ private:
     Object* makeObject (int kind);
     Object* makeObject (int kind, const Event& event);
     void queue (Event event);
+    void queueTouch (int type, int32_t slot, double rawX, double rawY);
     const Event& eventOf (const void* typedEvent, int expectedTypeMin, int expectedTypeMax) const;
     void releaseObject (void* object);
 
@@ -159,6 +173,9 @@ private:
     std::deque<bool> hotplugs;
     std::deque<Event> queuedEvents;
     std::deque<Event> dispatchedEvents;
+    std::optional<Region> deadRegion;
+    // The slots with a finger down that the panel reports.
+    std::set<int32_t> reportedSlots;
     uint32_t clock = 1000;
     mutable int numTypeMismatches = 0;
     std::string seat, monitorSource, monitorSubsystem;

@@ -116,8 +116,15 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
     std::string line;
     int number = 0;
     uint32_t lastTime = 0;
-    bool fingerDown = false;
-    int downLine = 0;
+    // The line each finger went down on; 0 while it is up.
+    int downLines[TouchStep::maxFingers] {};
+    const auto anyDown = [&downLines]() -> int
+    {
+        for (const int down : downLines)
+            if (down != 0)
+                return down;
+        return 0;
+    };
     bool unplugged = false;
     int unplugLine = 0;
 
@@ -153,45 +160,54 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
         const std::string& kind = w[1];
         size_t arguments = 0;
 
-        if (kind == "tap" || kind == "down" || kind == "move")
+        if (kind == "tap" || kind == "down" || kind == "move" || kind == "up")
         {
             step.kind = kind == "tap" ? TouchStep::Kind::tap : kind == "down" ? TouchStep::Kind::down
-                                                                              : TouchStep::Kind::move;
-            arguments = 2;
-            if (w.size() < 4)
+                                                           : kind == "move"   ? TouchStep::Kind::move
+                                                                              : TouchStep::Kind::up;
+            arguments = step.kind == TouchStep::Kind::up ? 0 : 2;
+            if (w.size() < 2 + arguments)
                 return fail (error, number, kind + " needs <x> <y>");
 
             // Signed, so that a point left of or above the screen is named as such.
             int64_t point[2] {};
-            for (int i = 0; i < 2; ++i)
+            for (size_t i = 0; i < arguments; ++i)
             {
-                const std::string& word = w[(size_t) i + 2];
+                const std::string& word = w[i + 2];
                 const bool negative = word.size() > 1 && word[0] == '-';
                 if (! readNumber (negative ? word.substr (1) : word, 1000000, value))
                     return fail (error, number, "\"" + word + "\" is no coordinate");
                 point[i] = negative ? -(int64_t) value : (int64_t) value;
             }
-            if (point[0] < 0 || point[0] >= screenWidth || point[1] < 0 || point[1] >= screenHeight)
+            if (arguments > 0 && (point[0] < 0 || point[0] >= screenWidth || point[1] < 0 || point[1] >= screenHeight))
                 return fail (error, number, "(" + w[2] + ", " + w[3] + ") is off the 1280 x 800 screen");
             step.x = (int) point[0];
             step.y = (int) point[1];
 
-            if (step.kind == TouchStep::Kind::move && ! fingerDown)
-                return fail (error, number, "move without a finger down");
-            if (step.kind != TouchStep::Kind::move && fingerDown)
-                return fail (error, number, "a finger is down already (line " + std::to_string (downLine) + ")");
-            if (step.kind == TouchStep::Kind::down)
+            // A finger other than the first is named by a last word "finger <n>".
+            std::string finger = "a finger";
+            if (step.kind != TouchStep::Kind::tap && w.size() >= 4 + arguments && w[2 + arguments] == "finger")
             {
-                fingerDown = true;
-                downLine = number;
+                if (! readNumber (w[3 + arguments], TouchStep::maxFingers - 1, value))
+                    return fail (error, number, "\"" + w[3 + arguments] + "\" is no finger (0 to " + std::to_string (TouchStep::maxFingers - 1) + ")");
+                step.finger = (int) value;
+                finger = "finger " + w[3 + arguments];
+                arguments += 2;
             }
-        }
-        else if (kind == "up")
-        {
-            step.kind = TouchStep::Kind::up;
-            if (! fingerDown)
-                return fail (error, number, "up without a finger down");
-            fingerDown = false;
+
+            int& downLine = downLines[step.finger];
+            if (step.kind == TouchStep::Kind::move && downLine == 0)
+                return fail (error, number, "move without " + finger + " down");
+            if (step.kind == TouchStep::Kind::up && downLine == 0)
+                return fail (error, number, "up without " + finger + " down");
+            if (step.kind == TouchStep::Kind::tap && anyDown() != 0)
+                return fail (error, number, "a finger is down already (line " + std::to_string (anyDown()) + ")");
+            if (step.kind == TouchStep::Kind::down && downLine != 0)
+                return fail (error, number, (step.finger == 0 ? std::string ("a finger") : finger) + " is down already (line " + std::to_string (downLine) + ")");
+            if (step.kind == TouchStep::Kind::down)
+                downLine = number;
+            if (step.kind == TouchStep::Kind::up)
+                downLine = 0;
         }
         else if (kind == "key")
         {
@@ -267,8 +283,8 @@ bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps,
         parsed.push_back (step);
     }
 
-    if (fingerDown)
-        return fail (error, downLine, "the finger put down here never lifts");
+    if (anyDown() != 0)
+        return fail (error, anyDown(), "the finger put down here never lifts");
 
     steps = std::move (parsed);
     error.clear();
@@ -289,15 +305,15 @@ bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const Touc
             input.touchFrame();
             break;
         case TouchStep::Kind::down:
-            input.touchDown (0, rawX, rawY);
+            input.touchDown (step.finger, rawX, rawY);
             input.touchFrame();
             break;
         case TouchStep::Kind::move:
-            input.touchMotion (0, rawX, rawY);
+            input.touchMotion (step.finger, rawX, rawY);
             input.touchFrame();
             break;
         case TouchStep::Kind::up:
-            input.touchUp (0);
+            input.touchUp (step.finger);
             input.touchFrame();
             break;
         case TouchStep::Kind::key:

@@ -9,6 +9,9 @@
 //   <ms> down <x> <y>    a finger down
 //   <ms> move <x> <y>    the finger down moves
 //   <ms> up              the finger down lifts
+//                        (down, move and up end with "finger <n>", n from 0
+//                        to 9, for one of several fingers on the screen at
+//                        once; without it they are finger 0's)
 //   <ms> key <key>       a key pressed and released: enter, escape, space, tab,
 //                        backspace, up, down, left, right, power, or an evdev
 //                        code in decimal
@@ -25,7 +28,7 @@
 // <ms> counts from the first picture and never goes back; +<ms> counts from
 // the step before (from the first picture for the first step).  Empty lines and
 // lines starting with "#" are skipped.  A point off the screen, a move or up
-// without a finger down, a second down, a finger still down at the end, bytes
+// without its finger down, a second down of a finger or a tap while one is down, a finger still down at the end, bytes
 // that are not whole messages, and a board step that the board's state rules
 // out (midi or unplug while unplugged, plug while plugged in) are refused like
 // any unreadable line: with the line's number.
@@ -42,6 +45,8 @@ class SimControllerBoard;
 
 struct TouchStep
 {
+    static constexpr int maxFingers = 10;
+
     enum class Kind
     {
         tap,
@@ -60,6 +65,8 @@ struct TouchStep
     Kind kind = Kind::tap;
     int x = 0;
     int y = 0;
+    /** The touch of a down, move or up: its slot on the panel. */
+    int finger = 0;
     uint32_t keyCode = 0;
     // What the board sends for a midi step.
     std::vector<uint8_t> bytes;

@@ -3,8 +3,9 @@
 // A system bus of sim_app's own, for runs that restart it (the bus-restart
 // fault and its script step): a dbus-daemon on a socket in the run's scratch
 // folder with the simulator's BlueZ on it (sim/dbus), whose adapter hci0 is
-// powered and already lists one named device, as a good unit's radio finds
-// one in the test station.  Both are children of sim_app, ended with it.
+// powered and already lists one named device, as the simulated device's
+// peripherals give the caller's BlueZ.  Both are children of sim_app, ended
+// with it.
 // Restarting ends BlueZ and the daemon and starts them again at the same
 // address: every connection to the old bus is cut, as on the device when its
 // bus daemon restarts.
@@ -30,8 +31,8 @@ public:
     static bool isOwned();
 
     /** The named device BlueZ lists. */
-    static constexpr const char* deviceAddress = "00:1B:DC:0F:AA:01";
-    static constexpr const char* deviceName = "Test speaker";
+    static constexpr const char* deviceAddress = "00:1B:66:A1:03:2C";
+    static constexpr const char* deviceName = "Studio Monitor";
 };
 
 } // namespace SimApp

@@ -1,7 +1,11 @@
 #include "sim/app/SimAppFaults.h"
 
+#include "sim/SimBoardLeds.h"
 #include "sim/SimControllerBoard.h"
+#include "sim/SimulatedDevice.h"
+#include "sim/SimPlatterMotor.h"
 #include "sim/app/SimAppBus.h"
+#include "sim/app/SimAppDevice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,23 @@ namespace
                   std::exit (1);
               }
           } },
+        { "led-dead-channel", "one LED channel of the controller board is dead: the USB LED never lights", [] (Rig& rig)
+          { rig.leds.killNoteLed (0x2d); } },
+        { "touch-corner", "the touch panel never reports its bottom right corner (from 1080, 600 on)", [] (Rig& rig)
+          {
+              // The portrait panel's raw units: the operator's (x, y) is column y of line 1279 - x.
+              rig.device.input.setDeadRegion (Sim::SimInput::Region { 600.0, 0.0, 800.0, 200.0 });
+          } },
+        { "motor-wrong-speed", "the platter turns at 30 RPM whatever speed is asked for", [] (Rig& rig)
+          {
+              Sim::SimPlatterMotor::Faults faults;
+              faults.countsPerSecond = 1800;
+              rig.motor.setFaults (faults);
+          } },
+        { "storage-missing", "no stick in the second back USB port", [] (Rig& rig)
+          { removeDisk (rig, kBackUSB2Disk); } },
+        { "ethernet-no-carrier", "the Ethernet cable carries no link", [] (Rig& rig)
+          { unplugEthernetCable (rig); } },
     };
 } // namespace
 

@@ -36,8 +36,10 @@
 // The device's sound card (four outputs, a stereo input) records what its
 // outputs play; at the end what it played is saved beside the pictures as
 // audio-out.wav (four channels of 32-bit float samples at the rate of its first
-// playback stream), unless it played nothing.  The real-time clock runs from
-// the simulator's start.
+// playback stream), unless it played nothing.  The controller board's LEDs
+// take what the application sends them; the note LEDs that lit are listed
+// beside the pictures (board-leds.txt, a line "note <number>" each).  The
+// real-time clock runs from the simulator's start.
 //
 // The simulator sets the environment of the libraries below the application
 // (PATH for the shell tools, ALSA_CONFIG_PATH); a system bus for libdbus is
@@ -59,6 +61,7 @@
 #include "Panel/Main/Application.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationCenter.h"
+#include "sim/SimBoardLeds.h"
 #include "sim/SimControllerBoard.h"
 #include "sim/SimFanController.h"
 #include "sim/SimPlatterMotor.h"
@@ -68,6 +71,7 @@
 #include "sim/SimulatedDevice.h"
 #include "sim/alsa/SimAlsa.h"
 #include "sim/app/SimAppBus.h"
+#include "sim/app/SimAppDevice.h"
 #include "sim/app/SimAppFaults.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "VxFramework/ControlBase/RootWindow.h"
@@ -128,6 +132,8 @@ struct Options
 constexpr const char* kCardId = "RN12";
 constexpr int kCardOutputs = 4;
 constexpr const char* kRecordingFile = "audio-out.wav";
+// The controller board's note LEDs that lit, beside the pictures.
+constexpr const char* kLitLedsFile = "board-leds.txt";
 
 // What the application needs to take in a step before the panel's stillness
 // means anything: the event's dispatch and the repaint it asks for.
@@ -526,6 +532,16 @@ void saveRecording (const Sim::SimAlsa& alsa, const juce::File& file)
         std::fprintf (stderr, "sim_app: the sound card's recording could not be saved in %s\n", file.getFullPathName().toRawUTF8());
 }
 
+/** The board's note LEDs that lit during the run, a line "note <number>" each. */
+void saveLitLeds (const Sim::SimBoardLeds& leds, const juce::File& file)
+{
+    juce::String lines;
+    for (const int number : leds.getLitNotes())
+        lines << "note " << number << "\n";
+    if (! file.replaceWithText (lines, false, false, "\n"))
+        std::fprintf (stderr, "sim_app: the board's LEDs could not be listed in %s\n", file.getFullPathName().toRawUTF8());
+}
+
 /** The resident memory once the heap has given back what it holds free. */
 long residentKiB()
 {
@@ -644,6 +660,7 @@ int main (int argc, char* argv[])
     juce::ScopedSequencerCalls sequencerScope (sequencer);
     Sim::SimControllerBoard controllerBoard (sequencer, "Control Surface");
     Sim::SimPlatterMotor motor (controllerBoard);
+    Sim::SimBoardLeds leds (sequencer, controllerBoard);
     board = &controllerBoard;
 
     {
@@ -671,7 +688,8 @@ int main (int argc, char* argv[])
     fans.linkInto (simulated.getRoot().getFullPathName().toStdString());
     device = &simulated;
 
-    SimApp::Rig rig { simulated, controllerBoard, motor, fans, alsa, scratch };
+    SimApp::Rig rig { simulated, controllerBoard, leds, motor, fans, alsa, scratch };
+    SimApp::installDevicePeripherals (rig);
     for (const auto* fault : options.faults)
     {
         fault->apply (rig);
@@ -718,6 +736,7 @@ int main (int argc, char* argv[])
     board = nullptr;
 
     saveRecording (alsa, options.folder.getChildFile (kRecordingFile));
+    saveLitLeds (leds, options.folder.getChildFile (kLitLedsFile));
 
     std::printf ("sim_app: the shell tools it ran are listed in %s\n", (scratch / "tools" / "calls").c_str());
     return photographerFailure != 0 ? photographerFailure : soakFailure != 0 ? soakFailure

@@ -9,6 +9,7 @@ namespace Sim
 {
 class SimulatedDevice;
 class SimControllerBoard;
+class SimBoardLeds;
 class SimPlatterMotor;
 class SimFanController;
 class SimAlsa;
@@ -21,6 +22,7 @@ struct Rig
 {
     Sim::SimulatedDevice& device;
     Sim::SimControllerBoard& board;
+    Sim::SimBoardLeds& leds;
     Sim::SimPlatterMotor& motor;
     Sim::SimFanController& fans;
     Sim::SimAlsa& alsa;

@@ -16,6 +16,8 @@ vx_add_test(simapp
   SOURCES
     sim/app/SimAppTest.cpp
     sim/app/ReconnectRunTest.cpp
+    sim/app/UiRunTest.cpp
+    sim/app/DeviceRunTest.cpp
   LIBS VxJuce VxTestDBusSupport)
 if(TARGET test_simapp)
   add_dependencies(test_simapp sim_app)

@@ -3,8 +3,13 @@
 
 #include "sim/SimTouchScript.h"
 
+#include "sim/SimControllerBoard.h"
+#include "sim/SimInput.h"
+#include "sim/SimSequencer.h"
+
 #include <gtest/gtest.h>
 
+#include <libinput.h>
 #include <linux/input-event-codes.h>
 
 #include <cstdio>
@@ -133,6 +138,15 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"10 plug\n", "line 1: the board is plugged in already"},
         {"10 unplug 1\n", "line 1: \"1\" is one word too many"},
         {"10 bus-restart now\n", "line 1: \"now\" is one word too many"},
+        {"10 down 1 2 finger 10\n", "line 1: \"10\" is no finger (0 to 9)"},
+        {"10 down 1 2 finger\n", "line 1: \"finger\" is one word too many"},
+        {"10 tap 1 2 finger 1\n", "line 1: \"finger\" is one word too many"},
+        {"10 down 1 2 finger 1\n20 down 3 4 finger 1\n", "line 2: finger 1 is down already (line 1)"},
+        {"10 down 1 2 finger 1\n20 tap 3 4\n", "line 2: a finger is down already (line 1)"},
+        {"10 down 1 2 finger 1\n20 up\n", "line 2: up without a finger down"},
+        {"10 up finger 2\n", "line 1: up without finger 2 down"},
+        {"10 move 1 2 finger 3\n", "line 1: move without finger 3 down"},
+        {"10 down 1 2\n20 down 1 2 finger 4\n30 up\n", "line 2: the finger put down here never lifts"},
     };
     for (const auto& c : cases)
     {
@@ -142,6 +156,77 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_EQ(steps.size(), 1u) << "the steps are left as they were";
     }
+}
+
+TEST(TouchScript, SeveralFingersAreDownAtOnceEachOnItsOwnSlot)
+{
+    const std::string text = "0 down 10 20\n"
+                             "0 down 30 40 finger 4\n"
+                             "10 move 50 60 finger 4\n"
+                             "20 up\n"
+                             "30 up finger 4\n";
+    std::vector<TouchStep> steps;
+    std::string error;
+    ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 5u);
+    const int fingers[] = {0, 4, 4, 0, 4};
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i].finger, fingers[i]) << i;
+    EXPECT_EQ(steps[2].x, 50);
+    EXPECT_EQ(steps[2].y, 60);
+}
+
+// What the panel reports for the steps: "<type> <slot>" an event, in order.
+std::vector<std::string> Replay(Sim::SimInput& input, const std::string& text)
+{
+    std::vector<TouchStep> steps;
+    std::string error;
+    EXPECT_TRUE(TouchScript::parse(text, steps, error)) << error;
+    Sim::SimSequencer sequencer;
+    Sim::SimControllerBoard board(sequencer, "Control Surface");
+    for (const auto& step : steps)
+        TouchScript::replay(input, board, step);
+    input.libinputDispatch(nullptr);
+    std::vector<std::string> reported;
+    while (auto* event = input.libinputGetEvent(nullptr))
+    {
+        const int type = input.libinputEventGetType(event);
+        if (type != LIBINPUT_EVENT_TOUCH_FRAME)
+        {
+            const char* name = type == LIBINPUT_EVENT_TOUCH_DOWN ? "down"
+                               : type == LIBINPUT_EVENT_TOUCH_UP ? "up"
+                                                                 : "move";
+            reported.push_back(
+                std::string(name) + " " +
+                std::to_string(input.libinputEventTouchGetSlot(input.libinputEventGetTouchEvent(event))));
+        }
+        input.libinputEventDestroy(event);
+    }
+    return reported;
+}
+
+TEST(TouchScript, APanelThatSensesNothingInOneCornerLosesTheFingersThere)
+{
+    const std::string text = "0 down 100 100\n"
+                             "0 down 1200 700 finger 1\n" // in the dead corner
+                             "10 move 110 110\n"
+                             "10 move 1210 710 finger 1\n"
+                             "20 move 1200 700\n" // slides in: lifted
+                             "20 move 1210 710\n"
+                             "30 move 100 100\n" // slides out: down again
+                             "40 up\n"
+                             "40 up finger 1\n";
+    using Reported = std::vector<std::string>;
+    {
+        Sim::SimInput input;
+        EXPECT_EQ(Replay(input, text),
+                  (Reported{"down 0", "down 1", "move 0", "move 1", "move 0", "move 0", "move 0", "up 0", "up 1"}));
+    }
+    Sim::SimInput input;
+    // The operator's bottom right corner from (1080, 600) on: the portrait panel's raw
+    // units, column y and line 1279 - x.
+    input.setDeadRegion(Sim::SimInput::Region{600.0, 0.0, 800.0, 200.0});
+    EXPECT_EQ(Replay(input, text), (Reported{"down 0", "move 0", "up 0", "down 0", "up 0"}));
 }
 
 std::string ReadScript(const char* name)
@@ -173,7 +258,8 @@ TEST(TouchScript, TheSimulatorsScriptsAreReadable)
     EXPECT_EQ(steps[2].bytes, (std::vector<uint8_t>{0x90, 0x0F, 0x7F}));
     EXPECT_EQ(steps[3].bytes, (std::vector<uint8_t>{0x80, 0x0F, 0x00}));
 
-    for (const char* name : {"memory-run.script", "faders.script", "encoders.script", "platter.script"})
+    for (const char* name :
+         {"memory-run.script", "faders.script", "encoders.script", "platter.script", "run-ui.script"})
         EXPECT_TRUE(TouchScript::parse(ReadScript(name), steps, error)) << name << ": " << error;
 }
 } // namespace

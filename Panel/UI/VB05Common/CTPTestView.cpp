@@ -169,6 +169,13 @@ void LCTPTestView::SetStep(std::int32_t step)
     mFollowFingerView->SetVisible(step == 1);
     mMatchFingerView->SetVisible(step == 2);
     mStep = step;
+    if (step == 0 && mListeningForShownTest && !HasFocus())
+    {
+        mListeningForShownTest = false;
+        DebugTracer::Get().Trace(-1, "LCTPTestView stops listening to encoder");
+        if (!mEncoderClient.IsNull())
+            mEncoderClient->Close();
+    }
 }
 
 void LCTPTestView::OnEncoderIncrement()
@@ -224,8 +231,16 @@ VxRESULT LCTPTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
     {
         if (conditions->GainedFocus() || conditions->GainedContainsFocus())
         {
+            mListeningForShownTest = false;
             DebugTracer::Get().Trace(-1, "LCTPTestView starts listening to encoder");
             mEncoderClient->Open();
+        }
+        else if ((conditions->LostFocus() || conditions->LostContainsFocus()) && mStep != 0)
+        {
+            // The shown test lies outside the page and takes the focus at the
+            // operator's first touch; a test that cannot finish (a dead part of
+            // the panel) is then left only with the encoder.
+            mListeningForShownTest = true;
         }
         else if (conditions->LostFocus() || conditions->LostContainsFocus())
         {

@@ -76,6 +76,8 @@ private:
     bool mChildrenBound = false;
     RCPtr<LEncoderMidiClient> mEncoderClient;
     std::int32_t mStep = 0;
+    // The encoder is still heard after the focus left the page for the test it shows.
+    bool mListeningForShownTest = false;
     RCPtr<LFollowFingerTestView> mFollowFingerView;
     RCPtr<LMatchFingerTestView> mMatchFingerView;
     EncoderStepQueue mEncoderSteps;

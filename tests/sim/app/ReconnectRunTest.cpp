@@ -74,7 +74,7 @@ TEST_P(ReconnectRun, TheApplicationComesThroughTheFault)
     EXPECT_TRUE(run.Picture(fault.lastPicture).existsAsFile()) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ReconnectRun,
+INSTANTIATE_TEST_SUITE_P(Reconnect, ReconnectRun,
                          ::testing::Values(
                              // The buttons pressed before the board went away keep their status;
                              // the one the page waited for when it went (Key lock) fails nothing,
@@ -88,18 +88,16 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReconnectRun,
                                       {"MIDI port \"Control Surface\" reconnected",
                                        "MIDI port \"Control Surface\" reconnected"},
                                       "replug-ui-switches"},
-                             // The Bluetooth test passes; after the restart nothing BlueZ said is
-                             // kept, so the rerun fails at once with no adapter rather than pass
-                             // on what the old bus told.  The page's one row is failed either way
-                             // until the simulator passes its other ports, and after the restart
-                             // whatever they do.
+                             // The I/O page passes; after the restart nothing BlueZ said is kept,
+                             // so the rerun's Bluetooth test fails at once with no adapter rather
+                             // than pass on what the old bus told, and the page with it.
                              FaultRun{"BusRestart",
                                       "bus-restart.script",
                                       {"bus-restart"},
                                       {{"viewDevice/device/ioTest", "failed"}},
                                       {"viewDevice/device/ioTest"},
-                                      {"Completed TID_IO_BLUETOOTH: succeeded", "lost the system bus",
-                                       "sim_app: the system bus and BlueZ restarted",
+                                      {"Completed TID_IO_BLUETOOTH: succeeded", "Completed TID_IO_WIFI: succeeded",
+                                       "lost the system bus", "sim_app: the system bus and BlueZ restarted",
                                        "Enabling bluetooth controller power", "Completed TID_IO_BLUETOOTH: failed"},
                                       "bus-device-motor"}),
                          [](const ::testing::TestParamInfo<FaultRun>& info) { return info.param.name; });

@@ -46,6 +46,11 @@ inline ScriptedRun RunScript(const juce::String& script, const juce::StringArray
     if (!PrivateSystemBus::Start(why))
         return run;
     why.clear();
+    // BlueZ as tools/run.sh starts it; without python3-dbusmock the run goes on
+    // without it (sim_app says so).
+    MockBluez bluez;
+    std::string noBluez;
+    bluez.Start(noBluez);
     run.scratch = std::make_shared<juce::TemporaryFile>();
     const juce::File root = run.scratch->getFile();
     root.createDirectory();
@@ -68,6 +73,7 @@ inline ScriptedRun RunScript(const juce::String& script, const juce::StringArray
         app.waitForProcessToFinish(60000);
         run.status = app.getExitCode();
     }
+    bluez.Stop();
     PrivateSystemBus::Stop();
 
     juce::StringArray lines;

@@ -245,6 +245,28 @@ TEST_F(LedPage, TheEncoderStepsThroughEveryLedAndTheBoardShowsWhatThePageShows)
     Turn(true, {LLEDTestView::AllOn, 0, 0});
 }
 
+// A board whose USB LED (note 2D) is dead: the page shows that LED lit at
+// all on and at its own step while the board keeps it dark, and the board's
+// record of what lit leaves it out.
+TEST_F(LedPage, ABoardWithADeadLedShowsItDarkWhereThePageShowsItLit)
+{
+    leds->killNoteLed(0x2D);
+    Start();
+    Activate();
+    Turn(true, {LLEDTestView::AllOn, 0, 0});
+    ASSERT_TRUE(board->waitUntilIdle());
+    EXPECT_EQ(leds->getNoteLed(0x2D), 0);
+    EXPECT_NE(leds->getNoteLed(0x2E), 0);
+    Turn(true, {LLEDTestView::AllOff, 0, 0});
+    for (const std::int32_t led : {0, 1})
+    {
+        Turn(true, {LLEDTestView::SingleLED, led, 0});
+        ASSERT_TRUE(board->waitUntilIdle());
+        EXPECT_EQ(leds->getNoteLed(0x2D + led), led == 0 ? 0 : 2) << led;
+    }
+    EXPECT_EQ(leds->getLitNotes(), (std::vector<int>{0x2E}));
+}
+
 TEST_F(LedPage, StepsBackFollowTheTable)
 {
     Start();

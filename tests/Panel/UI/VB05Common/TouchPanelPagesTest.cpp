@@ -356,6 +356,34 @@ TEST_F(TouchPanelPages, TheEncoderWalksFollowMatchAndNeither)
     EXPECT_EQ(ctp->GetStep(), 0);
 }
 
+// A shown test takes the focus from the page at the operator's first touch;
+// the encoder still closes it (the only way out of a test that cannot
+// finish), and the page stops listening once neither test is shown.
+TEST_F(TouchPanelPages, TheEncoderStillClosesATestThatTookTheFocus)
+{
+    Start();
+    ctp->SetFocus(true);
+    for (const std::int32_t step : {1, 2})
+    {
+        Turn({+1});
+        EXPECT_TRUE(IdleUntil([&] { return ctp->GetStep() == step; })) << step;
+    }
+    h.Find({"viewDevice", "elsewhere"})->SetFocus(true);
+    Settle();
+    ASSERT_TRUE(match->IsVisible(false));
+
+    CaptureStderr closing;
+    Turn({+1});
+    EXPECT_TRUE(IdleUntil([&] { return ctp->GetStep() == 0; }));
+    Settle();
+    EXPECT_FALSE(match->IsVisible(false));
+    EXPECT_NE(closing.Finish().find("LCTPTestView stops listening to encoder"), std::string::npos);
+    Turn({+1});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Settle();
+    EXPECT_EQ(ctp->GetStep(), 0);
+}
+
 TEST_F(TouchPanelPages, StepsFromAnotherThreadChangeThePageOnTheMainThreadOnly)
 {
     Start();
