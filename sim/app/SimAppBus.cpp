@@ -121,9 +121,9 @@ namespace
             why = std::string ("pipe: ") + std::strerror (errno);
             return false;
         }
-        state.daemon = spawn ({ kDaemon, "--nofork", "--config-file=" VX_SIM_DBUS_DIR "/system-bus.conf",
-                                "--address=" + state.address, "--print-address=1" },
-                              fds[1], state.folder / "dbus-daemon.log");
+        state.daemon = spawn ({ kDaemon, "--nofork", "--config-file=" VX_SIM_DBUS_DIR "/system-bus.conf", "--address=" + state.address, "--print-address=1" },
+                              fds[1],
+                              state.folder / "dbus-daemon.log");
         ::close (fds[1]);
 
         // The daemon prints its address once it listens.
@@ -167,8 +167,7 @@ namespace
     }
 
     /** Calls a method with string arguments; false with the error in why. */
-    bool call (DBusConnection* connection, const char* destination, const char* path, const char* interface,
-               const char* member, const std::vector<const char*>& texts, std::string& why, bool* answer = nullptr)
+    bool call (DBusConnection* connection, const char* destination, const char* path, const char* interface, const char* member, const std::vector<const char*>& texts, std::string& why, bool* answer = nullptr)
     {
         DBusMessage* message = dbus_message_new_method_call (destination, path, interface, member);
         for (const char* text : texts)
@@ -194,7 +193,8 @@ namespace
     bool startBluez (Bus& state, std::string& why)
     {
         state.bluez = spawn ({ kPython, "-m", "dbusmock", "--system", "--template", VX_SIM_DBUS_DIR "/bluez_mock.py" },
-                             -1, state.folder / "bluez.log");
+                             -1,
+                             state.folder / "bluez.log");
         DBusConnection* connection = connect (state.address);
         if (connection == nullptr)
         {
@@ -212,8 +212,7 @@ namespace
         }
         const bool ready = owned
                            && call (connection, "org.bluez", "/", "org.bluez.Mock", "AddAdapter", { "hci0", "RN12" }, why)
-                           && call (connection, "org.bluez", "/", "org.bluez.Mock", "AddDevice",
-                                    { "hci0", OwnBus::deviceAddress, OwnBus::deviceName }, why);
+                           && call (connection, "org.bluez", "/", "org.bluez.Mock", "AddDevice", { "hci0", OwnBus::deviceAddress, OwnBus::deviceName }, why);
         dbus_connection_close (connection);
         dbus_connection_unref (connection);
         if (! owned && why.empty())
