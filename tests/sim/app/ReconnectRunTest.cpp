@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ struct FaultRun
     // The last picture, which shows the application still answering.
     const char* lastPicture;
 };
+
+void PrintTo(const FaultRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
 
 class ReconnectRun : public ::testing::TestWithParam<FaultRun>
 {
