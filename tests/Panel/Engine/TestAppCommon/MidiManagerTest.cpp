@@ -190,4 +190,6 @@ TEST_F(MidiManager, AnOpenClientHearsAndReachesTheBoardAgainOnceItIsPluggedInAga
     EXPECT_EQ(receiver->WaitFor(1), (std::vector<Bytes>{{0x90, 0x3D, 0x7F}}));
     EXPECT_EQ(client->Send(Vx::MidiMessage::Make3(0x80, 0x3D, 0x00)), 0);
     EXPECT_EQ(BoardMessages(*board).back(), (Bytes{0x80, 0x3D, 0x00}));
+    // Here, not by the last reference, which the worker may still hold.
+    client->Close();
 }
