@@ -290,9 +290,13 @@ bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vecto
                 if (earlier.kind == TouchStep::Kind::shot && earlier.name == step.name)
                     return fail (error, number, "the picture \"" + step.name + "\" is named already (line " + std::to_string (earlier.line) + ")");
         }
+        else if (kind == "bus-restart")
+        {
+            step.kind = TouchStep::Kind::busRestart;
+        }
         else
         {
-            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply)");
+            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply, bus-restart)");
         }
 
         if (w.size() != 2 + arguments)
@@ -448,6 +452,8 @@ bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const Touc
         case TouchStep::Kind::supplyOff:
         case TouchStep::Kind::supplyOn:
             // The supply is the device's, not the panel's or the board's.
+        case TouchStep::Kind::busRestart:
+            // The bus is the caller's to restart.
             return false;
     }
     return true;

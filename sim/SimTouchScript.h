@@ -24,6 +24,9 @@
 //   <ms> supply on       the power supply is plugged in again
 //   <ms> shot <name>     nothing: the step's picture is also saved as <name>.png
 //                        (lower-case letters, digits and '-'; each name once)
+//   <ms> bus-restart     the system bus and the Bluetooth service on it are
+//                        ended and started again (by sim_app, whose run must
+//                        own the bus: --fault bus-restart)
 //
 // <ms> counts from the first picture and never goes back; +<ms> counts from
 // the step before (from the first picture for the first step).  Empty lines and
@@ -62,7 +65,8 @@ struct TouchStep
         plug,
         shot,
         supplyOff,
-        supplyOn
+        supplyOn,
+        busRestart
     };
 
     uint32_t time = 0;

@@ -184,6 +184,8 @@ VxRESULT LApplication::RunApplicationStartup()
 
     mMidiManager = LMidiManager::Create();
     static_cast<void>(mMidiManager->DetectPorts());
+    // A board unplugged and plugged in again must not leave open pages deaf.
+    mMidiManager->StartPortWatch();
 
     {
         Array<LAudioDevice::AudioDeviceID> devices;

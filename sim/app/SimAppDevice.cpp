@@ -229,12 +229,23 @@ namespace
     // without a system bus or BlueZ on it.
     void bluetooth()
     {
+        // By its address rather than as the system bus: libdbus would keep
+        // that address for the application, whose bus a fault may still
+        // replace (bus-restart).
         DBusError error;
         dbus_error_init (&error);
-        DBusConnection* bus = dbus_bus_get_private (DBUS_BUS_SYSTEM, &error);
+        const char* const address = std::getenv ("DBUS_SYSTEM_BUS_ADDRESS");
+        DBusConnection* bus = address != nullptr ? dbus_connection_open_private (address, &error) : nullptr;
+        if (bus != nullptr && ! dbus_bus_register (bus, &error))
+        {
+            dbus_connection_close (bus);
+            dbus_connection_unref (bus);
+            bus = nullptr;
+        }
         if (bus == nullptr)
         {
-            std::printf ("sim_app: no system bus, no Bluetooth controller: %s\n", error.message);
+            std::printf ("sim_app: no system bus, no Bluetooth controller: %s\n",
+                         error.message != nullptr ? error.message : "no address");
             dbus_error_free (&error);
             return;
         }

@@ -5,8 +5,11 @@
 #include "sim/SimFanController.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/SimPlatterMotor.h"
+#include "sim/app/SimAppBus.h"
 #include "sim/app/SimAppDevice.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace SimApp
@@ -25,6 +28,16 @@ namespace
           } },
         { "ram-mismatch", "a RAM cell does not hold its value: bit 0 of a byte is stuck at 0", [] (Rig& rig)
           { rig.device.deviceCalls.setStuckBit (1000, 0, false); } },
+        { "bus-restart", "the system bus and BlueZ restart at the script's bus-restart step", [] (Rig& rig)
+          {
+              // The run's own bus, so that the step can end it and start it again.
+              std::string why;
+              if (! OwnBus::start (rig.scratch / "bus", why))
+              {
+                  std::fprintf (stderr, "sim_app: bus-restart: %s\n", why.c_str());
+                  std::exit (1);
+              }
+          } },
         { "led-dead-channel", "one LED channel of the controller board is dead: the USB LED never lights", [] (Rig& rig)
           { rig.leds.killNoteLed (0x2d); } },
         { "touch-corner", "the touch panel never reports its bottom right corner (from 1080, 600 on)", [] (Rig& rig)

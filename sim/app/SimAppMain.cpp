@@ -53,7 +53,8 @@
 //
 // Exit status: the application's, else 1 bad arguments or an unreadable
 // script (its line's number printed), 2 no picture in time, 3 a picture not
-// saved, 4 a script's bytes the board could not send, 5 a repeated run's results
+// saved, 4 a script's step that failed (bytes the board could not send, a bus that
+// could not restart), 5 a repeated run's results
 // unlike the first's.
 
 #include "JuceBackend/SystemPath.h"
@@ -72,6 +73,7 @@
 #include "sim/SimTouchScript.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/alsa/SimAlsa.h"
+#include "sim/app/SimAppBus.h"
 #include "sim/app/SimAppDevice.h"
 #include "sim/app/SimAppFaults.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
@@ -232,7 +234,17 @@ private:
                 const auto& step = options.script[(size_t) taken - 1];
                 if (now - firstShot < step.time)
                     return;
-                if (! Sim::TouchScript::replay (*device, *board, step))
+                if (step.kind == Sim::TouchStep::Kind::busRestart)
+                {
+                    std::string why;
+                    if (! SimApp::OwnBus::restart (why))
+                    {
+                        std::fprintf (stderr, "sim_app: line %d: the bus could not restart: %s\n", step.line, why.c_str());
+                        return finish (4, "a script's step failed");
+                    }
+                    std::printf ("sim_app: the system bus and BlueZ restarted\n");
+                }
+                else if (! Sim::TouchScript::replay (*device, *board, step))
                 {
                     std::fprintf (stderr, "sim_app: line %d: the board could not send the bytes\n", step.line);
                     return finish (4, "a script's step failed");

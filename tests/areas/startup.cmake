@@ -16,6 +16,7 @@ vx_add_test(simapp
   SOURCES
     sim/app/SimAppTest.cpp
     sim/app/SystemRunTest.cpp
+    sim/app/ReconnectRunTest.cpp
     sim/app/UiRunTest.cpp
     sim/app/DeviceRunTest.cpp
   LIBS VxJuce VxTestDBusSupport)

@@ -43,12 +43,13 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
                              "+0 shot ui-page-2\n"
                              "+150 tap 1 1\n"
                              "+10 supply off\n"
-                             "+10 supply on\n";
+                             "+10 supply on\n"
+                             "+10 bus-restart\n";
     std::vector<TouchStep> steps;
     std::string error = "left over";
     ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
     EXPECT_TRUE(error.empty());
-    ASSERT_EQ(steps.size(), 14u);
+    ASSERT_EQ(steps.size(), 15u);
     using Bytes = std::vector<uint8_t>;
     const struct
     {
@@ -72,7 +73,8 @@ TEST(TouchScript, ReadsEveryKindOfStepInOrder)
                     {800, Kind::shot, 0, 0, 0, 13, {}, "ui-page-2"},
                     {950, Kind::tap, 1, 1, 0, 14, {}},
                     {960, Kind::supplyOff, 0, 0, 0, 15, {}},
-                    {970, Kind::supplyOn, 0, 0, 0, 16, {}}};
+                    {970, Kind::supplyOn, 0, 0, 0, 16, {}},
+                    {980, Kind::busRestart, 0, 0, 0, 17, {}}};
     for (size_t i = 0; i < steps.size(); ++i)
     {
         SCOPED_TRACE(i);
@@ -99,7 +101,8 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"99999999999 tap 1 2\n", "line 1: \"99999999999\" is no time in ms"},
         {"10 tap 1 2\n5 tap 1 2\n", "line 2: the time goes back"},
         {"10\n", "line 1: no step after the time"},
-        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply)"},
+        {"10 swipe 1 2\n",
+         "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply, bus-restart)"},
         {"+ tap 1 2\n", "line 1: \"+\" is no time in ms"},
         {"+-5 tap 1 2\n", "line 1: \"+-5\" is no time in ms"},
         {"4294967295 tap 1 2\n+1 tap 1 2\n", "line 2: \"+1\" is no time in ms"},
@@ -147,6 +150,7 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"10 supply on\n", "line 1: the supply is plugged in already"},
         {"10 supply off\n20 supply off\n", "line 2: the supply is pulled out already (line 1)"},
         {"10 supply off now\n", "line 1: \"now\" is one word too many"},
+        {"10 bus-restart now\n", "line 1: \"now\" is one word too many"},
         {"10 down 1 2 finger 10\n", "line 1: \"10\" is no finger (0 to 9)"},
         {"10 down 1 2 finger\n", "line 1: \"finger\" is one word too many"},
         {"10 tap 1 2 finger 1\n", "line 1: \"finger\" is one word too many"},

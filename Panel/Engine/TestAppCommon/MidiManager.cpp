@@ -78,6 +78,21 @@ String ToHex(const MidiPortProperties::Bytes& bytes)
 }
 } // namespace
 
+// The timer of the port watch; it holds no reference, the manager owns it.
+class LMidiManager::PortWatch : public juce::Timer
+{
+public:
+    explicit PortWatch(LMidiManager& manager) : mManager(manager) {}
+    ~PortWatch() override { stopTimer(); }
+
+    void timerCallback() override { static_cast<void>(mManager.ReconnectReturnedPorts()); }
+
+private:
+    LMidiManager& mManager;
+};
+
+LMidiManager::LMidiManager() = default;
+
 RCPtr<LMidiManager> LMidiManager::Create()
 {
     RCPtr<LMidiManager> manager(new LMidiManager());
@@ -86,7 +101,34 @@ RCPtr<LMidiManager> LMidiManager::Create()
     return manager;
 }
 
-LMidiManager::~LMidiManager() = default;
+LMidiManager::~LMidiManager()
+{
+    StopPortWatch();
+}
+
+std::uint32_t LMidiManager::ReconnectReturnedPorts()
+{
+    const RCPtr<LMidiComm> comm(mComm);
+    if (comm == nullptr)
+        return 0;
+    LMidiComm::StringArray reopened;
+    comm->ReopenReturnedPorts(reopened);
+    for (std::uint32_t i = 0; i < reopened.GetCount(); ++i)
+        DebugTracer::Get().Trace(-1, "MIDI port \"%s\" reconnected", reopened.GetAtConst(i)->GetCString());
+    return reopened.GetCount();
+}
+
+void LMidiManager::StartPortWatch(int intervalMs)
+{
+    if (mPortWatch == nullptr)
+        mPortWatch = std::make_unique<PortWatch>(*this);
+    mPortWatch->startTimer(intervalMs);
+}
+
+void LMidiManager::StopPortWatch()
+{
+    mPortWatch.reset();
+}
 
 VxRESULT LMidiManager::Initialize()
 {

@@ -8,6 +8,7 @@
 #include "VxFramework/Utilities/Storage/VxArray.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Vx
 {
@@ -50,19 +51,32 @@ public:
     // there is none.
     VxRESULT GetPortProperties(std::int32_t functionID, std::int32_t functionIndex, MidiPortProperties& out) const;
 
+    // A board unplugged and plugged in again comes back as a new device of
+    // the same name: the open ports cut off from it are reopened (traced), so
+    // that pages and tests holding them hear it again.  The number reopened.
+    std::uint32_t ReconnectReturnedPorts();
+    // Runs ReconnectReturnedPorts every interval on the message thread until
+    // stopped (or the manager goes).  Start and stop on the message thread.
+    void StartPortWatch(int intervalMs = kPortWatchIntervalMs);
+    void StopPortWatch();
+    static constexpr int kPortWatchIntervalMs = 500;
+
     // Through the application's manager: the pair's port names, both empty
     // when there is no entry; the lookup's result.
     static VxRESULT GetPortNames(std::int32_t functionID, std::int32_t functionIndex, String& inputPortName,
                                  String& outputPortName);
 
 private:
-    LMidiManager() = default;
+    class PortWatch;
+
+    LMidiManager();
     VxRESULT Initialize();
 
     RCPtr<LMidiCommInterface> mComm;
     // Detection writes it whole while lookups may read it from other threads.
     mutable Mutex mFunctionsLock;
     Array<MidiPortProperties> mFunctions;
+    std::unique_ptr<PortWatch> mPortWatch;
 };
 
 // Where clients and protocols find the application's manager.  The

@@ -350,6 +350,14 @@ void LBluetooth::ReleaseObjects()
 DBusHandlerResult LBluetooth::MessageFilter(DBusMessagePtr& message)
 {
     DBusMessage* const raw = message.Get();
+    // Only libdbus itself speaks on the local interface: the connection is lost.
+    if (dbus_message_is_signal(raw, DBUS_INTERFACE_LOCAL, "Disconnected") &&
+        dbus_message_has_path(raw, DBUS_PATH_LOCAL))
+    {
+        DebugTracer::Get().Trace(-1, "%s:%d lost the system bus: BlueZ's objects are gone", "MessageFilter", __LINE__);
+        ForgetObjects();
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
     // The filter sees every message of the connection, also signals sent to
     // it directly, whatever the rule's sender says.
     const bool objectManager = dbus_message_is_signal(raw, kObjectManagerInterface, "InterfacesAdded") ||
@@ -469,6 +477,27 @@ void LBluetooth::HandleInterfacesRemoved(const std::string& path, const std::vec
 }
 
 //==============================================================================
+void LBluetooth::ForgetObjects()
+{
+    std::vector<std::string> adapters;
+    std::vector<std::string> devices;
+    {
+        const std::lock_guard<std::mutex> lock(mLock);
+        for (const auto& [path, adapter] : mAdapters)
+            adapters.push_back(path);
+        for (const auto& [path, device] : mDevices)
+            devices.push_back(path);
+    }
+    for (const std::string& path : devices)
+        HandleInterfacesRemoved(path, {kDeviceInterface});
+    for (const std::string& path : adapters)
+        HandleInterfacesRemoved(path, {kAdapterInterface});
+    // Whoever owns the name on another bus, it is no one on this connection.
+    const std::lock_guard<std::mutex> lock(mOwnerLock);
+    mBlueZOwner.clear();
+    mOwnerSignalled = true;
+}
+
 std::vector<std::shared_ptr<LBluetooth::Adapter>> LBluetooth::GetAdapters() const
 {
     std::vector<std::shared_ptr<Adapter>> adapters;

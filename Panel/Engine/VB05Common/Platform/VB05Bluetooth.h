@@ -201,6 +201,9 @@ private:
     bool IsFromBlueZ(const DBusMessagePtr& message) const;
     void HandleInterfacesAdded(const std::string& path, const InterfaceMap& interfaces);
     void HandleInterfacesRemoved(const std::string& path, const std::vector<std::string>& interfaces);
+    // The bus is gone and BlueZ with it: every object is removed as BlueZ
+    // would remove it, so that nothing cached passes for BlueZ's word.
+    void ForgetObjects();
     std::vector<std::shared_ptr<Adapter>> GetAdapters() const;
     bool AnyAdapter(const char* property) const;
     void ReleaseObjects();

@@ -84,6 +84,22 @@ VxRESULT OpenPort(RCPtrArray<Port, 1, 0>& ports, const String& name, const RCPtr
     return VXR_OK;
 }
 
+// A port cut off from its device is reopened once JUCE lists that device
+// again; one whose device is still missing stays closed for the next try.
+template <class Port>
+void ReopenReturned(RCPtrArray<Port, 1, 0>& ports, LMidiComm::StringArray& reopened)
+{
+    for (std::uint32_t i = 0; i < ports.GetCount(); ++i)
+    {
+        const RCPtr<Port> port = ports[i];
+        if (port->IsConnected())
+            continue;
+        port->Close();
+        if (port->Open())
+            reopened.Add(port->GetName());
+    }
+}
+
 template <class Port>
 VxRESULT RemovePort(RCPtrArray<Port, 1, 0>& ports, const Port* port)
 {
@@ -189,6 +205,15 @@ std::uint32_t LMidiComm::GetRenderPortCount()
 {
     const ScopedLock lock(mPortsLock);
     return mRenderPorts.GetCount();
+}
+
+std::uint32_t LMidiComm::ReopenReturnedPorts(StringArray& reopened)
+{
+    reopened.RemoveAll();
+    const ScopedLock lock(mPortsLock);
+    ReopenReturned(mCapturePorts, reopened);
+    ReopenReturned(mRenderPorts, reopened);
+    return reopened.GetCount();
 }
 
 // --- LMidiCapturePort --------------------------------------------------------

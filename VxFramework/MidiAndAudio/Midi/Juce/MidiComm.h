@@ -58,6 +58,12 @@ public:
     std::uint32_t GetCapturePortCount();
     std::uint32_t GetRenderPortCount();
 
+    // Reopens every open port whose device went away and that JUCE lists
+    // again, on the same port object, so that the clients holding it hear and
+    // reach the device again without opening anything themselves.  The names
+    // of the ports reopened go into reopened (inputs first); their count.
+    std::uint32_t ReopenReturnedPorts(StringArray& reopened);
+
 private:
     RCPtrArray<LMidiCapturePort, 1, 0> mCapturePorts;
     RCPtrArray<LMidiRenderPort, 1, 0> mRenderPorts;

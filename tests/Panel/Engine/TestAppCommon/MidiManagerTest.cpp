@@ -160,3 +160,36 @@ TEST_F(MidiManager, WithNoPortsAtAllNothingIsFound)
     scope.reset();
     EXPECT_EQ(Vx::GetMidiPortPropertiesByFunction(0, 0).functionID, -1);
 }
+
+TEST_F(MidiManager, AnOpenClientHearsAndReachesTheBoardAgainOnceItIsPluggedInAgain)
+{
+    InstallManager();
+    ASSERT_EQ(Detect(), 0) << trace;
+    const RCPtr<RecordingReceiver> receiver(new RecordingReceiver());
+    const auto client = Vx::LMidiClient::CreateForFunction(0, 0, receiver);
+    ASSERT_EQ(client->Open(), 0);
+
+    board->unplug();
+    EXPECT_EQ(manager->ReconnectReturnedPorts(), 0u) << "nothing to reopen while the board is away";
+    board->plugIn();
+    // Plugged in again, the board is a new device: the client's ports still
+    // lead to the old one.
+    ASSERT_TRUE(board->send({0x90, 0x3C, 0x7F}));
+    EXPECT_TRUE(receiver->WaitFor(1, std::chrono::milliseconds(200)).empty());
+
+    {
+        CaptureStderr capture;
+        EXPECT_EQ(manager->ReconnectReturnedPorts(), 2u) << "its input and its output";
+        trace = capture.Finish();
+    }
+    EXPECT_EQ(trace, "MIDI port \"Control Surface\" reconnected\nMIDI port \"Control Surface\" reconnected\n");
+    EXPECT_EQ(manager->ReconnectReturnedPorts(), 0u);
+    EXPECT_TRUE(client->IsOpen());
+
+    ASSERT_TRUE(board->send({0x90, 0x3D, 0x7F}));
+    EXPECT_EQ(receiver->WaitFor(1), (std::vector<Bytes>{{0x90, 0x3D, 0x7F}}));
+    EXPECT_EQ(client->Send(Vx::MidiMessage::Make3(0x80, 0x3D, 0x00)), 0);
+    EXPECT_EQ(BoardMessages(*board).back(), (Bytes{0x80, 0x3D, 0x00}));
+    // Here, not by the last reference, which the worker may still hold.
+    client->Close();
+}

@@ -656,6 +656,29 @@ TEST_F(BluetoothModelTest, ARestartedBluezIsFollowed)
     EXPECT_TRUE(WaitUntil([&] { return Text(speaker->GetName()) == "Back"; }));
 }
 
+// With the bus gone nothing BlueZ said still holds: a model that kept its
+// objects would report a powered adapter and named devices with no BlueZ.
+TEST_F(BluetoothModelTest, ALostBusTakesEveryObjectWithIt)
+{
+    AddAdapterAndDevices();
+    MakeModel();
+    ASSERT_TRUE(mModel->IsPowered());
+    ASSERT_EQ(mModel->GetDevices().size(), 2u);
+
+    CaptureStderr capture;
+    mBluez.Stop();
+    PrivateSystemBus::Stop();
+    EXPECT_TRUE(WaitUntil([&] { return !mModel->HasAdapter() && mModel->GetDevices().empty(); }));
+    EXPECT_TRUE(mListener->Has(std::string("removed ") + kSpeaker + " while listed on DBusClient"));
+    EXPECT_TRUE(mListener->Has(std::string("removed ") + kStranger + " while listed on DBusClient"));
+    EXPECT_FALSE(mModel->IsPowered());
+    EXPECT_FALSE(mModel->SetPowered(true));
+    EXPECT_FALSE(mModel->StartDiscovery());
+    mModel->StopDiscovery();
+    const std::string err = capture.Finish();
+    EXPECT_NE(err.find("lost the system bus"), std::string::npos) << err;
+}
+
 //==============================================================================
 class BluetoothWithoutBluezTest : public BluetoothModelTest
 {

@@ -274,6 +274,44 @@ TEST_F(MidiComm, AnUnpluggedDeviceIsReopenedOnTheSamePortWhenItIsBack)
     EXPECT_EQ(received[0].portId, comm->GetCapturePortId(usb));
 }
 
+TEST_F(MidiComm, PortsCutOffFromTheirDeviceAreReopenedWhenItIsListedAgain)
+{
+    const auto listener = AddListener();
+    Port usbIn, usbOut, secondIn;
+    ASSERT_EQ(comm->OpenCapturePort("USB MIDI Device", usbIn), 0);
+    ASSERT_EQ(comm->OpenRenderPort("USB MIDI Device", usbOut), 0);
+    ASSERT_EQ(comm->OpenCapturePort("Second Device", secondIn), 0);
+    Vx::LMidiComm::StringArray reopened;
+
+    // Connected ports are left as they are.
+    EXPECT_EQ(comm->ReopenReturnedPorts(reopened), 0u);
+    const size_t subscriptions = sequencer.getSubscriptions().size();
+
+    // While the device is away nothing can be reopened, and nothing is lost.
+    sequencer.removeDevice(usbDevice);
+    EXPECT_EQ(comm->ReopenReturnedPorts(reopened), 0u);
+    EXPECT_EQ(reopened.GetCount(), 0u);
+    EXPECT_EQ(comm->GetCapturePortCount(), 2u);
+    EXPECT_EQ(comm->GetRenderPortCount(), 1u);
+    EXPECT_EQ(comm->Send(usbOut, Vx::MidiMessage::Make3(0x90, 0x3C, 0x7F)), static_cast<VxRESULT>(0x80000008));
+
+    // Back: both of its ports on their old objects, no handle opened again.
+    ASSERT_EQ(sequencer.addDevice("USB MIDI Device", {{"USB MIDI Device MIDI 1"}}, usbDevice), usbDevice);
+    EXPECT_EQ(comm->ReopenReturnedPorts(reopened), 2u);
+    ASSERT_EQ(reopened.GetCount(), 2u);
+    EXPECT_STREQ(reopened[0].GetCString(), "USB MIDI Device");
+    EXPECT_STREQ(reopened[1].GetCString(), "USB MIDI Device");
+    EXPECT_EQ(sequencer.getSubscriptions().size(), subscriptions);
+    EXPECT_EQ(comm->ReopenReturnedPorts(reopened), 0u) << "once is enough";
+
+    ASSERT_TRUE(sequencer.sendFromDevice(usbDevice, 0, {0x90, 0x3C, 0x7F}));
+    const auto received = listener->WaitFor(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].portId, comm->GetCapturePortId(usbIn));
+    EXPECT_EQ(comm->Send(usbOut, Vx::MidiMessage::Make3(0x80, 0x3C, 0x00)), 0);
+    EXPECT_EQ(sequencer.takeReceivedBytes(usbDevice, 0), (std::vector<uint8_t>{0x80, 0x3C, 0x00}));
+}
+
 TEST_F(MidiComm, MessagesOfSeveralPortsArriveOneAtATimeInOrderOnOneWorker)
 {
     const auto listener = AddListener();

@@ -1,0 +1,110 @@
+// Two faults of a whole production run on the simulated device, each a
+// scripted operator run: the controller board unplugged in the middle of the
+// Switches page's test and plugged in again (sim/scripts/replug.script), and
+// the system bus with BlueZ restarted while the application runs
+// (sim/scripts/bus-restart.script with --fault bus-restart).  Each run must
+// end well, with the application still answering, the rows its fault touches
+// as the table says, and the application's output telling, in order, what
+// happened.
+
+#include "tests/sim/app/SimAppRun.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::map<std::string, std::string> SwitchRows(const std::string& result)
+{
+    static const char* const kButtons[] = {
+        "button01EjectMedia",  "button02View",         "button03Source",        "button04Shortcuts",
+        "button05Layer",       "button06Back",         "button07Forward",       "button08Load",
+        "button09AutoLoopSet", "button10ManualLoopIn", "button11ManualLoopOut", "button12Censor",
+        "button13TrackPrev",   "button14TrackNext",    "button15BeatJumpBack",  "button16BeatJumpForward",
+        "button17Cue",         "button18PlayPause",    "button19MotorOnOff",    "button20Sync",
+        "button21MasterDeck",  "button22KeyLock",      "button23SlipMode",      "button24PitchDown",
+        "button25PitchUp",     "button26Shift",        "button27HotCueMode",    "button28SavedLoop",
+        "button29RollMode",    "button30SlicerLoops",  "button31ParameterBack", "button32ParameterForward",
+        "button33Pad01",       "button34Pad02",        "button35Pad03",         "button36Pad04",
+        "button37Pad05",       "button38Pad06",        "button39Pad07",         "button40Pad08"};
+    std::map<std::string, std::string> rows{{"viewDevice/ui/switchTest", result}};
+    for (const char* button : kButtons)
+        rows[std::string("viewDevice/ui/switchTest/") + button] = result;
+    return rows;
+}
+
+struct FaultRun
+{
+    const char* name;
+    const char* script;
+    juce::StringArray faults;
+    // The rows the fault touches (the only ones looked at among its prefixes).
+    std::map<std::string, std::string> rows;
+    std::vector<std::string> prefixes;
+    // Lines of the application's output, in this order.
+    std::vector<std::string> told;
+    // The last picture, which shows the application still answering.
+    const char* lastPicture;
+};
+
+void PrintTo(const FaultRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
+
+class ReconnectRun : public ::testing::TestWithParam<FaultRun>
+{
+};
+
+TEST_P(ReconnectRun, TheApplicationComesThroughTheFault)
+{
+    const FaultRun& fault = GetParam();
+    std::string why;
+    const VxTest::ScriptedRun run = VxTest::RunScript(fault.script, fault.faults, why);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+
+    VxTest::ExpectResults(run, fault.rows, fault.prefixes);
+    const std::string output = run.output.toStdString();
+    size_t at = 0;
+    for (const std::string& line : fault.told)
+    {
+        const size_t found = output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" not told after the lines before it\n" << output;
+        at = found + line.size();
+    }
+    EXPECT_TRUE(run.Picture(fault.lastPicture).existsAsFile()) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reconnect, ReconnectRun,
+                         ::testing::Values(
+                             // The buttons pressed before the board went away keep their status;
+                             // the one the page waited for when it went (Key lock) fails nothing,
+                             // as the page has no time limit: once the port is found again every
+                             // press reaches it and the page passes.
+                             FaultRun{"BoardReplug",
+                                      "replug.script",
+                                      {},
+                                      SwitchRows("passed"),
+                                      {"viewDevice/ui/switchTest"},
+                                      {"MIDI port \"Control Surface\" reconnected",
+                                       "MIDI port \"Control Surface\" reconnected"},
+                                      "replug-ui-switches"},
+                             // The I/O page passes; after the restart nothing BlueZ said is kept,
+                             // so the rerun's Bluetooth test fails at once with no adapter rather
+                             // than pass on what the old bus told, and the page with it.
+                             FaultRun{"BusRestart",
+                                      "bus-restart.script",
+                                      {"bus-restart"},
+                                      {{"viewDevice/device/ioTest", "failed"}},
+                                      {"viewDevice/device/ioTest"},
+                                      {"Completed TID_IO_BLUETOOTH: succeeded", "Completed TID_IO_WIFI: succeeded",
+                                       "lost the system bus", "sim_app: the system bus and BlueZ restarted",
+                                       "Enabling bluetooth controller power", "Completed TID_IO_BLUETOOTH: failed"},
+                                      "bus-device-motor"}),
+                         [](const ::testing::TestParamInfo<FaultRun>& info) { return info.param.name; });
+} // namespace
