@@ -17,52 +17,13 @@
 
 namespace
 {
-// Every test module of the application's skin and its result after the run;
-// the diagnostic and calibration pages hold no test results of their own.
-const std::map<std::string, std::string> kGoodUnit = {
+// Every test module of the application's skin and its result after the run
+// (with the Switches page's buttons, below); the diagnostic and calibration
+// pages hold no test results of their own.
+const std::map<std::string, std::string> kGoodUnitPages = {
     {"viewDevice", "passed"},
     {"viewDevice/ui", "passed"},
     {"viewDevice/ui/switchTest", "passed"},
-    {"viewDevice/ui/switchTest/button01EjectMedia", "passed"},
-    {"viewDevice/ui/switchTest/button02View", "passed"},
-    {"viewDevice/ui/switchTest/button03Source", "passed"},
-    {"viewDevice/ui/switchTest/button04Shortcuts", "passed"},
-    {"viewDevice/ui/switchTest/button05Layer", "passed"},
-    {"viewDevice/ui/switchTest/button06Back", "passed"},
-    {"viewDevice/ui/switchTest/button07Forward", "passed"},
-    {"viewDevice/ui/switchTest/button08Load", "passed"},
-    {"viewDevice/ui/switchTest/button09AutoLoopSet", "passed"},
-    {"viewDevice/ui/switchTest/button10ManualLoopIn", "passed"},
-    {"viewDevice/ui/switchTest/button11ManualLoopOut", "passed"},
-    {"viewDevice/ui/switchTest/button12Censor", "passed"},
-    {"viewDevice/ui/switchTest/button13TrackPrev", "passed"},
-    {"viewDevice/ui/switchTest/button14TrackNext", "passed"},
-    {"viewDevice/ui/switchTest/button15BeatJumpBack", "passed"},
-    {"viewDevice/ui/switchTest/button16BeatJumpForward", "passed"},
-    {"viewDevice/ui/switchTest/button17Cue", "passed"},
-    {"viewDevice/ui/switchTest/button18PlayPause", "passed"},
-    {"viewDevice/ui/switchTest/button19MotorOnOff", "passed"},
-    {"viewDevice/ui/switchTest/button20Sync", "passed"},
-    {"viewDevice/ui/switchTest/button21MasterDeck", "passed"},
-    {"viewDevice/ui/switchTest/button22KeyLock", "passed"},
-    {"viewDevice/ui/switchTest/button23SlipMode", "passed"},
-    {"viewDevice/ui/switchTest/button24PitchDown", "passed"},
-    {"viewDevice/ui/switchTest/button25PitchUp", "passed"},
-    {"viewDevice/ui/switchTest/button26Shift", "passed"},
-    {"viewDevice/ui/switchTest/button27HotCueMode", "passed"},
-    {"viewDevice/ui/switchTest/button28SavedLoop", "passed"},
-    {"viewDevice/ui/switchTest/button29RollMode", "passed"},
-    {"viewDevice/ui/switchTest/button30SlicerLoops", "passed"},
-    {"viewDevice/ui/switchTest/button31ParameterBack", "passed"},
-    {"viewDevice/ui/switchTest/button32ParameterForward", "passed"},
-    {"viewDevice/ui/switchTest/button33Pad01", "passed"},
-    {"viewDevice/ui/switchTest/button34Pad02", "passed"},
-    {"viewDevice/ui/switchTest/button35Pad03", "passed"},
-    {"viewDevice/ui/switchTest/button36Pad04", "passed"},
-    {"viewDevice/ui/switchTest/button37Pad05", "passed"},
-    {"viewDevice/ui/switchTest/button38Pad06", "passed"},
-    {"viewDevice/ui/switchTest/button39Pad07", "passed"},
-    {"viewDevice/ui/switchTest/button40Pad08", "passed"},
     {"viewDevice/ui/potTest", "passed"},
     {"viewDevice/ui/potTest/pot01StopTime", "passed"},
     {"viewDevice/ui/potTest/pot02PitchFader", "passed"},
@@ -134,13 +95,21 @@ const char* const kPages[] = {
     "shutdown",
 };
 
+std::map<std::string, std::string> GoodUnit()
+{
+    std::map<std::string, std::string> rows = kGoodUnitPages;
+    for (const char* button : VxTest::kSwitchButtons)
+        rows[std::string("viewDevice/ui/switchTest/") + button] = "passed";
+    return rows;
+}
+
 TEST(ProductionRun, AGoodUnitPassesEveryTestAndIsSwitchedOffByThePowerKey)
 {
     std::string why;
     const VxTest::ScriptedRun run = VxTest::RunScript("production-run.script", {}, why);
     if (!why.empty())
         GTEST_SKIP() << why;
-    VxTest::ExpectResults(run, kGoodUnit);
+    VxTest::ExpectResults(run, GoodUnit());
 
     for (const char* page : kPages)
     {

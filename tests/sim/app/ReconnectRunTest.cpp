@@ -20,19 +20,8 @@ namespace
 {
 std::map<std::string, std::string> SwitchRows(const std::string& result)
 {
-    static const char* const kButtons[] = {
-        "button01EjectMedia",  "button02View",         "button03Source",        "button04Shortcuts",
-        "button05Layer",       "button06Back",         "button07Forward",       "button08Load",
-        "button09AutoLoopSet", "button10ManualLoopIn", "button11ManualLoopOut", "button12Censor",
-        "button13TrackPrev",   "button14TrackNext",    "button15BeatJumpBack",  "button16BeatJumpForward",
-        "button17Cue",         "button18PlayPause",    "button19MotorOnOff",    "button20Sync",
-        "button21MasterDeck",  "button22KeyLock",      "button23SlipMode",      "button24PitchDown",
-        "button25PitchUp",     "button26Shift",        "button27HotCueMode",    "button28SavedLoop",
-        "button29RollMode",    "button30SlicerLoops",  "button31ParameterBack", "button32ParameterForward",
-        "button33Pad01",       "button34Pad02",        "button35Pad03",         "button36Pad04",
-        "button37Pad05",       "button38Pad06",        "button39Pad07",         "button40Pad08"};
     std::map<std::string, std::string> rows{{"viewDevice/ui/switchTest", result}};
-    for (const char* button : kButtons)
+    for (const char* button : VxTest::kSwitchButtons)
         rows[std::string("viewDevice/ui/switchTest/") + button] = result;
     return rows;
 }

@@ -9,6 +9,7 @@
 #include "tests/support/Emulator.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,29 @@
 
 namespace VxTest
 {
+
+// The Switches page's 40 buttons, in the page's order: their rows are
+// viewDevice/ui/switchTest/<name>.
+inline constexpr const char* kSwitchButtons[] = {
+    "button01EjectMedia",  "button02View",         "button03Source",        "button04Shortcuts",
+    "button05Layer",       "button06Back",         "button07Forward",       "button08Load",
+    "button09AutoLoopSet", "button10ManualLoopIn", "button11ManualLoopOut", "button12Censor",
+    "button13TrackPrev",   "button14TrackNext",    "button15BeatJumpBack",  "button16BeatJumpForward",
+    "button17Cue",         "button18PlayPause",    "button19MotorOnOff",    "button20Sync",
+    "button21MasterDeck",  "button22KeyLock",      "button23SlipMode",      "button24PitchDown",
+    "button25PitchUp",     "button26Shift",        "button27HotCueMode",    "button28SavedLoop",
+    "button29RollMode",    "button30SlicerLoops",  "button31ParameterBack", "button32ParameterForward",
+    "button33Pad01",       "button34Pad02",        "button35Pad03",         "button36Pad04",
+    "button37Pad05",       "button38Pad06",        "button39Pad07",         "button40Pad08"};
+
+inline int DifferingPixels(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
+{
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    return differing;
+}
 
 struct ScriptedRun
 {

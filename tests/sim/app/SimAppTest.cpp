@@ -88,14 +88,7 @@ juce::uint32 RunSimAppStatus(const juce::File& folder, const juce::StringArray& 
     return app.getExitCode();
 }
 
-int DifferingPixels(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
-{
-    int differing = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
-    return differing;
-}
+using VxTest::DifferingPixels;
 } // namespace
 
 TEST(SimApp, ScreenAfterStartupMatchesTheGoldenPicture)

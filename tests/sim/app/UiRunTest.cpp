@@ -37,17 +37,7 @@ Results AllPassed()
           "viewDevice/ui/displayTest/manualVerificationTest", "followFingerTest",
           "followFingerTest/manualVerificationTest", "matchFingerTest"})
         rows[path] = "passed";
-    for (const char* button :
-         {"button01EjectMedia",  "button02View",         "button03Source",        "button04Shortcuts",
-          "button05Layer",       "button06Back",         "button07Forward",       "button08Load",
-          "button09AutoLoopSet", "button10ManualLoopIn", "button11ManualLoopOut", "button12Censor",
-          "button13TrackPrev",   "button14TrackNext",    "button15BeatJumpBack",  "button16BeatJumpForward",
-          "button17Cue",         "button18PlayPause",    "button19MotorOnOff",    "button20Sync",
-          "button21MasterDeck",  "button22KeyLock",      "button23SlipMode",      "button24PitchDown",
-          "button25PitchUp",     "button26Shift",        "button27HotCueMode",    "button28SavedLoop",
-          "button29RollMode",    "button30SlicerLoops",  "button31ParameterBack", "button32ParameterForward",
-          "button33Pad01",       "button34Pad02",        "button35Pad03",         "button36Pad04",
-          "button37Pad05",       "button38Pad06",        "button39Pad07",         "button40Pad08"})
+    for (const char* button : VxTest::kSwitchButtons)
         rows[std::string("viewDevice/ui/switchTest/") + button] = "passed";
     return rows;
 }
@@ -87,14 +77,7 @@ juce::String WithEdits(const juce::String& text, const std::vector<Edit>& edits)
     return lines.joinIntoString("\n") + "\n";
 }
 
-int DifferingPixels(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
-{
-    int differing = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
-    return differing;
-}
+using VxTest::DifferingPixels;
 
 // The picture after the script's first step that is the given one.
 juce::Image PictureAfter(const VxTest::ScriptedRun& run, const juce::String& script, const juce::String& step)
