@@ -78,7 +78,7 @@ void LRemotePlayerControlTestView::SubscribeToRootWindow()
     const RCPtr<LRootWindow> window = FindRootWindow();
     {
         const std::lock_guard<std::mutex> lock(mWindowLock);
-        if (window.IsNull() || window.Get() == mWindow.Get())
+        if (window.IsNull() || window.Get() == mWindow)
             return;
     }
     // The page was made before its window existed, or moved to another one.
@@ -90,7 +90,7 @@ void LRemotePlayerControlTestView::SubscribeToRootWindow()
         return;
     }
     const std::lock_guard<std::mutex> lock(mWindowLock);
-    mWindow = window;
+    mWindow = window.Get();
 }
 
 NotificationHandlerResultCode LRemotePlayerControlTestView::Receive(const RCPtr<LNotificationDistributor>& from,
@@ -204,7 +204,7 @@ void LRemotePlayerControlTestView::HandleMidiMessage(const MidiMessage& message,
     RCPtr<LRootWindow> window;
     {
         const std::lock_guard<std::mutex> lock(mWindowLock);
-        window = mWindow;
+        window = RCPtr<LRootWindow>(mWindow);
     }
     if (!window.IsNull())
         window->PostNotification(kNidRemotePlayerControlMessageReceived, MakeRCPtr<MessageNews>(news));

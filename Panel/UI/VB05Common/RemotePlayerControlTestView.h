@@ -114,8 +114,12 @@ private:
     double mSampleRate = 44100.0;
     RCPtr<LAudioDeviceClient> mAudioClient;
     // The window whose queue the worker posts into: written on the UI
-    // thread, read by the MIDI worker.
+    // thread, read by the MIDI worker.  Not held: the window owns the page
+    // through its controls, and a reference back would keep both, and the
+    // MIDI client's ports, alive after the application let go of the window.
+    // The window's teardown releases its controls while it still exists; the
+    // page's teardown then closes the client and clears this.
     mutable std::mutex mWindowLock;
-    RCPtr<LRootWindow> mWindow;
+    LRootWindow* mWindow = nullptr;
 };
 } // namespace Vx

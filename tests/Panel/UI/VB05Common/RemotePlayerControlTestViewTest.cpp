@@ -154,6 +154,35 @@ TEST_F(RemotePlayerControl, StopThenStartFromTheBoardPassesBothSteps)
     EXPECT_EQ(log.back(), "close");
 }
 
+// The window owns the page through its controls: a reference back from the
+// page would keep the window, every page in it and their clients' MIDI ports
+// alive after the application let go of the window at exit.
+TEST_F(RemotePlayerControl, ShowingThePageKeepsNoHoldOnItsWindow)
+{
+    const auto outsideReferences = [this] { return h.window->GetRefCount() - h.window->GetContainedRefCount(); };
+    // The window's holders before it has any page.
+    const std::uint32_t empty = outsideReferences();
+    Start();
+
+    CaptureStderr quiet;
+    h.Find({"viewDevice", "remoteStartTest", "startTestButton"})->SetFocus(true);
+    ASSERT_TRUE(view->GetMidiClient()->IsOpen());
+    // The worker's news reach the page through the window.
+    ClickStart();
+    Settle();
+    ASSERT_TRUE(board->send({0x90, 0x32, 0x7F}));
+    EXPECT_TRUE(IdleUntilPhase(2));
+    h.Find({"viewDevice", "elsewhere"})->SetFocus(true);
+    quiet.Finish();
+    EXPECT_FALSE(view->GetMidiClient()->IsOpen());
+
+    // Without its controls the window has its first holders only, though
+    // the page itself lives on.
+    CloseTop();
+    Settle();
+    EXPECT_EQ(outsideReferences(), empty);
+}
+
 TEST_F(RemotePlayerControl, AnyMessageOutOfTurnFailsBothSteps)
 {
     const auto stop = Message({0x90, 0x32, 0x7F});
