@@ -79,7 +79,7 @@ void LLEDTestView::SubscribeToRootWindow()
     const RCPtr<LRootWindow> window = FindRootWindow();
     {
         const std::lock_guard<std::mutex> lock(mWindowLock);
-        if (window.IsNull() || window.Get() == mWindow.Get())
+        if (window.IsNull() || window.Get() == mWindow)
             return;
     }
     // The page was made before its window existed, or moved to another one.
@@ -91,7 +91,7 @@ void LLEDTestView::SubscribeToRootWindow()
         return;
     }
     const std::lock_guard<std::mutex> lock(mWindowLock);
-    mWindow = window;
+    mWindow = window.Get();
 }
 
 void LLEDTestView::PostStep(const char* id)
@@ -99,7 +99,7 @@ void LLEDTestView::PostStep(const char* id)
     RCPtr<LRootWindow> window;
     {
         const std::lock_guard<std::mutex> lock(mWindowLock);
-        window = mWindow;
+        window = RCPtr<LRootWindow>(mWindow);
     }
     if (!window.IsNull())
         window->PostNotification(id, nullptr);

@@ -121,6 +121,11 @@ private:
     // The window the worker posts into: written on the UI thread, read on
     // the MIDI worker.
     std::mutex mWindowLock;
-    RCPtr<LRootWindow> mWindow;
+    // Not held: the window owns the page through its controls, and a
+    // reference back would keep both, and the MIDI client's ports, alive
+    // after the application let go of the window.  The window's teardown
+    // releases its controls while it still exists; the page's teardown then
+    // clears this.
+    LRootWindow* mWindow = nullptr;
 };
 } // namespace Vx

@@ -115,14 +115,14 @@ void LRGBLEDCalibrationView::SubscribeToRootWindow()
     const RCPtr<LRootWindow> window = FindRootWindow();
     {
         const std::lock_guard<std::mutex> lock(mWindowLock);
-        if (window.IsNull() || window.Get() == mWindow.Get())
+        if (window.IsNull() || window.Get() == mWindow)
             return;
     }
     // The page was made before its window existed, or moved to another one.
     VX_THROW_IF_FAILED(mHandler->Register(&LRGBLEDCalibrationView::UpdateUI,
                                           RCPtr<LNotificationDistributor>(window.Get()), kNidUpdateUI, 0));
     const std::lock_guard<std::mutex> lock(mWindowLock);
-    mWindow = window;
+    mWindow = window.Get();
 }
 
 void LRGBLEDCalibrationView::PostUpdateUI()
@@ -130,7 +130,7 @@ void LRGBLEDCalibrationView::PostUpdateUI()
     RCPtr<LRootWindow> window;
     {
         const std::lock_guard<std::mutex> lock(mWindowLock);
-        window = mWindow;
+        window = RCPtr<LRootWindow>(mWindow);
     }
     if (!window.IsNull())
         window->PostNotification(kNidUpdateUI, nullptr);

@@ -267,6 +267,27 @@ TEST_F(LedPage, ABoardWithADeadLedShowsItDarkWhereThePageShowsItLit)
     EXPECT_EQ(leds->getLitNotes(), (std::vector<int>{0x2E}));
 }
 
+// The window owns the page through its controls: a reference back from the
+// page would keep the window, every page in it and their clients' MIDI ports
+// alive after the application let go of the window at exit.
+TEST_F(LedPage, ThePageKeepsNoHoldOnItsWindow)
+{
+    const auto outsideReferences = [this] { return h.window->GetRefCount() - h.window->GetContainedRefCount(); };
+    // The window's holders before it has any page.
+    const std::uint32_t empty = outsideReferences();
+    Start();
+    Trace([this] { Activate(); });
+    // The worker's steps reach the page through the window.
+    Turn(true, {LLEDTestView::AllOn, 0, 0});
+    Trace([this] { Deactivate(); });
+
+    // Without its controls the window has its first holders only, though
+    // the page itself lives on.
+    CloseTop();
+    Settle();
+    EXPECT_EQ(outsideReferences(), empty);
+}
+
 TEST_F(LedPage, StepsBackFollowTheTable)
 {
     Start();

@@ -189,6 +189,25 @@ TEST_F(CalibrationPage, PickBalanceAndSaveAgainstTheBoard)
     EXPECT_EQ(EntriesOf(view->GetDeviceData()), leds->getStoredTable());
 }
 
+// The window owns the page through its controls: a reference back from the
+// page would keep the window, every page in it and their clients' MIDI ports
+// alive after the application let go of the window at exit.
+TEST_F(CalibrationPage, ThePageKeepsNoHoldOnItsWindow)
+{
+    const auto outsideReferences = [this] { return h.window->GetRefCount() - h.window->GetContainedRefCount(); };
+    // The window's holders before it has any page.
+    const std::uint32_t empty = outsideReferences();
+    Start();
+    Activate();
+    Deactivate();
+
+    // Without its controls the window has its first holders only, though
+    // the page itself lives on.
+    CloseTop();
+    Settle();
+    EXPECT_EQ(outsideReferences(), empty);
+}
+
 TEST_F(CalibrationPage, LeavingPutsTheTableAsReadBackAndSwitchesAllOff)
 {
     Start();
