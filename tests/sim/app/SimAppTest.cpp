@@ -225,17 +225,35 @@ TEST(SimApp, AScriptedMemoryRunPassesAndTheSystemPageMovesOn)
 
 // A soak's machinery: the run three times in one process, each with the first
 // run's results (a run with other results would end the soak with status 5),
-// the resident memory printed after each.
+// the memory printed after each and the heap not growing by what a run made.
 TEST(SimApp, RepeatedRunsInOneProcessKeepTheirResults)
 {
+    // Each run shows the pages that listen to the board through their
+    // window (LEDs, RGB LED calibration, remote start), then runs the memory
+    // test.
+    const juce::TemporaryFile scratch(".script");
+    ASSERT_TRUE(scratch.getFile().replaceWithText("+500 tap 136 44\n+500 tap 817 120\n+500 tap 1144 44\n"
+                                                  "+500 tap 388 44\n+500 tap 1038 120\n"
+                                                  "+500 tap 640 44\n+500 tap 134 352\n+3000 tap 640 160\n"));
     std::string why;
-    const VxTest::ScriptedRun run = VxTest::RunScript("memory-run.script", {}, why, {"--repeat", "3"});
+    const VxTest::ScriptedRun run = VxTest::RunScript(scratch.getFile().getFullPathName(), {}, why, {"--repeat", "3"});
     if (!why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(run.status, 0u) << run.output;
+    std::vector<int> heap;
     for (const char* line : {"run 1 of 3: resident ", "run 2 of 3: resident ", "run 3 of 3: resident "})
+    {
         EXPECT_TRUE(run.output.contains(line)) << line << "\n" << run.output;
+        heap.push_back(run.output.fromFirstOccurrenceOf(line, false, false)
+                           .fromFirstOccurrenceOf("heap in use ", false, false)
+                           .getIntValue());
+    }
     EXPECT_EQ(run.results.at("viewDevice/system/memoryTest"), "passed");
+    // The application's objects go with each run: what a run leaves behind
+    // would show as the heap growing by its window and pages (some 17 MB),
+    // far beyond what the allocator's own caches move between runs.
+    ASSERT_EQ(heap.size(), 3u);
+    EXPECT_LT(heap[2] - heap[1], 4096) << run.output;
 }
 
 // An unknown fault stops the simulator before the application runs, naming
