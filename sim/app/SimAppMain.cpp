@@ -103,7 +103,9 @@
 #endif
 #endif
 #if VX_SIM_SANITIZED
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocators count what is allocated (GCC ships no header
+// for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #include <unistd.h>
 
