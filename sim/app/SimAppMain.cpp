@@ -584,6 +584,16 @@ void saveLitLeds (const Sim::SimBoardLeds& leds, const juce::File& file)
         std::fprintf (stderr, "sim_app: the board's LEDs could not be listed in %s\n", file.getFullPathName().toRawUTF8());
 }
 
+/** The process's threads now. */
+int threadCount()
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("Threads:", 0) == 0)
+            return std::atoi (line.c_str() + 8);
+    return 0;
+}
+
 /** The resident memory once the heap has given back what it holds free. */
 long residentKiB()
 {
@@ -762,7 +772,7 @@ int main (int argc, char* argv[])
             soakFailure = 5;
             break;
         }
-        std::printf ("sim_app: run %d of %d: resident %ld kB, heap in use %ld kB\n", run, options.repeat, residentKiB(), heapInUseKiB());
+        std::printf ("sim_app: run %d of %d: resident %ld kB, heap in use %ld kB, %d threads\n", run, options.repeat, residentKiB(), heapInUseKiB(), threadCount());
         std::fflush (stdout);
         if (std::chrono::steady_clock::now() - soakStarted > std::chrono::minutes (options.minutes))
         {
