@@ -3,8 +3,11 @@
 # simulated device under AddressSanitizer (50 runs, or as many as fit in the
 # minutes), then once under ThreadSanitizer.  Passes when every run ends well
 # with the first run's results, the sanitizers report nothing, and the memory
-# after the first run stays flat: the resident size and the heap in use,
-# fitted to a line over the runs after the first, grow less than 1 MB over them.
+# after the first run stays flat: the heap in use, fitted to a line over the
+# runs after the first, grows less than 1 MB over them, and the threads stay
+# as many.  The resident size's fit is printed beside it: the sanitizer's
+# allocator keeps what was freed mapped in caches of its own, which fill over
+# the first few runs whatever the program does.
 #
 #   tools/soak.sh [script (sim/scripts/production-run.script)] [runs (50)] [minutes (10)]
 set -euo pipefail
@@ -21,12 +24,11 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1} UBSAN_OPTIONS
   "$root/tools/run.sh" "$out/asan" --script "$script" --repeat "$runs" --minutes "$minutes" > "$out/asan.log" 2>&1 \
   || { grep -v "RgnLight\|JUCE Assertion" "$out/asan.log" | tail -40; echo "soak: the AddressSanitizer run failed"; exit 1; }
 
-grep -o "run [0-9]* of [0-9]*: resident [0-9]* kB, heap in use [0-9]* kB" "$out/asan.log" \
-  | awk '{ run = $2; rss[run] = $6; heap[run] = $11; n = run }
+grep -o "run [0-9]* of [0-9]*: resident [0-9]* kB, heap in use [0-9]* kB, [0-9]* threads" "$out/asan.log" \
+  | awk '{ run = $2; rss[run] = $6; heap[run] = $11; threads[run] = $13; n = run }
     END {
       if (n < 3) { print "soak: " n " runs are too few to see growth"; exit 1 }
-      print "soak: " n " runs; after the first: resident " rss[1] " kB, heap in use " heap[1] " kB"
-      split("rss heap", names, " ")
+      print "soak: " n " runs; after the first: resident " rss[1] " kB, heap in use " heap[1] " kB, " threads[1] " threads"
       bad = 0
       for (k = 1; k <= 2; ++k) {
         sx = sy = sxx = sxy = 0; m = 0; lo = hi = -1
@@ -35,11 +37,12 @@ grep -o "run [0-9]* of [0-9]*: resident [0-9]* kB, heap in use [0-9]* kB" "$out/
           sx += x; sy += y; sxx += x * x; sxy += x * y
           if (lo < 0 || y < lo) lo = y; if (hi < 0 || y > hi) hi = y
         }
-        slope = (m * sxy - sx * sy) / (m * sxx - sx * sx)
-        rise = slope * (n - 2)
+        rise = (m * sxy - sx * sy) / (m * sxx - sx * sx) * (n - 2)
         printf "soak: %s over runs 2 to %d: %d to %d kB, fitted growth %.0f kB\n", (k == 1 ? "resident" : "heap in use"), n, lo, hi, rise
-        if (rise >= 1024) bad = 1
+        if (k == 2 && rise >= 1024) bad = 1
       }
+      for (i = 2; i <= n; ++i)
+        if (threads[i] != threads[1]) { print "soak: run " i " ends with " threads[i] " threads"; bad = 1 }
       exit bad
     }' || { echo "soak: the memory grows"; exit 1; }
 
