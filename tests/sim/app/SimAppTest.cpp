@@ -129,48 +129,21 @@ TEST(SimApp, ThePowerKeyShowsTheShutdownPictureOnTheScreenAndInTheFramebuffer)
 TEST(SimApp, AScriptedTapOnTheSystemTabSelectsIt)
 {
     std::string why;
-    if (!VxTest::PrivateSystemBus::Start(why))
+    const VxTest::ScriptedRun run = VxTest::RunScript("system-tab.script", {}, why);
+    if (!why.empty())
         GTEST_SKIP() << why;
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+    const juce::String& output = run.output;
+    ASSERT_EQ(run.status, 0u) << output;
+    const juce::File& folder = run.folder;
 
-    juce::String output;
-    const auto status = RunSimAppStatus(folder, {"--script", VX_SOURCE_DIR "/sim/scripts/system-tab.script"}, output);
-    VxTest::PrivateSystemBus::Stop();
-    ASSERT_EQ(status, 0u) << output;
-
-    const juce::Image before = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-0.png"));
-    const juce::Image after = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-1.png"));
+    const juce::Image before = juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-0.png"));
+    const juce::Image after = juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-1.png"));
     ASSERT_TRUE(before.isValid()) << output;
     ASSERT_TRUE(after.isValid()) << output;
-    EXPECT_FALSE(folder.getChildFile("screens/screen-2.png").exists()) << "one picture per step";
+    EXPECT_FALSE(folder.getChildFile("screen-2.png").exists()) << "one picture per step";
     // Below the tab strip the system page replaced the first page.
     EXPECT_GT(DifferingPixels(before, after, {0, 88, 1280, 712}), 0);
-    ExpectGolden(folder.getChildFile("screens/screen-1.png"), "screen-system-tab.png", output);
-}
-
-// A script of sim/scripts run to its end on the simulated device: the saved
-// pictures in order, or none when the run failed (the output says why).
-std::vector<juce::Image> RunScriptedRun(const char* script, juce::String& output)
-{
-    std::vector<juce::Image> pictures;
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    if (!folder.createDirectory())
-        return pictures;
-    const auto status =
-        RunSimAppStatus(folder, {"--script", juce::String(VX_SOURCE_DIR "/sim/scripts/") + script}, output);
-    if (status != 0u)
-        return pictures;
-    for (int i = 0;; ++i)
-    {
-        const juce::File file = folder.getChildFile("screens/screen-" + juce::String(i) + ".png");
-        if (!file.existsAsFile())
-            break;
-        pictures.push_back(juce::ImageFileFormat::loadFrom(file));
-    }
-    return pictures;
+    ExpectGolden(folder.getChildFile("screen-1.png"), "screen-system-tab.png", output);
 }
 
 constexpr std::uint32_t kPassedTab = 0xFF1E7D3Au;
@@ -275,11 +248,15 @@ TEST(SimApp, AnUnknownFaultIsRefusedWithTheKnownOnes)
 TEST(SimApp, ScriptedMotorAndFanRunsPass)
 {
     std::string why;
-    if (!VxTest::PrivateSystemBus::Start(why))
+    const VxTest::ScriptedRun run = VxTest::RunScript("motor-fan.script", {}, why);
+    if (!why.empty())
         GTEST_SKIP() << why;
-    juce::String output;
-    const std::vector<juce::Image> pictures = RunScriptedRun("motor-fan.script", output);
-    VxTest::PrivateSystemBus::Stop();
+    const juce::String& output = run.output;
+    ASSERT_EQ(run.status, 0u) << output;
+    const juce::File& folder = run.folder;
+    std::vector<juce::Image> pictures;
+    for (int i = 0; folder.getChildFile("screen-" + juce::String(i) + ".png").existsAsFile(); ++i)
+        pictures.push_back(juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-" + juce::String(i) + ".png")));
     ASSERT_EQ(pictures.size(), 9u) << output;
     EXPECT_EQ(pictures[4].getPixelAt(480, 100).getARGB(), kPassedTab) << "motor\n" << output;
     EXPECT_EQ(pictures[8].getPixelAt(560, 100).getARGB(), kPassedTab) << "fan\n" << output;
@@ -291,18 +268,14 @@ TEST(SimApp, ScriptedMotorAndFanRunsPass)
 TEST(SimApp, TheAudioPagePlaysOutputOneIntoTheCardsRecording)
 {
     std::string why;
-    if (!VxTest::PrivateSystemBus::Start(why))
+    const VxTest::ScriptedRun run = VxTest::RunScript("audio-out.script", {}, why);
+    if (!why.empty())
         GTEST_SKIP() << why;
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+    const juce::String& output = run.output;
+    ASSERT_EQ(run.status, 0u) << output;
+    const juce::File& folder = run.folder;
 
-    juce::String output;
-    const auto status = RunSimAppStatus(folder, {"--script", VX_SOURCE_DIR "/sim/scripts/audio-out.script"}, output);
-    VxTest::PrivateSystemBus::Stop();
-    ASSERT_EQ(status, 0u) << output;
-
-    const juce::File wav = folder.getChildFile("screens/audio-out.wav");
+    const juce::File wav = folder.getChildFile("audio-out.wav");
     EXPECT_TRUE(output.contains(wav.getFullPathName())) << output;
     juce::WavAudioFormat format;
     const std::unique_ptr<juce::AudioFormatReader> reader(
@@ -361,19 +334,15 @@ TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)
 TEST(SimApp, AScriptedRunOfTheBoardsButtonsPassesTheSwitchesPage)
 {
     std::string why;
-    if (!VxTest::PrivateSystemBus::Start(why))
+    const VxTest::ScriptedRun run = VxTest::RunScript("switches.script", {}, why);
+    if (!why.empty())
         GTEST_SKIP() << why;
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+    const juce::String& output = run.output;
+    ASSERT_EQ(run.status, 0u) << output;
+    const juce::File& folder = run.folder;
 
-    juce::String output;
-    const auto status = RunSimAppStatus(folder, {"--script", VX_SOURCE_DIR "/sim/scripts/switches.script"}, output);
-    VxTest::PrivateSystemBus::Stop();
-    ASSERT_EQ(status, 0u) << output;
-
-    const juce::Image page = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-2.png"));
-    const juce::Image movedOn = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-82.png"));
+    const juce::Image page = juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-2.png"));
+    const juce::Image movedOn = juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-82.png"));
     ASSERT_TRUE(page.isValid()) << output;
     ASSERT_TRUE(movedOn.isValid()) << output;
     // The Switches tab's button: not passed before the first press, passed
@@ -382,7 +351,7 @@ TEST(SimApp, AScriptedRunOfTheBoardsButtonsPassesTheSwitchesPage)
     EXPECT_EQ(movedOn.getPixelAt(30, 100).getARGB(), 0xFF1E7D3Au) << output;
     EXPECT_EQ(movedOn.getPixelAt(210, 100).getARGB(), 0xFF2F5597u) << output;
     // Every label passed.
-    ExpectGolden(folder.getChildFile("screens/screen-83.png"), "screen-switches-passed.png", output);
+    ExpectGolden(folder.getChildFile("screen-83.png"), "screen-switches-passed.png", output);
 }
 
 // The other pages of the board's controls, each run on its own: the faders
@@ -405,26 +374,21 @@ TEST(SimApp, ScriptedRunsOfTheBoardsControlsPassTheirPages)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.script);
-        const juce::TemporaryFile scratch;
-        const juce::File folder = scratch.getFile();
-        ASSERT_TRUE(folder.createDirectory());
         std::string why;
-        if (!VxTest::PrivateSystemBus::Start(why))
+        const VxTest::ScriptedRun run = VxTest::RunScript(c.script, {}, why);
+        if (!why.empty())
             GTEST_SKIP() << why;
+        const juce::String& output = run.output;
+        ASSERT_EQ(run.status, 0u) << output;
+        const juce::File& folder = run.folder;
 
-        juce::String output;
-        const auto status =
-            RunSimAppStatus(folder, {"--script", juce::String(VX_SOURCE_DIR "/sim/scripts/") + c.script}, output);
-        VxTest::PrivateSystemBus::Stop();
-        ASSERT_EQ(status, 0u) << output;
-
-        const juce::Image page = juce::ImageFileFormat::loadFrom(folder.getChildFile("screens/screen-2.png"));
-        const juce::Image passed = juce::ImageFileFormat::loadFrom(
-            folder.getChildFile("screens/screen-" + juce::String(c.steps - 1) + ".png"));
+        const juce::Image page = juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-2.png"));
+        const juce::Image passed =
+            juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-" + juce::String(c.steps - 1) + ".png"));
         ASSERT_TRUE(page.isValid()) << output;
         ASSERT_TRUE(passed.isValid()) << output;
         EXPECT_NE(page.getPixelAt(c.tabX, 100).getARGB(), 0xFF1E7D3Au) << output;
         EXPECT_EQ(passed.getPixelAt(c.tabX, 100).getARGB(), 0xFF1E7D3Au) << output;
-        ExpectGolden(folder.getChildFile("screens/screen-" + juce::String(c.steps) + ".png"), c.golden, output);
+        ExpectGolden(folder.getChildFile("screen-" + juce::String(c.steps) + ".png"), c.golden, output);
     }
 }
