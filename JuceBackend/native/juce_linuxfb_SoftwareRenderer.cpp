@@ -80,8 +80,11 @@ namespace
     // a few vector instructions, small enough to waste little on a short run.
     constexpr int opaqueChunkPixels = 16;
 
-    /** Where a run of opaque pixels from x ends, to whole chunks. */
-    int skipOpaqueChunks (const PixelARGB* src, int x, int width) noexcept
+    /** Copies the run of opaque pixels from x, to whole chunks, and returns
+        where it ends: each chunk is stored from the registers it was tested
+        in, so the source is read once instead of once to test and once to
+        copy. */
+    int copyOpaqueChunks (PixelARGB* dest, const PixelARGB* src, int x, int width) noexcept
     {
 #if defined(__SSE2__)
         // A chunk's four quads combined before one test: a test of each, or
@@ -91,25 +94,40 @@ namespace
         for (; x + opaqueChunkPixels <= width; x += opaqueChunkPixels)
         {
             const auto* quads = reinterpret_cast<const __m128i*> (src + x);
-            const auto all = _mm_and_si128 (_mm_and_si128 (_mm_loadu_si128 (quads), _mm_loadu_si128 (quads + 1)),
-                                            _mm_and_si128 (_mm_loadu_si128 (quads + 2), _mm_loadu_si128 (quads + 3)));
+            const auto q0 = _mm_loadu_si128 (quads);
+            const auto q1 = _mm_loadu_si128 (quads + 1);
+            const auto q2 = _mm_loadu_si128 (quads + 2);
+            const auto q3 = _mm_loadu_si128 (quads + 3);
+            const auto all = _mm_and_si128 (_mm_and_si128 (q0, q1), _mm_and_si128 (q2, q3));
 
             if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (all, alpha), alpha)) != 0xffff)
                 break;
+
+            auto* to = reinterpret_cast<__m128i*> (dest + x);
+            _mm_storeu_si128 (to, q0);
+            _mm_storeu_si128 (to + 1, q1);
+            _mm_storeu_si128 (to + 2, q2);
+            _mm_storeu_si128 (to + 3, q3);
         }
+
+        return x;
 #else
-        for (; x + opaqueChunkPixels <= width; x += opaqueChunkPixels)
+        auto end = x;
+
+        for (; end + opaqueChunkPixels <= width; end += opaqueChunkPixels)
         {
             uint32 all = 0xff000000;
 
             for (int i = 0; i < opaqueChunkPixels; ++i)
-                all &= src[x + i].getNativeARGB();
+                all &= src[end + i].getNativeARGB();
 
             if (all != 0xff000000)
                 break;
         }
+
+        std::memcpy (dest + x, src + x, (size_t) (end - x) * sizeof (PixelARGB));
+        return end;
 #endif
-        return x;
     }
 
     // A whole number of pixels that a float holds exactly, or nothing.
@@ -141,16 +159,12 @@ void LinuxFbScreenRenderer::blendRow (PixelARGB* dest, const PixelARGB* src, int
 {
     for (int x = 0; x < width;)
     {
-        auto end = skipOpaqueChunks (src, x, width);
+        x = copyOpaqueChunks (dest, src, x, width);
 
-        while (end < width && src[end].getAlpha() == 0xff)
-            ++end;
-
-        if (end > x)
-        {
-            std::memcpy (dest + x, src + x, (size_t) (end - x) * sizeof (PixelARGB));
-            x = end;
-        }
+        // The run's last pixels, fewer than a chunk: a library call to copy
+        // them costs more than the copy (icons' rows are a chunk and a half).
+        for (; x < width && src[x].getAlpha() == 0xff; ++x)
+            dest[x] = src[x];
 
         // An all-zero pixel blends to what is there already.
         for (; x < width && src[x].getAlpha() != 0xff; ++x)

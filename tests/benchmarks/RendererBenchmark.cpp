@@ -235,6 +235,27 @@ void PaintFillsOnly(benchmark::State& state)
 }
 BENCHMARK(PaintFillsOnly)->Unit(benchmark::kMicrosecond);
 
+// The rest of a full frame apart, for its breakdown: the background alone,
+// the icons alone, and the pass with its clips and nothing drawn (the
+// overhead under every other figure).
+void PaintBackgroundOnly(benchmark::State& state)
+{
+    PaintFrames(state, kBackground);
+}
+BENCHMARK(PaintBackgroundOnly)->Unit(benchmark::kMicrosecond);
+
+void PaintIconsOnly(benchmark::State& state)
+{
+    PaintFrames(state, kIcons);
+}
+BENCHMARK(PaintIconsOnly)->Unit(benchmark::kMicrosecond);
+
+void PaintClipsOnly(benchmark::State& state)
+{
+    PaintFrames(state, 0);
+}
+BENCHMARK(PaintClipsOnly)->Unit(benchmark::kMicrosecond);
+
 // One label's worth of a tile, as when a test status changes.
 void PaintDirtyRectangle(benchmark::State& state)
 {

@@ -176,6 +176,9 @@ void BM_ResourceReader(benchmark::State& state)
 #endif
     std::vector<std::unique_ptr<Vx::ResourceReader>> readers;
     readers.reserve(static_cast<std::size_t>(state.max_iterations));
+#ifdef __GLIBC__
+    const std::size_t heapBefore = ::mallinfo2().uordblks;
+#endif
     const long faults = PageFaults();
     for (auto _ : state)
     {
@@ -188,6 +191,11 @@ void BM_ResourceReader(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
     CountFaults(state, faults);
+#ifdef __GLIBC__
+    // The heap a model holds: the new memory whose pages fault in.
+    state.counters["model_bytes"] = benchmark::Counter(static_cast<double>(::mallinfo2().uordblks - heapBefore),
+                                                       benchmark::Counter::kAvgIterations);
+#endif
 }
 BENCHMARK(BM_ResourceReader)->Unit(benchmark::kMillisecond)->Iterations(20);
 
