@@ -201,7 +201,7 @@ namespace
     // controller and its firmware at 4-0041, the board revision letter of the
     // device tree, the kernel release, and the MIDI controller's USB device
     // descriptor (firmware 1.04) beside the root hub's.  The shell's cat and
-    // uname reach the tree through VX_SIM_ROOT (sim/tools/sim-root-tool).
+    // uname reach the tree through VX_SIM_ROOT (sim/roottool).
     void versions (Rig& rig)
     {
         ::setenv ("VX_SIM_ROOT", rootOf (rig).c_str(), 1);

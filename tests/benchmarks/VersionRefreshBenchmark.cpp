@@ -1,12 +1,14 @@
 // One refresh of the version pages: every binding the application has (the
 // nine common ones and the motor controller's firmware version start-up
 // appends), each getter called in turn as a refresh does on the main thread,
-// on the simulated device (its system tree and tools) with the simulated
-// controller board answering the identity inquiries, and once with the board
-// silent, where each inquiry runs to its time limit.
+// on the simulated device (its system tree, holding the parts as the
+// simulator gives them, and its tools) with the simulated controller board
+// answering the identity inquiries, and once with the board silent, where
+// each inquiry runs to its time limit.
 
 #include "Panel/Engine/RN31MotorFirmwareVersionBinding.h"
 #include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
+#include "Panel/Engine/VB05Common/ExternalCommand.h"
 
 #include "sim/SimulatedDevice.h"
 #include "tests/Panel/Engine/TestAppCommon/MidiProtocolTestSupport.h"
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -70,6 +73,7 @@ struct Device : VxTest::MidiWorld
     bool Start()
     {
         simulated.install();
+        FillTree();
         SetUp();
         // The motor controller's firmware version, as the simulator gives it.
         auto identity = board->getIdentity();
@@ -87,7 +91,28 @@ struct Device : VxTest::MidiWorld
         scope.reset();
         manager = nullptr;
         board.reset();
+        ::unsetenv("VX_SIM_ROOT");
         simulated.uninstall();
+    }
+
+    // The parts the pages read, as the simulator gives them: the scripts'
+    // files (reached by the shell's cat and uname through VX_SIM_ROOT) and
+    // the MIDI controller's USB device descriptor.
+    void FillTree()
+    {
+        ::setenv("VX_SIM_ROOT", simulated.getRoot().getFullPathName().toRawUTF8(), 1);
+        const auto write = [this](const char* path, const std::string& text) {
+            simulated.writeSystemFile(path, text.data(), text.size());
+        };
+        write("/sys/devices/platform/ff9a0000.gpu/gpuinfo", "Mali-T860 4 cores r1p0 0x0860\n");
+        write("/sys/devices/platform/ff0d0000.dwmmc/mmc_host/mmc0/mmc0:0001/mmc0:0001:1/device", "0x4335\n");
+        write("/sys/bus/i2c/devices/4-0041/name", "ili2117\n");
+        write("/sys/bus/i2c/devices/4-0041/fw_version", "6.0.4.0\n");
+        write("/sys/firmware/devicetree/base/korvatek,vb05-pcb-rev", std::string("H", 2));
+        write("/proc/sys/kernel/osrelease", "4.4.194-vb05\n");
+        // USB 2.0, vendor 2C7B and product 4E21 at 8, release 01.04 at 12, each little-endian.
+        write("/dev/bus/usb/001/003",
+              std::string("\x12\x01\x00\x02\x00\x00\x00\x40\x7B\x2C\x21\x4E\x04\x01\x01\x02\x03\x01", 18));
     }
 
     Sim::SimulatedDevice simulated;
@@ -119,6 +144,21 @@ double Refresh(const Vx::RCPtrArray<Vx::LIVersionInfoBinding>& bindings, std::ve
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// What a shell alone costs here through the command runner (an empty
+// script): a scripted getter's floor, measured beside the refreshes so that
+// their figure can be read against the machine's load.
+double EmptyScriptMilliseconds()
+{
+    constexpr int kRuns = 10;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i)
+    {
+        Vx::ExternalCommand command(String(":"), false);
+        command.Execute();
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRuns;
+}
+
 // What each getter read and took, once per case, on standard output.
 void Print(const char* what, const std::vector<Reading>& readings)
 {
@@ -133,6 +173,7 @@ void RefreshAll(benchmark::State& state, bool silent)
 {
     std::vector<Reading> readings;
     double totalMilliseconds = 0;
+    double shellMilliseconds = 0;
     {
         QuietTrace quiet;
         Device device;
@@ -146,10 +187,12 @@ void RefreshAll(benchmark::State& state, bool silent)
         const auto bindings = ApplicationBindings();
         for (auto _ : state)
             totalMilliseconds += Refresh(bindings, readings);
+        shellMilliseconds = EmptyScriptMilliseconds();
     }
     Print(silent ? "the board silent" : "the board answering", readings);
     state.counters["refresh_ms"] = totalMilliseconds / static_cast<double>(state.iterations());
     state.counters["bindings"] = static_cast<double>(readings.size());
+    state.counters["shell_ms"] = shellMilliseconds;
 }
 
 void OneRefreshTheBoardAnswering(benchmark::State& state)

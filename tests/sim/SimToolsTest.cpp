@@ -103,6 +103,42 @@ TEST(SimTools, CatAndUnameReadTheSimulatedTreeWhenTheSimulatorNamesIt)
     EXPECT_TRUE(tools.Calls().empty());
 }
 
+// cat copies the tree's files itself and leaves options and what it cannot
+// read to the machine's cat, with the tree's paths; a tree whose folder name
+// holds pattern characters is no pattern.
+TEST(SimTools, CatLeavesOptionsAndUnreadableFilesToTheMachinesCat)
+{
+    VxTest::ScopedSimTools tools;
+    const std::string tree = tools.GetScratchDirectory() + "/tree [1]*";
+    ASSERT_EQ(Shell("cd '" + tools.GetScratchDirectory() +
+                    "' && mkdir -p 'tree [1]*/sys/class/a' 'tree [1]*/sys/class/b' " +
+                    "'tree [1]*/proc/sys/kernel' && echo A > 'tree [1]*/sys/class/a/name' && echo B > " +
+                    "'tree [1]*/sys/class/b/name' && echo 4.4.194-vb05 > 'tree [1]*/proc/sys/kernel/osrelease' && " +
+                    "head -c 300000 /dev/zero > 'tree [1]*/sys/big'")
+                  .second,
+              0);
+    const std::string simulated = "VX_SIM_ROOT='" + tree + "' ";
+
+    const struct
+    {
+        std::string command;
+        std::pair<std::string, int> expected;
+    } cases[] = {
+        {simulated + "cat /sys/class/*/name", {"A\nB\n", 0}},
+        {"echo piped | " + simulated + "cat /proc/sys/kernel/osrelease - /sys/class/a/name",
+         {"4.4.194-vb05\npiped\nA\n", 0}},
+        {simulated + "cat /sys/big | wc -c", {"300000\n", 0}},
+        {simulated + "uname --kernel-release", {"4.4.194-vb05\n", 0}},
+        {simulated + "cat -n /sys/class/a/name", {"     1\tA\n", 0}},
+        // The readable file is copied, then the missing one fails the call.
+        {simulated + "cat /sys/class/a/name /proc/missing 2>/dev/null", {"A\n", 1 << 8}},
+        {simulated + "cat /sys/class 2>/dev/null", {"", 1 << 8}},
+        {simulated + "cat /proc/missing 2>&1 | grep -c 'tree \\[1\\]\\*/proc/missing.*No such file'", {"1\n", 0}},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(Shell(each.command), each.expected) << each.command;
+}
+
 TEST(SimTools, TheBootLoadersToolsKeepTheirVariables)
 {
     VxTest::ScopedSimTools tools;

@@ -6,8 +6,9 @@
 
 namespace VxTest
 {
-// The simulated system tools of sim/tools first on PATH for the object's
-// lifetime, with a scenario folder and a call log of their own.  After them
+// The simulated system tools (the build's folder of them: the scripts of
+// sim/tools, and cat and uname of sim/roottool) first on PATH for the
+// object's lifetime, with a scenario folder and a call log of their own.  After them
 // come only a few harmless tools that shell scripts use (sh, cat, grep, ...),
 // so that a command the simulation lacks is not found rather than run for
 // real.  PATH and the tools' variables are given back at the end and the
