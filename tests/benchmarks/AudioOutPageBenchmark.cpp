@@ -45,12 +45,18 @@ private:
     int saved;
 };
 
-// The first frame from the mark on whose channel 0 is not silent; the
-// recording's end when there is none yet.
-size_t FirstSignalFrame(const AudioPagesWorld& world, size_t mark)
+// The first frame from the mark on whose channel 0 is not silent, looked
+// for in one reading of the recording: false while there is none yet.  (The
+// recording's end read again afterwards may have grown, and would pass for a
+// signal frame that is not there.)
+bool FirstSignalFrame(const AudioPagesWorld& world, size_t mark, size_t& first)
 {
     const auto channels = world.ChannelsSince(mark);
-    return mark + FirstAbove(channels[0], 0.0f);
+    const size_t at = FirstAbove(channels[0], 0.0f);
+    if (at == channels[0].size())
+        return false;
+    first = mark + at;
+    return true;
 }
 
 void ClickToSignal(benchmark::State& state)
@@ -81,7 +87,7 @@ void ClickToSignal(benchmark::State& state)
         const auto start = Clock::now();
         VxTest::SendFrom(output, Vx::Nid::kLeftClick);
         size_t first = 0;
-        while ((first = FirstSignalFrame(world, mark)) >= world.RecordedFrames())
+        while (!FirstSignalFrame(world, mark, first))
         {
             if (Clock::now() - start > std::chrono::seconds(5))
             {
