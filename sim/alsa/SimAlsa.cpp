@@ -74,9 +74,13 @@ namespace
             bytes.push_back ((uint8_t) (word >> (8 * i)));
     }
 
-    std::vector<uint8_t> readFile (const std::string& path)
+    std::vector<uint8_t> readFile (const std::string& path, size_t fromByte = 0)
     {
         std::ifstream in (path, std::ios::binary);
+
+        if (fromByte > 0 && ! in.seekg ((std::streamoff) fromByte))
+            return {};
+
         return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
     }
 } // namespace
@@ -211,9 +215,16 @@ void SimAlsa::writeConfig()
         throw std::runtime_error ("SimAlsa: cannot write " + config);
 }
 
-std::vector<uint8_t> SimAlsa::recording (const std::string& cardId) const
+std::vector<uint8_t> SimAlsa::recording (const std::string& cardId, size_t fromByte) const
 {
-    return readFile (fileFor (cardId, "record"));
+    return readFile (fileFor (cardId, "record"), fromByte);
+}
+
+size_t SimAlsa::recordingSize (const std::string& cardId) const
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size (fileFor (cardId, "record"), error);
+    return error ? 0 : (size_t) size;
 }
 
 std::vector<std::string> SimAlsa::log (const std::string& cardId) const

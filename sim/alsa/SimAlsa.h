@@ -62,8 +62,12 @@ public:
     void setCards (const std::vector<SimSoundCard>& newCards);
     const std::vector<SimSoundCard>& getCards() const noexcept { return cards; }
 
-    /** What the card's playback streams played, as hardware frames. */
-    std::vector<uint8_t> recording (const std::string& cardId) const;
+    /** What the card's playback streams played, as hardware frames: all of
+        it, or what came after its first fromByte bytes. */
+    std::vector<uint8_t> recording (const std::string& cardId, size_t fromByte = 0) const;
+    /** How many bytes the card's playback streams have played, without
+        reading them (a long recording is watched while it grows). */
+    size_t recordingSize (const std::string& cardId) const;
     /** What the card's streams did, a line per event ("hw_params ...", "start", "xrun", "skip <frames>", ...). */
     std::vector<std::string> log (const std::string& cardId) const;
     /** Empties the recordings and logs. */

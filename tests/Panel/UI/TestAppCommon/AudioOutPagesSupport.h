@@ -246,16 +246,15 @@ public:
     }
 
     // The recording grows while the card plays (it is emptied only between
-    // streams): marks and slices are taken in frames.
+    // streams): marks and slices are taken in frames, and only the slice is
+    // read.
     size_t RecordedFrames(int channels = kOutputs) const
     {
-        return sim.recording(kCardId).size() / (static_cast<size_t>(channels) * sizeof(std::int32_t));
+        return sim.recordingSize(kCardId) / (static_cast<size_t>(channels) * sizeof(std::int32_t));
     }
     std::vector<Samples> ChannelsSince(size_t frame, int channels = kOutputs) const
     {
-        const auto bytes = sim.recording(kCardId);
-        const size_t from = std::min(bytes.size(), frame * static_cast<size_t>(channels) * sizeof(std::int32_t));
-        return Channels(std::vector<uint8_t>(bytes.begin() + static_cast<long>(from), bytes.end()), channels);
+        return Channels(sim.recording(kCardId, frame * static_cast<size_t>(channels) * sizeof(std::int32_t)), channels);
     }
 
     // Waits until the card has played frames more than it had.
