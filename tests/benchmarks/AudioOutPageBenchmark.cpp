@@ -2,8 +2,14 @@
 // first frame the simulated four-output card plays with the signal on that
 // channel, at both rates: counted in the card's own frames from the one
 // playing at the click, as periods of 256 frames and as milliseconds at the
-// rate.  (The wall time until the recording shows it is not the figure: the
-// recording is read whole on every look.)
+// rate.  (The wall time until the recording shows it is not the figure.)
+//
+// Where the periods go: the card's recording moves on a period at a time, so
+// the click lands in a period that has already been counted; the first block
+// rendered with the new selection is the one after the next period, and the
+// audio device's render ring of two periods plays it two periods later; the
+// card then plays it behind what its playback buffer holds ahead of it (the
+// buffer less the block itself).  card_buffer_periods is that buffer.
 
 #include "tests/Panel/UI/TestAppCommon/AudioOutPagesSupport.h"
 
@@ -13,7 +19,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -57,6 +65,24 @@ bool FirstSignalFrame(const AudioPagesWorld& world, size_t mark, size_t& first)
         return false;
     first = mark + at;
     return true;
+}
+
+// The periods the card's last playback stream buffers, from its log.
+double CardBufferPeriods(const AudioPagesWorld& world)
+{
+    double periods = 0;
+    bool playback = false;
+    for (const auto& line : world.sim.log(kCardId))
+    {
+        if (line.rfind("open ", 0) == 0)
+            playback = line.find(" playback") != std::string::npos;
+        const size_t at = line.find(" period=");
+        unsigned long period = 0, buffer = 0;
+        if (playback && line.rfind("hw_params", 0) == 0 && at != std::string::npos &&
+            std::sscanf(line.c_str() + at, " period=%lu buffer=%lu", &period, &buffer) == 2 && period > 0)
+            periods = static_cast<double>(buffer) / static_cast<double>(period);
+    }
+    return periods;
 }
 
 void ClickToSignal(benchmark::State& state)
@@ -108,6 +134,7 @@ void ClickToSignal(benchmark::State& state)
     state.counters["worst_periods"] = worstPeriods;
     state.counters["period_ms"] = kPeriodFrames * 1000.0 / rate;
     state.counters["latency_ms"] = totalPeriods / rounds * kPeriodFrames * 1000.0 / rate;
+    state.counters["card_buffer_periods"] = CardBufferPeriods(world);
 }
 BENCHMARK(ClickToSignal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 } // namespace
