@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace juce
@@ -88,11 +89,36 @@ bool PriorityThread::startThread (int newPriority)
         {
             // The new thread applies it itself, once it knows its kernel id.
             priority = jlimit (0, 10, newPriority);
+            bodyEnded.reset();
             return Thread::startThread();
         }
     }
 
     return setPriority (newPriority);
+}
+
+bool PriorityThread::stopThread (int timeOutMilliseconds)
+{
+    if (timeOutMilliseconds != 0 && isThreadRunning())
+    {
+        signalThreadShouldExit();
+        notify();
+        const auto start = Time::getMillisecondCounter();
+
+        if (bodyEnded.wait (timeOutMilliseconds))
+        {
+            // JUCE lets go of the thread a few instructions after the body:
+            // yielded to rather than slept for.
+            for (int i = 0; i < 10000 && isThreadRunning(); ++i)
+                std::this_thread::yield();
+        }
+
+        if (timeOutMilliseconds > 0)
+            timeOutMilliseconds = jmax (1, timeOutMilliseconds - (int) (Time::getMillisecondCounter() - start));
+    }
+
+    // Whatever is left: the handle, or JUCE's own waiting and its last resort.
+    return Thread::stopThread (timeOutMilliseconds);
 }
 
 bool PriorityThread::setPriority (int newPriority)
@@ -139,8 +165,12 @@ void PriorityThread::run()
 
     runThread();
 
-    const ScopedLock sl (priorityLock);
-    kernelThreadId = 0;
+    {
+        const ScopedLock sl (priorityLock);
+        kernelThreadId = 0;
+    }
+
+    bodyEnded.signal();
 }
 
 } // namespace juce

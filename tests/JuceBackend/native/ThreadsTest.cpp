@@ -254,3 +254,38 @@ TEST(ThreadPriorities, WithoutThePrivilegeARaiseIsRefusedAndTheThreadRunsOn)
     ASSERT_TRUE(WIFEXITED(child.status)) << child.status;
     EXPECT_EQ(WEXITSTATUS(child.status), 0);
 }
+
+TEST(ThreadPriorities, AStopReturnsOnlyOnceTheBodyHasEndedAndTheThreadStartsAgain)
+{
+    // Its body ends a while after the request, so that a stop that does not
+    // wait for it shows.
+    class LingeringThread : public juce::PriorityThread
+    {
+    public:
+        LingeringThread() : PriorityThread("Lingering Test") {}
+        ~LingeringThread() override { stopThread(2000); }
+
+        std::atomic<int> ended{0};
+
+    private:
+        void runThread() override
+        {
+            while (!threadShouldExit())
+                wait(1);
+            juce::Thread::sleep(30);
+            ++ended;
+        }
+    };
+
+    LingeringThread thread;
+    for (int run = 1; run <= 3; ++run)
+    {
+        ASSERT_TRUE(thread.startThread(5)) << run;
+        EXPECT_TRUE(thread.isThreadRunning()) << run;
+        EXPECT_TRUE(thread.stopThread(2000)) << run;
+        EXPECT_EQ(thread.ended.load(), run);
+        EXPECT_FALSE(thread.isThreadRunning()) << run;
+    }
+    // Stopping a stopped thread is no error.
+    EXPECT_TRUE(thread.stopThread(2000));
+}
