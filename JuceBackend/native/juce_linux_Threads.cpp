@@ -6,6 +6,7 @@
 #include "JuceBackend/native/juce_linux_Threads.h"
 
 #include <cerrno>
+#include <chrono>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -97,6 +98,13 @@ bool PriorityThread::startThread (int newPriority)
     return setPriority (newPriority);
 }
 
+// Whether the kernel thread still exists: a detached thread's end shows
+// nowhere else.
+static bool kernelThreadExists (int kernelThreadId)
+{
+    return kernelThreadId != 0 && ::syscall (SYS_tgkill, ::getpid(), kernelThreadId, 0) == 0;
+}
+
 bool PriorityThread::stopThread (int timeOutMilliseconds)
 {
     if (timeOutMilliseconds != 0 && isThreadRunning())
@@ -104,17 +112,19 @@ bool PriorityThread::stopThread (int timeOutMilliseconds)
         signalThreadShouldExit();
         notify();
         const auto start = Time::getMillisecondCounter();
-
-        if (bodyEnded.wait (timeOutMilliseconds))
+        const auto timeLeft = [&]
         {
-            // JUCE lets go of the thread a few instructions after the body:
-            // yielded to rather than slept for.
-            for (int i = 0; i < 10000 && isThreadRunning(); ++i)
-                std::this_thread::yield();
-        }
+            return timeOutMilliseconds < 0 ? 1 : timeOutMilliseconds - (int) (Time::getMillisecondCounter() - start);
+        };
+
+        // The body's end, then the kernel thread's own (JUCE lets go of the
+        // handle just before it): both come in microseconds.
+        if (bodyEnded.wait (timeOutMilliseconds))
+            while (kernelThreadExists (endedKernelThreadId.load()) && timeLeft() > 0)
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
 
         if (timeOutMilliseconds > 0)
-            timeOutMilliseconds = jmax (1, timeOutMilliseconds - (int) (Time::getMillisecondCounter() - start));
+            timeOutMilliseconds = jmax (1, timeLeft());
     }
 
     // Whatever is left: the handle, or JUCE's own waiting and its last resort.
@@ -167,6 +177,7 @@ void PriorityThread::run()
 
     {
         const ScopedLock sl (priorityLock);
+        endedKernelThreadId = kernelThreadId;
         kernelThreadId = 0;
     }
 

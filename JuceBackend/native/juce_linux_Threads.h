@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace juce
 {
 
@@ -40,9 +42,9 @@ public:
     bool startThread (int priority);
 
     /** Stops the thread as Thread::stopThread does (same time-out, same
-        result), but returns as soon as the body has ended: JUCE's own stop
-        looks for the end in 2 ms sleeps, which every close of the last MIDI
-        input would wait out. */
+        result), but returns as soon as the thread has ended, kernel thread
+        and all: JUCE's own stop looks for the end in 2 ms sleeps, which every
+        close of the last MIDI input would wait out. */
     bool stopThread (int timeOutMilliseconds);
 
     /** Changes the priority from any thread.  A running thread is rescheduled
@@ -69,8 +71,9 @@ private:
     int priority = 5;
     int kernelThreadId = 0;
 
-    // Set when the body has returned; reset by each start.
+    // Set when the body has returned, with the kernel id it ran on; reset by each start.
     WaitableEvent bodyEnded { true };
+    std::atomic<int> endedKernelThreadId { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (PriorityThread)
 };
