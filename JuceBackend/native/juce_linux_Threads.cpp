@@ -118,9 +118,10 @@ bool PriorityThread::stopThread (int timeOutMilliseconds)
         };
 
         // The body's end, then the kernel thread's own (JUCE lets go of the
-        // handle just before it): both come in microseconds.
+        // handle just before it): both come in microseconds.  The look at the
+        // kernel thread is bounded (10 ms), as its id may in theory be reused.
         if (bodyEnded.wait (timeOutMilliseconds))
-            while (kernelThreadExists (endedKernelThreadId.load()) && timeLeft() > 0)
+            for (int step = 0; step < 200 && kernelThreadExists (endedKernelThreadId.load()) && timeLeft() > 0; ++step)
                 std::this_thread::sleep_for (std::chrono::microseconds (50));
 
         if (timeOutMilliseconds > 0)
