@@ -6,10 +6,12 @@
 #include "JuceBackend/native/juce_linux_Threads.h"
 
 #include <cerrno>
+#include <chrono>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace juce
@@ -88,11 +90,46 @@ bool PriorityThread::startThread (int newPriority)
         {
             // The new thread applies it itself, once it knows its kernel id.
             priority = jlimit (0, 10, newPriority);
+            bodyEnded.reset();
             return Thread::startThread();
         }
     }
 
     return setPriority (newPriority);
+}
+
+// Whether the kernel thread still exists: a detached thread's end shows
+// nowhere else.
+static bool kernelThreadExists (int kernelThreadId)
+{
+    return kernelThreadId != 0 && ::syscall (SYS_tgkill, ::getpid(), kernelThreadId, 0) == 0;
+}
+
+bool PriorityThread::stopThread (int timeOutMilliseconds)
+{
+    if (timeOutMilliseconds != 0 && isThreadRunning())
+    {
+        signalThreadShouldExit();
+        notify();
+        const auto start = Time::getMillisecondCounter();
+        const auto timeLeft = [&]
+        {
+            return timeOutMilliseconds < 0 ? 1 : timeOutMilliseconds - (int) (Time::getMillisecondCounter() - start);
+        };
+
+        // The body's end, then the kernel thread's own (JUCE lets go of the
+        // handle just before it): both come in microseconds.  The look at the
+        // kernel thread is bounded (10 ms), as its id may in theory be reused.
+        if (bodyEnded.wait (timeOutMilliseconds))
+            for (int step = 0; step < 200 && kernelThreadExists (endedKernelThreadId.load()) && timeLeft() > 0; ++step)
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
+
+        if (timeOutMilliseconds > 0)
+            timeOutMilliseconds = jmax (1, timeLeft());
+    }
+
+    // Whatever is left: the handle, or JUCE's own waiting and its last resort.
+    return Thread::stopThread (timeOutMilliseconds);
 }
 
 bool PriorityThread::setPriority (int newPriority)
@@ -139,8 +176,13 @@ void PriorityThread::run()
 
     runThread();
 
-    const ScopedLock sl (priorityLock);
-    kernelThreadId = 0;
+    {
+        const ScopedLock sl (priorityLock);
+        endedKernelThreadId = kernelThreadId;
+        kernelThreadId = 0;
+    }
+
+    bodyEnded.signal();
 }
 
 } // namespace juce

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace juce
 {
 
@@ -39,6 +41,12 @@ public:
         or its priority could not be changed. */
     bool startThread (int priority);
 
+    /** Stops the thread as Thread::stopThread does (same time-out, same
+        result), but returns as soon as the thread has ended, kernel thread
+        and all: JUCE's own stop looks for the end in 2 ms sleeps, which every
+        close of the last MIDI input would wait out. */
+    bool stopThread (int timeOutMilliseconds);
+
     /** Changes the priority from any thread.  A running thread is rescheduled
         at once (false, and the priority kept, when the system refuses); a
         thread that does not run yet applies it when it starts. */
@@ -62,6 +70,10 @@ private:
     CriticalSection priorityLock;
     int priority = 5;
     int kernelThreadId = 0;
+
+    // Set when the body has returned, with the kernel id it ran on; reset by each start.
+    WaitableEvent bodyEnded { true };
+    std::atomic<int> endedKernelThreadId { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (PriorityThread)
 };

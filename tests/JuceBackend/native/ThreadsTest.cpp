@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <sched.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -253,4 +254,46 @@ TEST(ThreadPriorities, WithoutThePrivilegeARaiseIsRefusedAndTheThreadRunsOn)
     ASSERT_FALSE(child.timedOut);
     ASSERT_TRUE(WIFEXITED(child.status)) << child.status;
     EXPECT_EQ(WEXITSTATUS(child.status), 0);
+}
+
+TEST(ThreadPriorities, AStopReturnsOnlyOnceTheThreadHasEndedAndTheThreadStartsAgain)
+{
+    // Its body ends a while after the request, so that a stop that does not
+    // wait for it shows.
+    class LingeringThread : public juce::PriorityThread
+    {
+    public:
+        LingeringThread() : PriorityThread("Lingering Test") {}
+        ~LingeringThread() override { stopThread(2000); }
+
+        juce::WaitableEvent started;
+        std::atomic<int> ended{0};
+
+    private:
+        void runThread() override
+        {
+            started.signal();
+            while (!threadShouldExit())
+                wait(1);
+            juce::Thread::sleep(30);
+            ++ended;
+        }
+    };
+
+    LingeringThread thread;
+    for (int run = 1; run <= 3; ++run)
+    {
+        ASSERT_TRUE(thread.startThread(5)) << run;
+        ASSERT_TRUE(thread.started.wait(5000)) << run;
+        const std::string task = "/proc/self/task/" + std::to_string(thread.getKernelThreadId());
+        EXPECT_EQ(access(task.c_str(), F_OK), 0) << run;
+
+        EXPECT_TRUE(thread.stopThread(2000)) << run;
+        EXPECT_EQ(thread.ended.load(), run);
+        EXPECT_FALSE(thread.isThreadRunning()) << run;
+        // The kernel thread too is gone.
+        EXPECT_NE(access(task.c_str(), F_OK), 0) << run;
+    }
+    // Stopping a stopped thread is no error.
+    EXPECT_TRUE(thread.stopThread(2000));
 }
