@@ -966,7 +966,8 @@ double LControl::SetValue(double normalized)
         const RCPtr<LControl> self(this);
         m_value = normalized;
         OnValueChanged();
-        Send(Nid::kValueChange, RCPtr<LValueParam>(new LValueParam(m_value, NormalizedToValue(m_value))));
+        if (HasReceiversFor(Nid::kValueChange))
+            Send(Nid::kValueChange, RCPtr<LValueParam>(new LValueParam(m_value, NormalizedToValue(m_value))));
     }
     return m_value;
 }
