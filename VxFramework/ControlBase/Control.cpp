@@ -80,11 +80,12 @@ const RCPtr<LControl>& LControl::ChildControlList::GetAt(std::uint32_t index, in
 {
     if (index >= mChildren.GetCount())
         VX_THROW(std::runtime_error, "");
+    // The storage is in insertion order: only the other orders need sorting.
+    if (order == kInsertionOrder)
+        return mChildren[index];
     SortIfChanged();
     switch (order)
     {
-    case kInsertionOrder:
-        return mChildren[index];
     case kZOrder:
         return mChildren[mZOrder[index]];
     case kTabOrder:
@@ -306,6 +307,10 @@ RCPtr<LControl> CompleteControlCreation(const RCPtr<LControl>& control, const RC
 
 void LControl::Send(const char* id, const RCPtr<LRefCountedObject>& parameter)
 {
+    // A notification no client is registered for would reach nobody: it is
+    // not built.  (A bad id goes the whole way, to be reported.)
+    if (id != nullptr && id[0] != '\0' && !HasReceiversFor(id))
+        return;
     RCPtr<LNotification> notification;
     LNotification::Create(notification, id, parameter);
     if (notification.IsNull())
@@ -314,6 +319,12 @@ void LControl::Send(const char* id, const RCPtr<LRefCountedObject>& parameter)
         return;
     }
     Notify(notification);
+}
+
+bool LControl::HasReceiversFor(const char* id)
+{
+    const RCPtr<LNotificationClientPool> pool = FindClientPool(InternNotificationId(id));
+    return !pool.IsNull() && pool->GetClientCount() > 0;
 }
 
 NotificationHandlerResultCode LControl::Receive(const RCPtr<LNotificationDistributor>& from,
@@ -338,9 +349,25 @@ VxRESULT LControl::Unregister(const RCPtr<LNotificationDistributor>& from, const
 
 RCPtr<LControl> LControl::FindChild(const Text& name) const
 {
-    for (std::uint32_t i = m_children.GetCount(); i-- > 0;)
+    return RCPtr<LControl>(FindChildUnreferenced(name));
+}
+
+LControl* LControl::FindChildUnreferenced(const Text& name) const
+{
+    const std::uint32_t count = m_children.GetCount();
+    if (count == 0)
+        return nullptr;
+    // The children lie side by side in insertion order.
+    const RCPtr<LControl>* const children = &m_children.GetAt(0, ChildControlList::kInsertionOrder);
+    const char* const text = name.GetCString();
+    for (std::uint32_t i = count; i-- > 0;)
     {
-        const RCPtr<LControl>& child = m_children.GetAt(i, ChildControlList::kInsertionOrder);
+        LControl* const child = children[i].Get();
+        // Equal names are equal C strings too: a name that differs as one is
+        // passed over without measuring both strings.
+        const char* const childText = child->m_name.GetCString();
+        if (childText != text && (childText[0] != text[0] || std::strcmp(childText, text) != 0))
+            continue;
         if (child->m_name == name)
             return child;
     }

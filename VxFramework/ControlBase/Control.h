@@ -442,6 +442,10 @@ public:
     ChildControlList& GetChildren() noexcept { return m_children; }
     // The last child in insertion order with exactly that name; null when none.
     RCPtr<LControl> FindChild(const Text& name) const;
+    // The same child without taking a reference, for a look-up that only
+    // reads it while this control holds it (layout runs it for every sibling
+    // a placement names).
+    LControl* FindChildUnreferenced(const Text& name) const;
     // -1 when not a child.
     std::int32_t GetChildIndex(const RCPtr<LControl>& child, int order) const;
     // The ancestor without parent (this control when it has none).
@@ -922,6 +926,9 @@ private:
     // Sends the notification with the parameter through the control's own
     // distributor.
     void Send(const char* id, const RCPtr<LRefCountedObject>& parameter);
+    // Whether any client is registered for the id (a valid one) on the
+    // control's distributor: what nobody would receive need not be built.
+    bool HasReceiversFor(const char* id);
     // Adds (or takes away) count at every ancestor's non-clipping count.
     void AdjustAncestorsNonClipping(std::int32_t count);
     // The first text of the key in the create parameters, and whether it is

@@ -62,7 +62,14 @@ VxRESULT LControl::InvalidateRect(const RectT<double>& rectangle, bool clip)
 {
     if (!OnControlThread())
         return VXR_E_FAIL;
-    return InvalidateInParent(LocalRectToRoot(rectangle), clip, rectangle);
+    // A clipped rectangle inside a parent that repaints itself whole goes no
+    // further than the parent, and a control without a surface of its own
+    // never reads its place in the root window then: the walk up the
+    // ancestors that finds that place is saved (a scroll moves every docked
+    // child), and the local rectangle stands in for it unread.
+    const bool covered = clip && !m_parent.IsNull() && m_parent->mCoverChildInvalidations != 0 &&
+                         ClipsToParent(*this) && (m_offscreen == 0 || m_surface.IsNull());
+    return InvalidateInParent(covered ? rectangle : LocalRectToRoot(rectangle), clip, rectangle);
 }
 
 VxRESULT LControl::InvalidateInParent(const RectT<double>& rootRectangle, bool clip, const RectT<double>& rectangle)

@@ -511,10 +511,13 @@ VxRESULT LControl::SetBounds(const RectT<double>& bounds)
 
     m_bounds = bounds;
     const PointT<std::int32_t> pixels{RoundHalfAwayFromZero(bounds.width), RoundHalfAwayFromZero(bounds.height)};
-    for (std::uint32_t i = 0; i < m_looks.GetCount(); ++i)
+    // Read through one pointer: indexing asks the array for its storage.
+    const std::uint32_t lookCount = m_looks.GetCount();
+    RCPtr<LLook>* const looks = lookCount != 0 ? &m_looks[0] : nullptr;
+    for (std::uint32_t i = 0; i < lookCount; ++i)
     {
-        if (!m_looks[i].IsNull())
-            m_looks[i]->SetSize(pixels);
+        if (!looks[i].IsNull())
+            looks[i]->SetSize(pixels);
     }
 
     if (sizeChanged && m_inLayout == 0)

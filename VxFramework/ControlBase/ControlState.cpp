@@ -560,15 +560,22 @@ RCPtr<LLook> LControl::FindCurrentLook() const
 LLook* LControl::FindCurrentLookPointer() const
 {
     const std::uint32_t count = m_looks.GetCount();
-    for (std::uint32_t i = 0; i < count; ++i)
+    if (count == 0)
+        return nullptr;
+    // Read through one pointer each: indexing asks the array for its storage
+    // every time, and layout asks for the current look at every step.
+    const RCPtr<LLook>* const looks = &m_looks[0];
+    const std::uint32_t weighted = std::min(count, m_lookWeights.GetCount());
+    const float* const weights = weighted != 0 ? &m_lookWeights[0] : nullptr;
+    for (std::uint32_t i = 0; i < weighted; ++i)
     {
-        if (!m_looks[i].IsNull() && i < m_lookWeights.GetCount() && m_lookWeights[i] > 0.0f)
-            return m_looks[i].Get();
+        if (!looks[i].IsNull() && weights[i] > 0.0f)
+            return looks[i].Get();
     }
     for (std::uint32_t i = 0; i < count; ++i)
     {
-        if (!m_looks[i].IsNull())
-            return m_looks[i].Get();
+        if (!looks[i].IsNull())
+            return looks[i].Get();
     }
     return nullptr;
 }
@@ -835,10 +842,12 @@ VxRESULT LControl::SetTextAndLayout(const Text& text, bool relayout)
             window->SetTitle(text);
     }
     m_text = text;
-    for (std::uint32_t i = m_looks.GetCount(); i-- > 0;)
+    const std::uint32_t lookCount = m_looks.GetCount();
+    RCPtr<LLook>* const looks = lookCount != 0 ? &m_looks[0] : nullptr;
+    for (std::uint32_t i = lookCount; i-- > 0;)
     {
-        if (!m_looks[i].IsNull())
-            m_looks[i]->SetText(text);
+        if (!looks[i].IsNull())
+            looks[i]->SetText(text);
     }
     if (relayout && !m_layout.IsNull())
     {
@@ -966,7 +975,8 @@ double LControl::SetValue(double normalized)
         const RCPtr<LControl> self(this);
         m_value = normalized;
         OnValueChanged();
-        Send(Nid::kValueChange, RCPtr<LValueParam>(new LValueParam(m_value, NormalizedToValue(m_value))));
+        if (HasReceiversFor(Nid::kValueChange))
+            Send(Nid::kValueChange, RCPtr<LValueParam>(new LValueParam(m_value, NormalizedToValue(m_value))));
     }
     return m_value;
 }

@@ -285,8 +285,8 @@ void FindSibling(const ReferenceFrame& frame, const Text& name, int axis, double
         extent = 0.0;
         return;
     }
-    const RCPtr<LControl> sibling = frame.control->FindChild(name);
-    if (sibling.IsNull())
+    const LControl* const sibling = frame.control->FindChildUnreferenced(name);
+    if (sibling == nullptr)
     {
         VX_ASSERT_FALSE();
         position = 0.0;

@@ -194,10 +194,8 @@ VxRESULT LLook::SetText(const StringT<char, unsigned short>& text)
 {
     if (mText.IsNull())
         return VXR_NOTHING_DONE;
-    if (mText->GetText() == text)
-        return VXR_OK;
-    mText->SetText(text);
-    return VXR_NOTHING_DONE;
+    // The text object compares before it takes the text.
+    return mText->SetText(text) ? VXR_NOTHING_DONE : VXR_OK;
 }
 
 VxRESULT LLook::SetFont(const RCPtr<LFont>& font)

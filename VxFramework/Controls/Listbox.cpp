@@ -917,13 +917,17 @@ namespace Vx
 
 RCPtr<LListBoxItem> LListBox::GetRow(std::uint32_t position) const
 {
+    return RCPtr<LListBoxItem>(RowPointer(position));
+}
+
+LListBoxItem* LListBox::RowPointer(std::uint32_t position) const
+{
     if (position >= mRowPool.size() || mRowPool[position] >= m_children.GetCount())
     {
         VX_ASSERT_FALSE();
         return nullptr;
     }
-    const RCPtr<LControl>& child = m_children.GetAt(mRowPool[position], ChildControlList::kInsertionOrder);
-    return RCPtr<LListBoxItem>(dynamic_cast<LListBoxItem*>(child.Get()));
+    return dynamic_cast<LListBoxItem*>(m_children.GetAt(mRowPool[position], ChildControlList::kInsertionOrder).Get());
 }
 
 std::int32_t LListBox::ItemAtRowPosition(std::uint32_t position)
@@ -989,21 +993,18 @@ VxRESULT LListBox::UpdateItemControl(std::int32_t index, std::int32_t& position)
         return VXR_NOTHING_DONE;
     position = p;
     const bool present = index < count;
-    Text text;
     double value = 0.0;
     bool emphasized = false;
     bool separator = false;
-    if (present)
+    const ListItemState* const item = present ? &GetItem(static_cast<std::uint32_t>(index)) : nullptr;
+    if (item != nullptr)
     {
-        const ListItemState& item = GetItem(static_cast<std::uint32_t>(index));
-        text = separator ? Text() : TextOf(item.data);
-        value = item.value;
-        emphasized = item.emphasized;
-        separator = item.separator;
-        if (separator)
-            text = Text();
+        value = item->value;
+        emphasized = item->emphasized;
+        separator = item->separator;
     }
-    row->SetText(text);
+    // The item's text is made once and handed on, not copied into a holder.
+    row->SetText(item != nullptr && !separator ? TextOf(item->data) : Text());
     row->SetValue(value);
     row->SetEmphasized(emphasized);
     row->SetEnabled(present);
@@ -1056,8 +1057,8 @@ std::int32_t LListBox::MeasureItemText(std::uint32_t index)
     }
     if (mRowPool.empty())
         return 0;
-    const RCPtr<LListBoxItem> first = GetRow(0);
-    if (first.IsNull())
+    const LListBoxItem* const first = RowPointer(0);
+    if (first == nullptr)
         return 0;
     const Text text = TextOf(GetItem(index).data);
     if (text.IsEmpty())
@@ -1109,16 +1110,16 @@ double LListBox::GetRowTop(std::uint32_t position) const
 {
     if (position >= mRowPool.size())
         return 0.0;
-    const RCPtr<LListBoxItem> row = GetRow(position);
-    return row.IsNull() ? 0.0 : row->GetBounds().y;
+    const LListBoxItem* const row = RowPointer(position);
+    return row == nullptr ? 0.0 : row->GetBounds().y;
 }
 
 double LListBox::GetRowBottom(std::uint32_t position) const
 {
     if (position >= mRowPool.size())
         return 0.0;
-    const RCPtr<LListBoxItem> row = GetRow(position);
-    return row.IsNull() ? 0.0 : row->GetBounds().y + row->GetBounds().height;
+    const LListBoxItem* const row = RowPointer(position);
+    return row == nullptr ? 0.0 : row->GetBounds().y + row->GetBounds().height;
 }
 
 VxRESULT LListBox::EnsureRowControls()

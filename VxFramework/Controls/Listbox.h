@@ -220,6 +220,8 @@ protected:
     // The item p rows after the top item (past the end for rows below the
     // last item).
     std::int32_t ItemAtRowPosition(std::uint32_t position);
+    // GetRow without taking a reference, for reading a row's geometry or font.
+    LListBoxItem* RowPointer(std::uint32_t position) const;
 
     RCPtr<LNotificationHandler<LListBox>> mHandler;
 

@@ -157,6 +157,14 @@ void LScrollbar::UpdateThumbLength()
         return;
     const int axis = Axis();
     m_thumbLength = std::floor(std::max(m_minThumbLength, (m_channelLength - m_channelStart) * m_thumbSize) + 0.5);
+    // The length is read in place: copying the placement out copies its
+    // control names, and a bar moved by a scroll keeps its length.
+    const RCPtr<LLayoutDescriptor>& layout = m_thumb->GetLayout();
+    if (!layout.IsNull() && (axis == 0 ? layout->XSizeAbs : layout->YSizeAbs) == m_thumbLength)
+    {
+        UpdateThumbPosition();
+        return;
+    }
     LLayoutDescriptor::PositionSpec position;
     LLayoutDescriptor::SizeSpec size;
     if (m_thumb->GetAxisPlacement(axis, position, size) >= 0 && size.abs != m_thumbLength)

@@ -3,6 +3,10 @@
 #include "VxFramework/ObjectBase/NoDestructor.h"
 #include "VxFramework/Utilities/Storage/RCPtrArray.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace Vx
 {
 namespace
@@ -32,6 +36,44 @@ StringArrayT<char, unsigned short>& GetNotificationNameTable()
 {
     static NoDestructor<StringArrayT<char, unsigned short>> table;
     return *table;
+}
+
+namespace
+{
+// What the table holds, found by hashing: ids are interned on every send and
+// registration, and walking the table compared every text.  Both point into
+// the table's own buffers, which never move.  Guarded by the table's lock.
+struct InternIndex
+{
+    std::unordered_set<const char*> pointers;
+    std::unordered_map<std::string_view, const char*> texts;
+};
+
+InternIndex& GetInternIndex()
+{
+    static NoDestructor<InternIndex> index;
+    return *index;
+}
+} // namespace
+
+const char* InternValidNotificationId(const char* name)
+{
+    const ScopedLock lock(GetNotificationLock());
+    InternIndex& index = GetInternIndex();
+    // An id the caller already holds is found without comparing any text.
+    if (index.pointers.count(name) != 0)
+        return name;
+    const auto found = index.texts.find(std::string_view(name));
+    if (found != index.texts.end())
+        return found->second;
+    // The text lives in the string's own buffer, which the table's growth
+    // never moves, so the pointer handed out stays valid.
+    StringArrayT<char, unsigned short>& table = GetNotificationNameTable();
+    table.Add(StringT<char, unsigned short>(name));
+    const char* const interned = table[table.GetCount() - 1].GetCString();
+    index.pointers.insert(interned);
+    index.texts.emplace(std::string_view(interned), interned);
+    return interned;
 }
 
 LNotification::LNotification(const char* id, const RCPtr<LRefCountedObject>& param) : mId(id), mParam(param) {}

@@ -25,6 +25,9 @@ Mutex& GetNotificationLock();
 // holding GetNotificationLock().
 StringArrayT<char, unsigned short>& GetNotificationNameTable();
 
+// InternNotificationId of a text that is neither null nor empty.
+const char* InternValidNotificationId(const char* name);
+
 // The table's copy of the text: the same pointer for every equal text, so ids
 // compare by pointer.  Null (after an assertion) for a null or empty text.
 inline const char* InternNotificationId(const char* name)
@@ -34,21 +37,7 @@ inline const char* InternNotificationId(const char* name)
         VX_ASSERT_FALSE();
         return nullptr;
     }
-    const ScopedLock lock(GetNotificationLock());
-    StringArrayT<char, unsigned short>& table = GetNotificationNameTable();
-    // An id the caller already holds is found without comparing any text.
-    if (table.FindByDataPointer(name) >= 0)
-        return name;
-    const std::uint32_t count = table.GetCount();
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
-        if (std::strcmp(table[i].GetCString(), name) == 0)
-            return table[i].GetCString();
-    }
-    // The text lives in the string's own buffer, which the table's growth
-    // never moves, so the pointer handed out stays valid.
-    table.Add(StringT<char, unsigned short>(name));
-    return table[table.GetCount() - 1].GetCString();
+    return InternValidNotificationId(name);
 }
 
 // The table's text of an interned id; empty, after an assertion, for a

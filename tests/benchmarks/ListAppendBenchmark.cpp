@@ -10,7 +10,11 @@
 // (both stay as they were once the rows fill the view), the time of one
 // append, the last 1,000 appends over the first 1,000 after the rows filled
 // (about 1 when no step walks over all items), and one append over one
-// vector append.
+// vector append.  LogListAppendParts times the two calls of each line apart
+// (the clock read between them adds a little): add_us is AddString (the
+// record, the extent and the bars' ranges, the text measured), ensure_us is
+// EnsureItemVisible (the scroll: docked rows and bars laid out again, the
+// rows' texts rewritten, the bars' positions, the repaint).
 
 #include "tests/VxFramework/Controls/ListsSupport.h"
 
@@ -69,6 +73,8 @@ struct ListRun
     double last = 1e300;
     double rows = 0;
     double made = 0;
+    double add = 1e300;
+    double ensure = 1e300;
 };
 
 // The lines appended to a new log list; the best of the runs so far kept.
@@ -113,6 +119,42 @@ void AppendLines(benchmark::State& state, bool ensureVisible, ListRun& run)
     state.ResumeTiming();
 }
 
+// The same appends, each call timed on its own.
+void AppendLinesInParts(benchmark::State& state, ListRun& run)
+{
+    state.PauseTiming();
+    VxTest::ListHarness h;
+    h.DescribeList();
+    h.Create();
+    Vx::LListBox& box = *h.box;
+    const std::vector<std::string>& lines = Lines();
+    for (int i = 0; i < kFill; ++i)
+        box.EnsureItemVisible(box.AddString(lines[static_cast<std::size_t>(i)].c_str()));
+    Vx::RgnLight dirty;
+    state.ResumeTiming();
+    Clock::duration add{};
+    Clock::duration ensure{};
+    for (int i = kFill; i < kLines; ++i)
+    {
+        const Clock::time_point start = Clock::now();
+        const std::int32_t index = box.AddString(lines[static_cast<std::size_t>(i)].c_str());
+        const Clock::time_point added = Clock::now();
+        box.EnsureItemVisible(index);
+        const Clock::time_point ensured = Clock::now();
+        add += added - start;
+        ensure += ensured - added;
+        if (i % 64 == 0)
+        {
+            h.osWindow.TakeInvalidations();
+            h.window->TakeDirtyRegion(dirty);
+        }
+    }
+    state.PauseTiming();
+    run.add = std::min(run.add, Seconds(add) / (kLines - kFill));
+    run.ensure = std::min(run.ensure, Seconds(ensure) / (kLines - kFill));
+    state.ResumeTiming();
+}
+
 void Report(benchmark::State& state, const ListRun& run)
 {
     state.counters["rows"] = run.rows;
@@ -139,6 +181,16 @@ void LogListAppendWithoutScrolling(benchmark::State& state)
     Report(state, run);
 }
 BENCHMARK(LogListAppendWithoutScrolling)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void LogListAppendParts(benchmark::State& state)
+{
+    ListRun run;
+    for (auto _ : state)
+        AppendLinesInParts(state, run);
+    state.counters["add_us"] = run.add * 1e6;
+    state.counters["ensure_us"] = run.ensure * 1e6;
+}
+BENCHMARK(LogListAppendParts)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void VectorAppend(benchmark::State& state)
 {

@@ -446,6 +446,11 @@ RectT<float> LJUCERenderer::MeasureText(const Text& text, const RCPtr<LFont>& fo
         VX_ASSERT_FALSE();
         return RectT<float>{0.0f, 0.0f, 0.0f, 0.0f};
     }
+    // One look-up of the cached font serves the width and the metrics.
+    const RCPtr<LCachedNativeFont> cached = GetNativeFontEntry(font);
+    if (!cached.IsNull())
+        return RectT<float>{0.0f, static_cast<float>(cached->top),
+                            cached->native.getStringWidthFloat(ToJuceString(text)), static_cast<float>(cached->height)};
     const juce::Font native = GetNativeFont(font);
     std::int32_t height = 0;
     std::int32_t top = 0;

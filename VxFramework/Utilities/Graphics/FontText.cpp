@@ -53,12 +53,13 @@ void LFontText::Invalidate()
     mLineRects.RemoveAll();
 }
 
-void LFontText::SetText(const Text& text)
+bool LFontText::SetText(const Text& text)
 {
     if (text == mText)
-        return;
+        return false;
     mText = text;
     Invalidate();
+    return true;
 }
 
 void LFontText::SetFont(const RCPtr<LFont>& font)

@@ -34,7 +34,8 @@ public:
     bool GetWordWrap() const noexcept { return mWordWrap; }
     PointT<std::int32_t> GetBoxSize() const noexcept { return PointT<std::int32_t>{mBoxWidth, mBoxHeight}; }
 
-    void SetText(const Text& text);
+    // Whether the text changed.
+    bool SetText(const Text& text);
     void SetFont(const RCPtr<LFont>& font);
     void SetHorizontalAlignment(float factor);
     void SetVerticalAlignment(float factor);
