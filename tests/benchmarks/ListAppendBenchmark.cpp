@@ -77,6 +77,13 @@ struct ListRun
     double ensure = 1e300;
 };
 
+// The first lines, until the rows fill the view.
+void FillRows(Vx::LListBox& box, const std::vector<std::string>& lines)
+{
+    for (int i = 0; i < kFill; ++i)
+        box.EnsureItemVisible(box.AddString(lines[static_cast<std::size_t>(i)].c_str()));
+}
+
 // The lines appended to a new log list; the best of the runs so far kept.
 void AppendLines(benchmark::State& state, bool ensureVisible, ListRun& run)
 {
@@ -86,8 +93,7 @@ void AppendLines(benchmark::State& state, bool ensureVisible, ListRun& run)
     h.Create();
     Vx::LListBox& box = *h.box;
     const std::vector<std::string>& lines = Lines();
-    for (int i = 0; i < kFill; ++i)
-        box.EnsureItemVisible(box.AddString(lines[static_cast<std::size_t>(i)].c_str()));
+    FillRows(box, lines);
     const int madeBefore = VxTest::CountedRow::Made();
     Vx::RgnLight dirty;
     state.ResumeTiming();
@@ -128,8 +134,7 @@ void AppendLinesInParts(benchmark::State& state, ListRun& run)
     h.Create();
     Vx::LListBox& box = *h.box;
     const std::vector<std::string>& lines = Lines();
-    for (int i = 0; i < kFill; ++i)
-        box.EnsureItemVisible(box.AddString(lines[static_cast<std::size_t>(i)].c_str()));
+    FillRows(box, lines);
     Vx::RgnLight dirty;
     state.ResumeTiming();
     Clock::duration add{};
