@@ -216,6 +216,33 @@ void SimulatedDevice::setExternalPower (bool connected)
     writeSystemFile ("/sys/bus/iio/devices/iio:device0/in_voltage0_raw", reading.toRawUTF8(), (size_t) reading.getNumBytesAsUTF8());
 }
 
+void SimulatedDevice::installVersionParts()
+{
+    ::setenv ("VX_SIM_ROOT", root.getFullPathName().toRawUTF8(), 1);
+
+    const auto write = [this] (const juce::String& path, const std::string& text)
+    {
+        writeSystemFile (path, text.data(), text.size());
+    };
+    write ("/sys/devices/platform/ff9a0000.gpu/gpuinfo", "Mali-T860 4 cores r1p0 0x0860\n");
+    write ("/sys/devices/platform/ff0d0000.dwmmc/mmc_host/mmc0/mmc0:0001/mmc0:0001:1/device", "0x4335\n");
+    write ("/sys/bus/i2c/devices/4-0041/name", "ili2117\n");
+    write ("/sys/bus/i2c/devices/4-0041/fw_version", "6.0.4.0\n");
+    // A device-tree string ends with its NUL.
+    write ("/sys/firmware/devicetree/base/korvatek,vb05-pcb-rev", std::string ("H", 2));
+    write ("/proc/sys/kernel/osrelease", "4.4.194-vb05\n");
+
+    // Device descriptors: 18 bytes, the words little-endian (USB 2.0, ids at
+    // 8, bcdDevice at 12).
+    const auto descriptor = [] (uint16_t vendor, uint16_t product, uint16_t release, uint8_t deviceClass)
+    {
+        const uint8_t bytes[] = { 18, 1, 0x00, 0x02, deviceClass, 0, 0, 64, (uint8_t) vendor, (uint8_t) (vendor >> 8), (uint8_t) product, (uint8_t) (product >> 8), (uint8_t) release, (uint8_t) (release >> 8), 1, 2, 3, 1 };
+        return std::string (reinterpret_cast<const char*> (bytes), sizeof bytes);
+    };
+    write ("/dev/bus/usb/001/001", descriptor (0x1D6B, 0x0002, 0x0404, 9));
+    write ("/dev/bus/usb/001/003", descriptor (0x2C7B, 0x4E21, 0x0104, 0));
+}
+
 void SimulatedDevice::setDeviceTreeCell (const juce::String& property, uint32_t value)
 {
     const uint8_t cell[] = { (uint8_t) (value >> 24), (uint8_t) (value >> 16), (uint8_t) (value >> 8), (uint8_t) value };

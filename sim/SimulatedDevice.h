@@ -88,6 +88,16 @@ public:
     static constexpr int backupCapacitorCharged = 650;
     static constexpr int backupCapacitorBridging = 380;
 
+    /** What the versions page reads of the parts, as a good unit has them:
+        the graphics revision (r1p0, the W processor), the Wi-Fi module's SDIO
+        id (an AP6335), the touch controller and its firmware at 4-0041, the
+        board revision letter of the device tree, the kernel release, and the
+        MIDI controller's USB device descriptor (firmware 1.04) beside the
+        root hub's.  The simulated shell tools' cat and uname are pointed at
+        the tree (VX_SIM_ROOT), as the scripts that read them run through the
+        shell. */
+    void installVersionParts();
+
     /** A device-tree property of the base node: a 32-bit big-endian cell, or
         the compatible list (its strings each end with a NUL). */
     void setDeviceTreeCell (const juce::String& property, uint32_t value);

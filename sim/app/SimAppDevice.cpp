@@ -196,35 +196,6 @@ namespace
                            "fi\n");
     }
 
-    // What the versions page reads of the parts: the graphics revision (r1p0,
-    // the W processor), the Wi-Fi module's SDIO id (an AP6335), the touch
-    // controller and its firmware at 4-0041, the board revision letter of the
-    // device tree, the kernel release, and the MIDI controller's USB device
-    // descriptor (firmware 1.04) beside the root hub's.  The shell's cat and
-    // uname reach the tree through VX_SIM_ROOT (sim/roottool).
-    void versions (Rig& rig)
-    {
-        ::setenv ("VX_SIM_ROOT", rootOf (rig).c_str(), 1);
-
-        write (rig, "/sys/devices/platform/ff9a0000.gpu/gpuinfo", "Mali-T860 4 cores r1p0 0x0860\n");
-        write (rig, "/sys/devices/platform/ff0d0000.dwmmc/mmc_host/mmc0/mmc0:0001/mmc0:0001:1/device", "0x4335\n");
-        write (rig, "/sys/bus/i2c/devices/4-0041/name", "ili2117\n");
-        write (rig, "/sys/bus/i2c/devices/4-0041/fw_version", "6.0.4.0\n");
-        // A device-tree string ends with its NUL.
-        write (rig, "/sys/firmware/devicetree/base/korvatek,vb05-pcb-rev", std::string ("H", 2));
-        write (rig, "/proc/sys/kernel/osrelease", "4.4.194-vb05\n");
-
-        // Device descriptors: 18 bytes, the words little-endian (USB 2.0,
-        // ids at 8, bcdDevice at 12).
-        const auto descriptor = [] (uint16_t vendor, uint16_t product, uint16_t release, uint8_t deviceClass)
-        {
-            const uint8_t bytes[] = { 18, 1, 0x00, 0x02, deviceClass, 0, 0, 64, (uint8_t) vendor, (uint8_t) (vendor >> 8), (uint8_t) product, (uint8_t) (product >> 8), (uint8_t) release, (uint8_t) (release >> 8), 1, 2, 3, 1 };
-            return std::string (reinterpret_cast<const char*> (bytes), sizeof bytes);
-        };
-        write (rig, "/dev/bus/usb/001/001", descriptor (0x1D6B, 0x0002, 0x0404, 9));
-        write (rig, "/dev/bus/usb/001/003", descriptor (0x2C7B, 0x4E21, 0x0104, 0));
-    }
-
     // The controller on the mock BlueZ, with one device in reach; nothing
     // without a system bus or BlueZ on it.
     void bluetooth()
@@ -290,7 +261,7 @@ void installDevicePeripherals (Rig& rig)
     storage (rig);
     usb (rig);
     network (rig);
-    versions (rig);
+    rig.device.installVersionParts();
     bluetooth();
 }
 

@@ -77,25 +77,36 @@ struct ListRun
     double ensure = 1e300;
 };
 
-// The first lines, until the rows fill the view.
-void FillRows(Vx::LListBox& box, const std::vector<std::string>& lines)
+// A new log list holding the first lines, until its rows fill the view.
+struct FilledList
 {
-    for (int i = 0; i < kFill; ++i)
-        box.EnsureItemVisible(box.AddString(lines[static_cast<std::size_t>(i)].c_str()));
-}
+    FilledList()
+    {
+        h.DescribeList();
+        h.Create();
+        for (int i = 0; i < kFill; ++i)
+            box().EnsureItemVisible(box().AddString(Lines()[static_cast<std::size_t>(i)].c_str()));
+    }
+    Vx::LListBox& box() { return *h.box; }
+    // The window's invalidations taken, as a repaint would take them.
+    void TakeRepaints()
+    {
+        Vx::RgnLight dirty;
+        h.osWindow.TakeInvalidations();
+        h.window->TakeDirtyRegion(dirty);
+    }
+
+    VxTest::ListHarness h;
+};
 
 // The lines appended to a new log list; the best of the runs so far kept.
 void AppendLines(benchmark::State& state, bool ensureVisible, ListRun& run)
 {
     state.PauseTiming();
-    VxTest::ListHarness h;
-    h.DescribeList();
-    h.Create();
-    Vx::LListBox& box = *h.box;
+    FilledList list;
+    Vx::LListBox& box = list.box();
     const std::vector<std::string>& lines = Lines();
-    FillRows(box, lines);
     const int madeBefore = VxTest::CountedRow::Made();
-    Vx::RgnLight dirty;
     state.ResumeTiming();
     const Clock::time_point start = Clock::now();
     Clock::time_point firstEnd = start;
@@ -110,10 +121,7 @@ void AppendLines(benchmark::State& state, bool ensureVisible, ListRun& run)
         if (ensureVisible)
             box.EnsureItemVisible(index);
         if (i % 64 == 0)
-        {
-            h.osWindow.TakeInvalidations();
-            h.window->TakeDirtyRegion(dirty);
-        }
+            list.TakeRepaints();
     }
     const Clock::time_point end = Clock::now();
     state.PauseTiming();
@@ -129,13 +137,9 @@ void AppendLines(benchmark::State& state, bool ensureVisible, ListRun& run)
 void AppendLinesInParts(benchmark::State& state, ListRun& run)
 {
     state.PauseTiming();
-    VxTest::ListHarness h;
-    h.DescribeList();
-    h.Create();
-    Vx::LListBox& box = *h.box;
+    FilledList list;
+    Vx::LListBox& box = list.box();
     const std::vector<std::string>& lines = Lines();
-    FillRows(box, lines);
-    Vx::RgnLight dirty;
     state.ResumeTiming();
     Clock::duration add{};
     Clock::duration ensure{};
@@ -149,10 +153,7 @@ void AppendLinesInParts(benchmark::State& state, ListRun& run)
         add += added - start;
         ensure += ensured - added;
         if (i % 64 == 0)
-        {
-            h.osWindow.TakeInvalidations();
-            h.window->TakeDirtyRegion(dirty);
-        }
+            list.TakeRepaints();
     }
     state.PauseTiming();
     run.add = std::min(run.add, Seconds(add) / (kLines - kFill));

@@ -73,7 +73,8 @@ struct Device : VxTest::MidiWorld
     bool Start()
     {
         simulated.install();
-        FillTree();
+        // The parts the pages read, as the simulator gives them.
+        simulated.installVersionParts();
         SetUp();
         // The motor controller's firmware version, as the simulator gives it.
         auto identity = board->getIdentity();
@@ -93,26 +94,6 @@ struct Device : VxTest::MidiWorld
         board.reset();
         ::unsetenv("VX_SIM_ROOT");
         simulated.uninstall();
-    }
-
-    // The parts the pages read, as the simulator gives them: the scripts'
-    // files (reached by the shell's cat and uname through VX_SIM_ROOT) and
-    // the MIDI controller's USB device descriptor.
-    void FillTree()
-    {
-        ::setenv("VX_SIM_ROOT", simulated.getRoot().getFullPathName().toRawUTF8(), 1);
-        const auto write = [this](const char* path, const std::string& text) {
-            simulated.writeSystemFile(path, text.data(), text.size());
-        };
-        write("/sys/devices/platform/ff9a0000.gpu/gpuinfo", "Mali-T860 4 cores r1p0 0x0860\n");
-        write("/sys/devices/platform/ff0d0000.dwmmc/mmc_host/mmc0/mmc0:0001/mmc0:0001:1/device", "0x4335\n");
-        write("/sys/bus/i2c/devices/4-0041/name", "ili2117\n");
-        write("/sys/bus/i2c/devices/4-0041/fw_version", "6.0.4.0\n");
-        write("/sys/firmware/devicetree/base/korvatek,vb05-pcb-rev", std::string("H", 2));
-        write("/proc/sys/kernel/osrelease", "4.4.194-vb05\n");
-        // USB 2.0, vendor 2C7B and product 4E21 at 8, release 01.04 at 12, each little-endian.
-        write("/dev/bus/usb/001/003",
-              std::string("\x12\x01\x00\x02\x00\x00\x00\x40\x7B\x2C\x21\x4E\x04\x01\x01\x02\x03\x01", 18));
     }
 
     Sim::SimulatedDevice simulated;

@@ -22,6 +22,20 @@ std::pair<std::string, int> Shell(const std::string& command)
     return {output, ::pclose(stream)};
 }
 
+// A command line and what it should print, with its wait status.
+struct ShellCase
+{
+    std::string command;
+    std::pair<std::string, int> expected;
+};
+
+template <std::size_t N>
+void ExpectShell(const ShellCase (&cases)[N])
+{
+    for (const ShellCase& each : cases)
+        EXPECT_EQ(Shell(each.command), each.expected) << each.command;
+}
+
 TEST(SimTools, ACallIsRecordedWordForWordAndAnsweredFromTheScenario)
 {
     VxTest::ScopedSimTools tools;
@@ -73,11 +87,7 @@ TEST(SimTools, CatAndUnameReadTheSimulatedTreeWhenTheSimulatorNamesIt)
               0);
     const std::string simulated = "VX_SIM_ROOT='" + tree + "' ";
 
-    const struct
-    {
-        std::string command;
-        std::pair<std::string, int> expected;
-    } cases[] = {
+    const ShellCase cases[] = {
         {simulated + "cat /sys/devices/platform/ff9a0000.gpu/gpuinfo", {"Mali r1p0\n", 0}},
         {simulated + "cat /sys/devices/platform/*gpu/gpuinfo", {"Mali r1p0\n", 0}},
         {simulated + "cat /sys/devices/platform/ff0d0000.dwmmc/mmc_host/mmc*/mmc*\\:000*/mmc*\\:000*\\:1/device",
@@ -93,8 +103,7 @@ TEST(SimTools, CatAndUnameReadTheSimulatedTreeWhenTheSimulatorNamesIt)
         {simulated + "cat '" + tools.GetScratchDirectory() + "/local'", {"local\n", 0}},
         {"echo piped | " + simulated + "cat -", {"piped\n", 0}},
     };
-    for (const auto& each : cases)
-        EXPECT_EQ(Shell(each.command), each.expected) << each.command;
+    ExpectShell(cases);
 
     // Without the tree both are the machine's.
     EXPECT_EQ(Shell("VX_SIM_ROOT= cat /proc/sys/kernel/osrelease"), Shell("VX_SIM_ROOT= uname -r"));
@@ -119,11 +128,7 @@ TEST(SimTools, CatLeavesOptionsAndUnreadableFilesToTheMachinesCat)
               0);
     const std::string simulated = "VX_SIM_ROOT='" + tree + "' ";
 
-    const struct
-    {
-        std::string command;
-        std::pair<std::string, int> expected;
-    } cases[] = {
+    const ShellCase cases[] = {
         {simulated + "cat /sys/class/*/name", {"A\nB\n", 0}},
         {"echo piped | " + simulated + "cat /proc/sys/kernel/osrelease - /sys/class/a/name",
          {"4.4.194-vb05\npiped\nA\n", 0}},
@@ -135,8 +140,7 @@ TEST(SimTools, CatLeavesOptionsAndUnreadableFilesToTheMachinesCat)
         {simulated + "cat /sys/class 2>/dev/null", {"", 1 << 8}},
         {simulated + "cat /proc/missing 2>&1 | grep -c 'tree \\[1\\]\\*/proc/missing.*No such file'", {"1\n", 0}},
     };
-    for (const auto& each : cases)
-        EXPECT_EQ(Shell(each.command), each.expected) << each.command;
+    ExpectShell(cases);
 }
 
 TEST(SimTools, TheBootLoadersToolsKeepTheirVariables)
