@@ -98,9 +98,13 @@ void LDeviceView::SetUpMidiMonitors()
     setup.inputPortName = GetMidiInputPortNameByFunction(0, 0);
     setup.listenWhileVisible = true;
     setup.maxMessages = kMidiMonitorMessages;
+    // A page laid out without a monitor has nothing to set up; only a
+    // monitor that is there but cannot take its set-up is a fault.
     const auto configure = [&setup](const auto& test) {
-        if (!test.IsNull())
-            ConfigureMidiMonitor(AsControl(test->GetMidiMonitor()), setup);
+        if (test.IsNull())
+            return;
+        if (const RCPtr<IMidiMonitor> monitor = test->GetMidiMonitor(); !monitor.IsNull())
+            ConfigureMidiMonitor(AsControl(monitor), setup);
     };
     if (const RCPtr<IUITests> ui = GetUITests(); !ui.IsNull())
     {

@@ -124,7 +124,7 @@ protected:
         Vx::RegisterSerialScanReadiness(nullptr);
     }
 
-    void Describe(bool withResetButton = true)
+    void Describe(bool withResetButton = true, bool withSwitchMonitor = true)
     {
         const Rect full{0, 0, 1280, 800};
         const auto top = h.Describe("top", nullptr, full, "Framework.Panel");
@@ -138,7 +138,8 @@ protected:
         const auto ui = DescribeTabs(h, pages[0], inner, {{"switchTest", "Test.SwitchTest"}, {"ledTest", kModulePage}});
         h.Describe("s1", ui[0], Rect{0, 0, 40, 20}, kModulePage);
         h.Describe("s2", ui[0], Rect{50, 0, 40, 20}, kModulePage);
-        h.Describe("midiMonitor", ui[0], Rect{0, 100, 200, 100}, "Test.Monitor");
+        if (withSwitchMonitor)
+            h.Describe("midiMonitor", ui[0], Rect{0, 100, 200, 100}, "Test.Monitor");
         const auto device =
             DescribeTabs(h, pages[1], inner, {{"remoteStartTest", "Test.RemoteTest"}, {"ioTest", kModulePage}});
         h.Describe("midiMonitor", device[0], Rect{0, 100, 200, 100}, "Test.Monitor");
@@ -147,9 +148,9 @@ protected:
             h.Describe("resetButton", view, Rect{1100, 740, 160, 50}, "Framework.Button", 0xFF808080u, 7);
     }
 
-    void Build()
+    void Build(bool withSwitchMonitor = true)
     {
-        Describe();
+        Describe(true, withSwitchMonitor);
         VxTest::CaptureStderr quiet;
         ASSERT_FALSE(h.CreateTop("top").IsNull());
         startup = quiet.Finish();
@@ -396,6 +397,25 @@ TEST_F(DeviceViews, OnAttachTheRemotePlayerAndTheMonitorsGetTheirSetUp)
     // The encoder, pot and platter tests are missing here: their steps end
     // after an assertion each.
     EXPECT_GE(VxTest::AssertionsIn(startup, "TabControlTestModuleView.h"), 3) << startup;
+}
+
+TEST_F(DeviceViews, APageLaidOutWithoutAMonitorIsLeftOutOfTheSetUpWithoutAnAssertion)
+{
+    Build(false);
+    std::vector<std::string> names;
+    for (const auto& [name, setup] : gCalls.monitors)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"remoteStartTest", "remoteStartTest"}));
+    EXPECT_EQ(VxTest::AssertionsIn(startup, "DeviceViewPeers.cpp"), 0) << startup;
+}
+
+TEST_F(DeviceViews, AMonitorThatRefusesItsSetUpIsStillAnAssertion)
+{
+    Vx::RegisterMidiMonitorConfigurer([](Vx::LControl&, const Vx::MidiMonitorSetup&) { return false; });
+    Build();
+    EXPECT_TRUE(gCalls.monitors.empty());
+    // The device page's own set-up, then the switch and remote start monitors.
+    EXPECT_EQ(VxTest::AssertionsIn(startup, "DeviceViewPeers.cpp"), 3) << startup;
 }
 
 TEST(DeviceViewSkins, WithoutAResetButtonTheViewIsNotMade)
