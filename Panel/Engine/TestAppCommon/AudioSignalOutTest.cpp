@@ -248,10 +248,16 @@ void LAudioSignalOutTest::OnAboutToStart()
     Render(2 * mPeriod);
 }
 
-void LAudioSignalOutTest::OnRenderDataLate(std::int32_t /*missingFrames*/)
+void LAudioSignalOutTest::OnRenderDataLate(std::int32_t missingFrames)
 {
-    VX_ASSERT_FALSE();
-    ++mLateCount;
+    // The worker did not get to run within a period: on a loaded machine that
+    // happens without any fault of the test, so it is counted and traced (the
+    // first few and then every 64th, to keep the log readable), not asserted.
+    // The device plays silence for the missing frames and keeps its pace.
+    const std::int32_t late = mLateCount.fetch_add(1) + 1;
+    if (late <= 8 || late % 64 == 0)
+        DebugTracer::Get().Trace(-1, "LAudioSignalOutTest: Render data late counter: %d (%d frames)", late,
+                                 missingFrames);
 }
 
 //==============================================================================

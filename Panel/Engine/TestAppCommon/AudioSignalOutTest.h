@@ -53,7 +53,9 @@ public:
     std::int32_t GetRenderChannelCount() const { return mRenderChannelCount; }
     std::uint64_t GetCaptureMask() const { return mCaptureMask; }
     std::uint64_t GetRenderMask() const { return mRenderMask; }
-    // Blocks the device would not take whole, and periods it reported late.
+    // Blocks the device would not take whole, and periods it reported late
+    // (each late one is traced, never asserted: a loaded machine may delay
+    // the worker past a period).
     std::int32_t GetShortRenderCount() const { return mShortRenderCount.load(); }
     std::int32_t GetLateCount() const { return mLateCount.load(); }
     // Periods the device asked for since the start: how a watcher sees that

@@ -5,6 +5,7 @@
 #include "Panel/Engine/TestAppCommon/AudioSignalOutTest.h"
 
 #include "sim/alsa/SimAlsa.h"
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/FakeAudioDevice.h"
 
@@ -486,6 +487,28 @@ TEST_F(AudioSignalOutOnFakes, ADeviceWithoutTheRequestedSizeRunsAtItsDefaultInBo
     for (size_t i = 0; i < played.size(); ++i)
         ASSERT_NEAR(played[i], std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / 48000.0), 1e-4) << i;
     EXPECT_EQ(test->GetShortRenderCount(), 0);
+}
+
+// A period the worker rendered too late (a loaded machine) is counted and
+// traced, the first eight and then every 64th, and never asserted.
+TEST_F(AudioSignalOutOnFakes, LatePeriodsAreCountedAndTracedNotAsserted)
+{
+    const RCPtr<LAudioSignalOutTest> test = MakeTest();
+    VxTest::CaptureStderr trace;
+    ASSERT_EQ(test->Start(), 0);
+    for (int i = 0; i < 128; ++i)
+        test->OnRenderDataLate(100);
+    test->Stop();
+    const std::string text = trace.Finish();
+    EXPECT_EQ(test->GetLateCount(), 128);
+    EXPECT_EQ(VxTest::AssertionsIn(text), 0) << text;
+    std::vector<std::string> counts;
+    for (const auto& line : Lines(text))
+        if (line.rfind("LAudioSignalOutTest: Render data late counter: ", 0) == 0)
+            counts.push_back(line.substr(line.rfind(':') + 2));
+    EXPECT_EQ(counts, (std::vector<std::string>{"1 (100 frames)", "2 (100 frames)", "3 (100 frames)", "4 (100 frames)",
+                                                "5 (100 frames)", "6 (100 frames)", "7 (100 frames)", "8 (100 frames)",
+                                                "64 (100 frames)", "128 (100 frames)"}));
 }
 
 TEST_F(AudioSignalOutOnFakes, ATestLetGoOfWhilePlayingStopsItsDevice)
