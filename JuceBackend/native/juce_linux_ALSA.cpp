@@ -403,8 +403,19 @@ namespace
             // and record at the wrong pitch while the device reports the rate asked for.
             if (alsaFailed (error, snd_pcm_hw_params_set_rate (handle, hwParams, hardwareRate, 0))
                 || alsaFailed (error, snd_pcm_hw_params_set_channels (handle, hwParams, (unsigned int) numChannels))
-                || alsaFailed (error, snd_pcm_hw_params_set_periods_near (handle, hwParams, &periods, &dir))
-                || alsaFailed (error, snd_pcm_hw_params_set_period_size_near (handle, hwParams, &periodSize, &dir))
+                || alsaFailed (error, snd_pcm_hw_params_set_period_size_near (handle, hwParams, &periodSize, &dir)))
+            {
+                return false;
+            }
+
+            // A card that grants a shorter period than the block still gets a
+            // buffer of four blocks, so that a block is written while three wait.
+            const auto blockFrames = hardwareBlockFrames (bufferSize);
+
+            if (periodSize > 0 && periodSize < blockFrames)
+                periods = (unsigned int) jmax ((snd_pcm_uframes_t) 4, (4 * blockFrames + periodSize - 1) / periodSize);
+
+            if (alsaFailed (error, snd_pcm_hw_params_set_periods_near (handle, hwParams, &periods, &dir))
                 || alsaFailed (error, snd_pcm_hw_params (handle, hwParams)))
             {
                 return false;
@@ -424,6 +435,8 @@ namespace
 
                 latency = (int) frames * ((int) periods - 1);
             }
+
+            bufferFrames = (snd_pcm_uframes_t) periods * periodSize;
 
             // Wake-ups once per period (the period event), with avail-min at the
             // whole buffer so that nothing else wakes the thread in between.
@@ -480,12 +493,18 @@ namespace
             {
                 snd_pcm_recover (handle, (int) avail, 0);
             }
-            else if (avail > (snd_pcm_sframes_t) (3.5 * (double) periodSize))
+            else if (avail > (snd_pcm_sframes_t) ((double) bufferFrames - 0.5 * (double) periodSize))
             {
+                // (With four periods, more than three and a half of them free.)
                 // Too far behind: skip to one period of space, so the next block
                 // plays in its turn rather than after the late ones.  ALSA's silence
-                // filling makes the skipped frames silent.
-                snd_pcm_forward (handle, (snd_pcm_uframes_t) avail - periodSize);
+                // filling makes the skipped frames silent.  A card whose period is
+                // shorter than the block keeps the block's space, or the write
+                // would wait for the card to play what was just skipped to.
+                const auto space = jmax (periodSize, hardwareBlockFrames (numSamples));
+
+                if ((snd_pcm_uframes_t) avail > space)
+                    snd_pcm_forward (handle, (snd_pcm_uframes_t) avail - space);
             }
 
             float* const* const data = outputChannelBuffer.getArrayOfWritePointers();
@@ -534,6 +553,12 @@ namespace
                 return false;
 
             return true;
+        }
+
+        // The frames the card moves for a block of numSamples.
+        snd_pcm_uframes_t hardwareBlockFrames (int numSamples) const noexcept
+        {
+            return (snd_pcm_uframes_t) (rules.doublesRate() ? 2 * numSamples : numSamples);
         }
 
         bool readFromInputDevice (AudioBuffer<float>& inputChannelBuffer, const int numSamples)
@@ -631,7 +656,7 @@ namespace
         int logicalCaptureChannels = 0;
         MemoryBlock scratch;
         std::unique_ptr<AudioData::Converter> converter;
-        snd_pcm_uframes_t periodSize = 0;
+        snd_pcm_uframes_t periodSize = 0, bufferFrames = 0;
         AudioBuffer<float> upsampleBuffer;
         OwnedArray<ALSAUpsampler> upsamplers;
 
@@ -1014,16 +1039,27 @@ namespace
         unsigned int minChansOut = 0, maxChansOut = 0;
         unsigned int minChansIn = 0, maxChansIn = 0;
 
-        // Waits for a period of capture, or for close; true when a block was read.
+        // Waits for a block of capture, or for close; true when a block was read.
+        // The card wakes the thread once per period, which it grants as it can:
+        // a period longer than the block brings several blocks, which are all
+        // read before the next wait (else the stream falls a little further
+        // behind at every period and playback, paced by it, runs dry); a
+        // period shorter than the block is waited for again until the block
+        // is there.
         bool waitForCaptureBlock()
         {
             auto* handle = inputDevice->handle;
+            const auto blockFrames = (snd_pcm_sframes_t) inputDevice->hardwareBlockFrames (bufferSize);
             const auto avail = snd_pcm_avail_update (handle);
 
             if (avail < 0)
             {
                 if (snd_pcm_recover (handle, (int) avail, 0) >= 0)
                     inputDevice->restartIfPrepared();
+            }
+            else if (avail >= blockFrames)
+            {
+                return inputDevice->readFromInputDevice (inputChannelBuffer, bufferSize);
             }
 
             auto& fds = inputDevice->pollFds;
@@ -1054,7 +1090,13 @@ namespace
                     || (revents & (POLLERR | POLLNVAL)) != 0)
                     return false;
 
-                if ((revents & (POLLIN | POLLOUT)) != 0)
+                if ((revents & (POLLIN | POLLOUT)) == 0)
+                    continue;
+
+                const auto ready = snd_pcm_avail_update (handle);
+
+                // A stream in trouble is left to the read's recovery.
+                if (ready < 0 || ready >= blockFrames)
                     return inputDevice->readFromInputDevice (inputChannelBuffer, bufferSize);
             }
         }

@@ -546,6 +546,70 @@ TEST_F(AlsaBackend, RunsOnAPeriodTheCardGrantsInsteadOfTheBlock)
         EXPECT_EQ(size, 256);
 }
 
+// A card that grants another period than the block still runs one block per
+// block of the card's time, in both directions, and plays every block without
+// a gap: a longer period brings several blocks per wake-up, a shorter one is
+// waited for until the block is there, within a buffer of four blocks.
+TEST_F(AlsaBackend, KeepsThePaceOfTheCardWhateverPeriodItGrants)
+{
+    struct Case
+    {
+        std::string card;
+        unsigned int period;
+        int block;
+        std::string buffer;
+    };
+    const std::vector<Case> cases{{"LONG", 1024, 128, "4096"}, {"SHORT", 64, 256, "1024"}};
+    std::vector<SimSoundCard> cards;
+    for (const auto& c : cases)
+    {
+        auto card = Card(c.card, Stream({48000}), Stream({48000}));
+        card.playback->periodFramesMin = card.playback->periodFramesMax = c.period;
+        card.capture->periodFramesMin = card.capture->periodFramesMax = c.period;
+        cards.push_back(card);
+    }
+    SetCards(cards);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.card);
+        auto device = Device(c.card);
+        BlockRecorder recorder;
+        recorder.playRamp = true;
+        ASSERT_EQ(device->open(Channels({0, 1}), Channels({0, 1}), 48000, c.block), "");
+        const auto started = std::chrono::steady_clock::now();
+        device->start(&recorder);
+        std::this_thread::sleep_for(600ms);
+        const int blocks = recorder.Blocks();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        device->close();
+
+        const auto log = sim.log(c.card);
+        EXPECT_EQ(LogField(log, "period"), std::to_string(c.period));
+        EXPECT_EQ(LogField(log, "buffer"), c.buffer);
+        EXPECT_EQ(device->getCurrentBufferSizeSamples(), c.block);
+        // The card's time in blocks, less the first period and a little slack.
+        const double cardBlocks = seconds * 48000.0 / c.block;
+        EXPECT_GT(blocks, 0.75 * cardBlocks - static_cast<double>(c.period) / c.block) << "of " << cardBlocks;
+        EXPECT_LT(blocks, cardBlocks + 8);
+
+        // Once the blocks play, no frame of silence comes between them.
+        const auto bytes = sim.recording(c.card);
+        std::vector<int32_t> samples(bytes.size() / 4);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+        std::size_t first = 0, last = samples.size();
+        while (first < samples.size() && samples[first] == 0)
+            ++first;
+        while (last > first && samples[last - 1] == 0)
+            --last;
+        ASSERT_GT(last - first, 4u * c.block) << "blocks played";
+        std::size_t silent = 0;
+        for (std::size_t i = first; i < last; ++i)
+            silent += samples[i] == 0;
+        EXPECT_EQ(silent, 0u);
+    }
+}
+
 TEST_F(AlsaBackend, UnderRunsAreRecoveredOnReadAndOnWrite)
 {
     auto playback = Card("OUT", Stream({48000}), std::nullopt);
