@@ -471,10 +471,10 @@ void LListBox::ActivateItem(std::int32_t index)
     if (!IsItemSelectable(index))
         return;
     const RCPtr<LControl> self(this);
-    OnItemActivated();
+    const bool announced = OnItemActivated();
     if (mDropDownMode)
         SetVisible(false);
-    if (!m_parent.IsNull())
+    if (!announced && !m_parent.IsNull())
         Send(Nid::kItemActivated, nullptr);
 }
 

@@ -51,9 +51,12 @@ public:
     virtual VxRESULT SortAllItems();
     // The row height and text margin, measured on the template row.
     virtual VxRESULT RecalculateItemHeight(const RCPtr<LListBoxItem>& row);
-    // Hooks: before NID_SELECTION_CHANGE, and on activation.
+    // Hooks: before NID_SELECTION_CHANGE, and on activation.  The activation
+    // hook returns true when it announced NID_ITEM_ACTIVATED itself (a menu
+    // announces a chosen item before handing it on), so that the list does
+    // not announce it a second time.
     virtual void OnSelectionChanged() {}
-    virtual void OnItemActivated() {}
+    virtual bool OnItemActivated() { return false; }
     // The item a pooled row shows (indices past the end for rows below the
     // last item); -1 after an assertion for a row that is not pooled.
     virtual std::int32_t GetItemIndexOfControl(const RCPtr<LControl>& row);

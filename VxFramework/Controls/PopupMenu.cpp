@@ -344,7 +344,9 @@ VxRESULT LPopupMenu::RebuildItems()
         row->SetSeparator(wasSeparator);
         row->SetTextAndLayout(text, true);
     }
-    mMenuMaxItemWidth = 0;
+    // The widest row is the list's own: a list of fixed-width rows sizes
+    // its rows and its client extent by it.
+    std::int32_t widest = 0;
     mSeparatorCount = 0;
     for (std::uint32_t i = 0; i < count; ++i)
     {
@@ -358,9 +360,10 @@ VxRESULT LPopupMenu::RebuildItems()
         SetItem(i, RCPtr<LRefCountedObject>(item), 0.0, item->IsSubMenu(), item->IsSeparator());
         SetItemChecked(i, item->IsChecked());
         SetItemSeparator(i, item->IsSeparator());
-        mMenuMaxItemWidth = std::max(mMenuMaxItemWidth, MeasureItemWidth(i));
+        widest = std::max(widest, MeasureItemWidth(i));
     }
-    SetWidthToContent(mMenuMaxItemWidth + GetScrollBarThickness().x);
+    SetMaxItemWidth(widest);
+    SetWidthToContent(widest + GetScrollBarThickness().x);
     RecalcClientExtent();
     SetHeightToContent(GetContentHeight());
     UpdateItemControls(0);
@@ -754,33 +757,39 @@ void LPopupMenu::OnSelectionChanged()
 
 // ---- Activation -----------------------------------------------------------------------------
 
-void LPopupMenu::OnItemActivated()
+bool LPopupMenu::OnItemActivated()
 {
     const std::int32_t selected = GetCaret();
     const RCPtr<LMenuItemDescriptor> item = ItemAt(selected);
     if (item.IsNull())
     {
         VX_ASSERT_FALSE();
-        return;
+        return false;
     }
     if (item->IsSubMenu())
     {
+        // The list announces the choice of a sub-menu row itself: a combo
+        // menu closes its drop-down on it.
         if (item.Get() != mSubMenuItem.Get() && OpenSubMenu(selected) >= 0 && !mSubMenu.IsNull())
         {
             if (mSubMenu->SelectRange(0, -1, true) < 0)
                 VX_ASSERT_FALSE();
         }
-        return;
+        return false;
     }
-    ActivateMenuItem(selected);
+    return ActivateMenuItem(selected);
 }
 
-void LPopupMenu::ActivateMenuItem(std::int32_t index)
+bool LPopupMenu::ActivateMenuItem(std::int32_t index)
 {
     const RCPtr<LControl> self(this);
     const RCPtr<LMenuItemDescriptor> item = ItemAt(index);
     if (item.IsNull())
-        return;
+        return false;
+    // What was chosen, kept: a listener of the announcement may rebuild or
+    // close the menu.
+    const RCPtr<LMenuDescriptor> menu = mMenu;
+    const Text name = item->GetNotificationName();
     // A menu of the menu bar gives the focus back to where it was before.
     for (LControl* control = m_parent.Get(); control != nullptr; control = control->GetParent().Get())
     {
@@ -797,17 +806,28 @@ void LPopupMenu::ActivateMenuItem(std::int32_t index)
     RCPtr<LNotificationReceiver> target = mActivationTarget;
     if (target.IsNull())
         target = RCPtr<LNotificationReceiver>(FindOwner());
+    bool announced = false;
     if (target.IsNull())
     {
         VX_ASSERT_FALSE();
     }
     else
     {
-        // The list announces NID_ITEM_ACTIVATED itself once this returns:
-        // one announcement per choice.
-        const RCPtr<LRefCountedObject> param(new LMenuActivationParam(mMenu, index));
+        // Announced before the owner acts on the item, so that a listener
+        // closing or rebuilding on it is in time; the list does not repeat
+        // it.
+        RCPtr<LNotification> activated;
+        LNotification::Create(activated, Nid::kItemActivated, nullptr);
+        if (activated.IsNull())
+            VX_ASSERT_FALSE();
+        else
+        {
+            Notify(activated);
+            announced = true;
+        }
+        const RCPtr<LRefCountedObject> param(new LMenuActivationParam(menu, index));
         RCPtr<LNotification> notification;
-        LNotification::Create(notification, item->GetNotificationName().GetCString(), param);
+        LNotification::Create(notification, name.GetCString(), param);
         if (notification.IsNull())
             VX_ASSERT_FALSE();
         else
@@ -815,6 +835,7 @@ void LPopupMenu::ActivateMenuItem(std::int32_t index)
     }
     if (mClosable && !mClosing)
         Close();
+    return announced;
 }
 
 // ---- Row hover, pointer and keys -----------------------------------------------------------------

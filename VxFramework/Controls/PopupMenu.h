@@ -74,7 +74,8 @@ public:
                                           const ConstRCPtr<LNotification>& notification) override;
     VxRESULT Unregister(const RCPtr<LNotificationDistributor>& from, const char* id) override;
     void OnSelectionChanged() override;
-    void OnItemActivated() override;
+    // A leaf is announced here, before it is handed on: true then.
+    bool OnItemActivated() override;
     VxRESULT CreateItemControl() override;
     VxRESULT UpdateItemControl(std::int32_t index, std::int32_t& position) override;
     using LCheckedListBox::UpdateItemControl;
@@ -93,7 +94,8 @@ private:
                             const LGlobalHotKeyManager* global);
     // A sub-menu pop-up shows its parent's item at the index itself.
     VxRESULT ShowParentItem(std::int32_t index);
-    void ActivateMenuItem(std::int32_t index);
+    // Whether NID_ITEM_ACTIVATED was sent.
+    bool ActivateMenuItem(std::int32_t index);
     void UpdateItemStates();
     void StartSubMenuTimer();
     void StopSubMenuTimer();
@@ -122,6 +124,5 @@ private:
     std::int32_t mSeparatorHeight = 0;
     std::int32_t mSeparatorCount = 0;
     std::int32_t mMenuTextMargin = -1;
-    std::int32_t mMenuMaxItemWidth = 0;
 };
 } // namespace Vx

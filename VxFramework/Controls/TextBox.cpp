@@ -446,7 +446,11 @@ bool LTextBox::CanPerformEdit(std::int32_t editKind)
     Text pasted;
     if (!GetClipboardText(pasted))
         return false;
+    // Offered only when something would be inserted: a paste the filter
+    // empties would fail.
     pasted = FilterText(pasted);
+    if (pasted.IsEmpty())
+        return false;
     return mMaxLength <= 0 || mMaxLength >= GetLength() + pasted.GetLength() - mSelectionLength;
 }
 
@@ -484,6 +488,10 @@ VxRESULT LTextBox::PerformEdit(std::int32_t editKind)
     if (!GetClipboardText(pasted))
         return VXR_E_FAIL;
     pasted = FilterText(pasted);
+    // Nothing to insert: the selection stays rather than being replaced by
+    // nothing.
+    if (pasted.IsEmpty())
+        return VXR_E_FAIL;
     if (mSelectionLength > 0)
         return ReplaceSelection(pasted) < 0 ? VXR_E_FAIL : VXR_OK;
     if (mMaxLength > 0 && mMaxLength < GetLength() + pasted.GetLength())

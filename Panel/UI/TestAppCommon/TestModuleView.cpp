@@ -6,22 +6,6 @@ namespace Vx
 {
 namespace
 {
-// The nearest test modules below the control, depth first.
-void CollectNearestModules(const LControl& control, RCPtrArray<ITestModule>& out)
-{
-    const LControl::ChildControlList& children = control.GetChildren();
-    for (std::uint32_t i = 0; i < children.GetCount(); ++i)
-    {
-        const RCPtr<LControl>& child = children.GetAt(i, LControl::ChildControlList::kInsertionOrder);
-        if (child.IsNull())
-            continue;
-        if (auto* module = dynamic_cast<ITestModule*>(child.Get()); module != nullptr)
-            out.Append(RCPtr<ITestModule>(module));
-        else
-            CollectNearestModules(*child, out);
-    }
-}
-
 RCPtr<LNotificationDistributor> DistributorOf(const RCPtr<ITestModule>& module)
 {
     return RCPtr<LNotificationDistributor>(static_cast<LNotificationDistributor*>(module.Get()));
@@ -101,7 +85,17 @@ void LTestModuleView::ResetFailedSubtests()
 void LTestModuleView::CollectChildTestModules(RCPtrArray<ITestModule>& out)
 {
     out.RemoveAll();
-    CollectNearestModules(*this, out);
+    // Every module below, nested views' modules included: each enclosing
+    // view hears a label's change itself as well as through the views in
+    // between.
+    RCPtrArray<LControl> descendants;
+    CollectDescendants(descendants);
+    for (std::uint32_t i = 0; i < descendants.GetCount(); ++i)
+    {
+        const RCPtr<LControl>& control = *descendants.GetAtConst(i);
+        if (auto* module = dynamic_cast<ITestModule*>(control.Get()); module != nullptr)
+            out.Append(RCPtr<ITestModule>(module));
+    }
 }
 
 VxRESULT LTestModuleView::AddChildTestModule(const RCPtr<ITestModule>& module)

@@ -14,10 +14,10 @@ namespace Vx
 // above it.  The whole chain runs synchronously inside the first
 // PostTestResult.  The result is never stored.
 //
-// The children are the nearest modules below the view: the search does not
-// go on below a control that is a module itself (a nested view answers for
-// what it holds), so that one change reaches each enclosing view exactly
-// once, and the combined result is the same as over every module below.
+// The children are every module below the view, nested views and what they
+// hold alike, so a change below a nested view reaches an enclosing view once
+// through each of its children it lies in; each of those posts carries the
+// enclosing view's combined result as it is at that moment.
 //
 // Main thread only.
 class LTestModuleView : public LPanel, public virtual ITestModule
@@ -39,8 +39,8 @@ public:
     void ResetTest() override;
     // Resets the children that failed; their own posts carry the change.
     virtual void ResetFailedSubtests();
-    // Empties out, then appends the nearest test modules below the view in
-    // the order of CollectDescendants.
+    // Empties out, then appends every test module below the view in the
+    // order of CollectDescendants, going on below modules and nested views.
     virtual void CollectChildTestModules(RCPtrArray<ITestModule>& out);
     // Appends the module and subscribes to it: 0; 1 when it was a child
     // already (appended again, one subscription); a null module: an

@@ -60,6 +60,100 @@ TEST_F(PopupMenuTest, ARightClickOpensTheMenuAtThePointerAndAChosenItemIsSentOnc
     EXPECT_TRUE(again->IsVisible(true));
 }
 
+// Writes the ids it is sent into the target's log of activations, so that
+// the log shows what came first.
+class AnnouncementLog : public Vx::LNotificationClient
+{
+public:
+    explicit AnnouncementLog(std::vector<std::string>& log) : mLog(log) {}
+    Vx::NotificationHandlerResultCode Receive(const RCPtr<Vx::LNotificationDistributor>& /*from*/,
+                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
+    {
+        mLog.push_back(std::string(notification->GetId()) + " announced");
+        return 0;
+    }
+    void Listen(const RCPtr<LPopupMenu>& popup)
+    {
+        Register(RCPtr<Vx::LNotificationDistributor>(popup), Vx::Nid::kItemActivated, 0);
+    }
+
+private:
+    std::vector<std::string>& mLog;
+};
+
+TEST_F(PopupMenuTest, AChosenLeafIsAnnouncedOnceBeforeTheOwnerActsOnIt)
+{
+    // A leaf of the menu itself.
+    RCPtr<LPopupMenu> popup = h.RightClick(150, 140);
+    ASSERT_FALSE(popup.IsNull());
+    auto log = Vx::MakeRCPtr<AnnouncementLog>(h.target->mActivations);
+    log->Listen(popup);
+    h.ClickRow(popup, 1);
+    EXPECT_EQ(h.target->mActivations, (Texts{"NID_ITEM_ACTIVATED announced", "NID_EDIT_COPY_REQ 1 Cut"}));
+    log->UnregisterAll();
+    h.IdleAfter(10);
+
+    // By Return, and a leaf of a sub-menu: the sub-menu announces it, the
+    // menu above it does not.
+    h.target->mActivations.clear();
+    popup = h.RightClick(150, 140);
+    ASSERT_FALSE(popup.IsNull());
+    h.Move(600, 400);
+    for (int i = 0; i < 3; ++i)
+        h.Key(Vx::Vk::kDown);
+    h.Key(Vx::Vk::kRight);
+    const RCPtr<LPopupMenu> sub = popup->GetSubMenu();
+    ASSERT_FALSE(sub.IsNull());
+    log = Vx::MakeRCPtr<AnnouncementLog>(h.target->mActivations);
+    log->Listen(popup);
+    log->Listen(sub);
+    h.Key(Vx::Vk::kDown);
+    h.Key(Vx::Vk::kReturn);
+    EXPECT_EQ(h.target->mActivations, (Texts{"NID_ITEM_ACTIVATED announced", "NID_BETA_REQ 1 Alpha"}));
+    log->UnregisterAll();
+    h.IdleAfter(10);
+
+    // A sub-menu row chosen is announced once by the list, and nothing is
+    // handed on.
+    h.target->mActivations.clear();
+    popup = h.RightClick(150, 140);
+    ASSERT_FALSE(popup.IsNull());
+    log = Vx::MakeRCPtr<AnnouncementLog>(h.target->mActivations);
+    log->Listen(popup);
+    h.ClickRow(popup, 3);
+    EXPECT_EQ(h.target->mActivations, (Texts{"NID_ITEM_ACTIVATED announced"}));
+    log->UnregisterAll();
+}
+
+// A listener that rebuilds the menu on the announcement: the item still
+// reaches the owner once, naming the list it was chosen from.
+TEST_F(PopupMenuTest, AMenuRebuiltOnTheAnnouncementStillHandsOnTheChosenItem)
+{
+    const RCPtr<LPopupMenu> popup = h.RightClick(150, 140);
+    ASSERT_FALSE(popup.IsNull());
+    Vx::LMenuDescriptor::ParamList pairs{{"0.NID_OTHER", "Other"}};
+    const RCPtr<Vx::LMenuDescriptor> other = Vx::LMenuDescriptor::CreateFromParams(pairs);
+    struct Rebuilder : Vx::LNotificationClient
+    {
+        RCPtr<LPopupMenu> popup;
+        RCPtr<Vx::LMenuDescriptor> menu;
+        Vx::NotificationHandlerResultCode Receive(const RCPtr<Vx::LNotificationDistributor>&,
+                                                  const Vx::ConstRCPtr<Vx::LNotification>&) override
+        {
+            popup->SetMenu(menu);
+            return 0;
+        }
+    };
+    const auto rebuilder = Vx::MakeRCPtr<Rebuilder>();
+    rebuilder->popup = popup;
+    rebuilder->menu = other;
+    rebuilder->Register(RCPtr<Vx::LNotificationDistributor>(popup), Vx::Nid::kItemActivated, 0);
+    h.ClickRow(popup, 4);
+    EXPECT_EQ(h.target->mActivations, (Texts{"NID_TOGGLE_REQ 4 Cut"}));
+    rebuilder->UnregisterAll();
+    rebuilder->popup = nullptr;
+}
+
 TEST_F(PopupMenuTest, TheMenuIsPushedInsideTheWindowAndALargerOneStartsAtZero)
 {
     struct Case
@@ -279,3 +373,74 @@ TEST_F(PopupMenuTest, AParameterMenuSkipsTheControlsOwnParameters)
     EXPECT_FALSE(popup->IsVisible(false));
 }
 } // namespace
+
+// The fixture's pop-up with rows sized "Self" and no width of their own, as
+// a skin may make them: only the popup's widest row gives them their width.
+class PopupMenuSelfSizedRowsTest : public PopupMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        const RCPtr<Vx::LControlDescriptor> popup = h.factory->FindControlDescriptor("contextMenu");
+        ASSERT_FALSE(popup.IsNull());
+        const Vx::RCPtrArray<Vx::LControlDescriptor>& children = popup->GetChildren();
+        for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+        {
+            const RCPtr<Vx::LControlDescriptor>& child = *children.GetAtConst(i);
+            if (!(child->GetName() == "templateItem"))
+                continue;
+            Vx::LLayoutDescriptor& layout = WindowHarness::Layout(child);
+            layout.XSizeReference = Vx::SizeReference::Self;
+            layout.XSizeRel = 0.0f;
+            layout.XSizeAbs = 0.0;
+            sized = true;
+        }
+        ASSERT_TRUE(sized);
+        PopupMenuTest::SetUp();
+    }
+
+    // Every row of the popup is as wide as its widest item and lies inside
+    // it.
+    static void ExpectRowsAsWideAsTheWidestItem(const RCPtr<LPopupMenu>& popup)
+    {
+        const std::int32_t widest = popup->GetMaxItemWidth();
+        EXPECT_GT(widest, 40);
+        for (std::uint32_t p = 0; p < popup->GetRowCount(); ++p)
+            EXPECT_EQ(popup->GetRow(p)->GetBounds().width, widest) << "row " << p;
+        EXPECT_GE(popup->GetLookBounds(-1).width, widest);
+    }
+
+    bool sized = false;
+};
+
+TEST_F(PopupMenuSelfSizedRowsTest, RowsTakeTheWidestItemSoHoverSubMenusAndClicksWork)
+{
+    const RCPtr<LPopupMenu> popup = h.RightClick(150, 140);
+    ASSERT_FALSE(popup.IsNull());
+    ExpectRowsAsWideAsTheWidestItem(popup);
+
+    // Hovering selects the row under the pointer and, on a sub-menu row,
+    // opens its sub-menu after more than 250 ms.
+    h.MoveToRow(popup, 1);
+    EXPECT_EQ(popup->GetCaret(), 1);
+    h.MoveToRow(popup, 3);
+    EXPECT_EQ(popup->GetCaret(), 3);
+    h.RunIdle(260);
+    const RCPtr<LPopupMenu> sub = popup->GetSubMenu();
+    ASSERT_FALSE(sub.IsNull());
+    EXPECT_TRUE(sub->IsVisible(true));
+    ExpectRowsAsWideAsTheWidestItem(sub);
+
+    // A click on a row of the sub-menu chooses its item.
+    h.MoveToRow(sub, 1);
+    h.ClickRow(sub, 1);
+    EXPECT_EQ(h.target->mActivations, (Texts{"NID_BETA_REQ 1 Alpha"}));
+    h.IdleAfter(10);
+    EXPECT_TRUE(h.target->FindChild("contextMenu").IsNull());
+
+    // And one on a row of the menu itself.
+    const RCPtr<LPopupMenu> again = h.RightClick(150, 140);
+    ASSERT_FALSE(again.IsNull());
+    h.ClickRow(again, 4);
+    EXPECT_EQ(h.target->mActivations, (Texts{"NID_BETA_REQ 1 Alpha", "NID_TOGGLE_REQ 4 Cut"}));
+}

@@ -363,11 +363,36 @@ TEST(TextBox, APasteGoesThroughTheFilterAndKeepsTheMaximum)
     EXPECT_EQ(p.box->PerformEdit(Vx::LClipboard::kEditPaste), Vx::VXR_OK);
     EXPECT_EQ(p.Text(), "12345123");
 
-    // Nothing left after the filter: nothing to paste.
-    clipboard->SetContent(RCPtr<Vx::LRefCountedObject>(Vx::MakeRCPtr<Vx::LClipboard::StringContent>("abc")));
+    // Nothing left after the filter, whether it lists what it allows or what
+    // it refuses: nothing to paste, so it is not offered, and a selection is
+    // not replaced by nothing.
     p.box->SetMaxLength(0);
-    EXPECT_EQ(p.box->PerformEdit(Vx::LClipboard::kEditPaste), Vx::VXR_E_FAIL);
-    EXPECT_EQ(p.Text(), "12345123");
+    const struct
+    {
+        const char* filter;
+        bool allows;
+        const char* pasted;
+    } refused[] = {{"0123456789", true, "abc"}, {"abc", false, "cab"}, {"", true, ""}};
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(std::string(c.filter) + (c.allows ? " allows " : " refuses ") + c.pasted);
+        p.box->SetCharacterFilter(c.filter, c.allows);
+        clipboard->SetContent(RCPtr<Vx::LRefCountedObject>(Vx::MakeRCPtr<Vx::LClipboard::StringContent>(c.pasted)));
+        p.box->SetSelection(-1, -1);
+        EXPECT_FALSE(p.box->CanPerformEdit(Vx::LClipboard::kEditPaste));
+        EXPECT_FALSE(clipboard->CanEditFocused(Vx::LClipboard::kEditPaste));
+        EXPECT_EQ(p.box->PerformEdit(Vx::LClipboard::kEditPaste), Vx::VXR_E_FAIL);
+        ASSERT_EQ(p.box->SetSelection(2, 4), Vx::VXR_OK);
+        const auto selection = p.Selection();
+        EXPECT_FALSE(p.box->CanPerformEdit(Vx::LClipboard::kEditPaste));
+        EXPECT_EQ(p.box->PerformEdit(Vx::LClipboard::kEditPaste), Vx::VXR_E_FAIL);
+        EXPECT_EQ(p.Text(), "12345123");
+        EXPECT_EQ(p.Selection(), selection);
+    }
+    // One character the filter lets through is enough.
+    p.box->SetCharacterFilter("abc", false);
+    clipboard->SetContent(RCPtr<Vx::LRefCountedObject>(Vx::MakeRCPtr<Vx::LClipboard::StringContent>("cxb")));
+    EXPECT_TRUE(p.box->CanPerformEdit(Vx::LClipboard::kEditPaste));
 }
 
 TEST(TextBox, PastedUtf8TextIsEditedByWholeCharacters)

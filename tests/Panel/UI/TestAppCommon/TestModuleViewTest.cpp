@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,8 @@ public:
 };
 
 // outer { inner { a, group { b } }, c, status }: the inner view holds a and b
-// (b through a plain panel), the outer view inner and c; the status label
-// is no module.
+// (b through a plain panel), the outer view inner, a, b and c; the status
+// label is no module.
 class ModuleViews : public ::testing::Test
 {
 protected:
@@ -109,6 +110,12 @@ protected:
         innerListener->UnregisterAll();
     }
 
+    static std::vector<ITestModule*> Sorted(std::vector<ITestModule*> modules)
+    {
+        std::sort(modules.begin(), modules.end());
+        return modules;
+    }
+
     static std::vector<ITestModule*> Children(Vx::LTestModuleView& view)
     {
         const Vx::RCPtrArray<ITestModule> children = view.GetChildTestModules();
@@ -125,30 +132,44 @@ protected:
     RCPtr<ResultListener> innerListener = Vx::MakeRCPtr<ResultListener>();
 };
 
-TEST_F(ModuleViews, EachViewHoldsTheNearestModulesBelowIt)
+TEST_F(ModuleViews, EachViewHoldsEveryModuleBelowItNestedViewsIncluded)
 {
     EXPECT_EQ(Children(*inner), (std::vector<ITestModule*>{a.Get(), b.Get()}));
-    EXPECT_EQ(Children(*outer), (std::vector<ITestModule*>{inner.Get(), c.Get()}));
+    // In the order of CollectDescendants: the nested view, then what it
+    // holds, then the next child.
+    EXPECT_EQ(Children(*outer), (std::vector<ITestModule*>{inner.Get(), a.Get(), b.Get(), c.Get()}));
     EXPECT_EQ(outer->GetTestResult(), ITestModule::kUntested);
+
+    // The outer view hears a grandchild itself: what the nested view makes
+    // of its children does not hide it.
+    ASSERT_EQ(inner->RemoveAllChildTestModules(), 0);
+    a->Set(ITestModule::kFailed);
+    EXPECT_TRUE(innerListener->results.empty());
+    EXPECT_EQ(outer->heard, (std::vector<ITestModule*>{a.Get()}));
+    EXPECT_EQ(outerListener->results, (std::vector<std::int32_t>{ITestModule::kFailed}));
 }
 
-TEST_F(ModuleViews, AChangeReachesEachEnclosingViewOnceBeforeThePostReturns)
+TEST_F(ModuleViews, AChangeReachesAnEnclosingViewThroughEachChildItLiesInBeforeThePostReturns)
 {
+    // a lies in the outer view directly and through the nested view: two
+    // posts of the outer view, each with its combined result.
     a->Set(ITestModule::kPassed);
     EXPECT_EQ(innerListener->results, (std::vector<std::int32_t>{ITestModule::kUntested}));
-    EXPECT_EQ(outerListener->results, (std::vector<std::int32_t>{ITestModule::kUntested}));
+    EXPECT_EQ(outerListener->results, (std::vector<std::int32_t>{0, 0}));
     EXPECT_EQ(inner->heard, (std::vector<ITestModule*>{a.Get()}));
-    EXPECT_EQ(outer->heard, (std::vector<ITestModule*>{inner.Get()}));
+    EXPECT_EQ(Sorted(outer->heard), Sorted({inner.Get(), a.Get()}));
 
     b->Set(ITestModule::kPassed);
-    c->Set(ITestModule::kPassed);
     EXPECT_EQ(innerListener->results, (std::vector<std::int32_t>{0, 2}));
-    EXPECT_EQ(outerListener->results, (std::vector<std::int32_t>{0, 0, 2})) << "passed once every module passed";
+    EXPECT_EQ(outerListener->results, (std::vector<std::int32_t>{0, 0, 0, 0})) << "c is still untested";
+    c->Set(ITestModule::kPassed);
+    EXPECT_EQ(outerListener->results, (std::vector<std::int32_t>{0, 0, 0, 0, 2})) << "passed once every module passed";
 
     b->Set(ITestModule::kFailed);
-    EXPECT_EQ(outerListener->results.back(), ITestModule::kFailed);
-    EXPECT_EQ(outerListener->results.size(), 4u);
-    EXPECT_EQ(outer->heard, (std::vector<ITestModule*>{inner.Get(), inner.Get(), c.Get(), inner.Get()}));
+    EXPECT_EQ(innerListener->results.back(), ITestModule::kFailed);
+    EXPECT_EQ(outerListener->results, (std::vector<std::int32_t>{0, 0, 0, 0, 2, 1, 1}));
+    outer->heard.erase(outer->heard.begin(), outer->heard.begin() + 5);
+    EXPECT_EQ(Sorted(outer->heard), Sorted({inner.Get(), b.Get()}));
 }
 
 TEST_F(ModuleViews, ResetsAllChildrenOrOnlyTheFailedOnes)
@@ -183,7 +204,7 @@ TEST_F(ModuleViews, ResetsAllChildrenOrOnlyTheFailedOnes)
 TEST_F(ModuleViews, AddingTwiceAppendsTwiceAndSubscribesOnce)
 {
     EXPECT_EQ(outer->AddChildTestModule(c), Vx::VXR_NOTHING_DONE);
-    EXPECT_EQ(Children(*outer), (std::vector<ITestModule*>{inner.Get(), c.Get(), c.Get()}));
+    EXPECT_EQ(Children(*outer), (std::vector<ITestModule*>{inner.Get(), a.Get(), b.Get(), c.Get(), c.Get()}));
     c->Set(ITestModule::kFailed);
     EXPECT_EQ(outerListener->results.size(), 1u) << "one subscription";
 
@@ -195,7 +216,7 @@ TEST_F(ModuleViews, AddingTwiceAppendsTwiceAndSubscribesOnce)
     c->Set(ITestModule::kFailed);
     EXPECT_EQ(outerListener->results.size(), 2u) << "no longer a child";
     EXPECT_EQ(outer->RemoveChildTestModule(c), Vx::VXR_NOTHING_DONE);
-    EXPECT_EQ(Children(*outer), (std::vector<ITestModule*>{inner.Get()}));
+    EXPECT_EQ(Children(*outer), (std::vector<ITestModule*>{inner.Get(), a.Get(), b.Get()}));
     EXPECT_EQ(outer->GetTestResult(), ITestModule::kUntested);
 }
 
@@ -205,7 +226,7 @@ TEST_F(ModuleViews, ANullModuleIsRefusedAndNothingIsAdded)
     EXPECT_EQ(outer->AddChildTestModule(nullptr), Vx::VXR_E_INVALIDARG);
     EXPECT_EQ(outer->SubscribeToChild(nullptr), Vx::VXR_E_INVALIDARG);
     EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "TestModuleView.cpp"), 1);
-    EXPECT_EQ(Children(*outer).size(), 2u);
+    EXPECT_EQ(Children(*outer).size(), 4u);
     EXPECT_EQ(outer->GetTestResult(), ITestModule::kUntested);
 }
 
