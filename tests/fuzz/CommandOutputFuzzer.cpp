@@ -56,7 +56,8 @@ std::vector<std::string> Chunks(const std::string& text)
     for (std::size_t at = 0; at < text.size();)
     {
         const std::size_t lineEnd = text.find('\n', at);
-        const std::size_t end = std::min({lineEnd == std::string::npos ? text.size() : lineEnd + 1, at + 127, text.size()});
+        const std::size_t end =
+            std::min({lineEnd == std::string::npos ? text.size() : lineEnd + 1, at + 127, text.size()});
         chunks.push_back(text.substr(at, end - at));
         at = end;
     }
