@@ -11,6 +11,7 @@ vx_add_test(motorfan
     Panel/Engine/VersionInfoBindingTest.cpp
   LIBS Panel DeviceSim)
 vx_add_fuzzer(fan_report LIBS Panel)
+vx_add_fuzzer(midi_replies LIBS Panel)
 
 vx_add_benchmark(version_refresh
   SOURCES benchmarks/VersionRefreshBenchmark.cpp
