@@ -13,7 +13,6 @@
 #include "Panel/Engine/TestAppCommon/MidiInquirerAndSerialProgrammer.h"
 #include "Panel/Engine/TestAppCommon/MidiMatchVersion.h"
 #include "Panel/UI/TestAppCommon/RGBLEDCalibrationView.h"
-#include "tests/fuzz/QuietArguments.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -100,12 +99,6 @@ void FormatVersion(const Vx::IArray<signed char>& data)
     Check(!formatted || std::sscanf(text.GetCString(), "%d.%d", &major, &minor) == 2);
 }
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    // Refused messages assert, one line each: keep them out of the log.
-    return VxFuzz::QuietStandardError(argc, argv);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
