@@ -33,7 +33,10 @@ bool SetUpLine(int descriptor)
     settings.c_cflag |= CLOCAL | CREAD;
     settings.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
     settings.c_cflag |= CS8;
-    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | IXON | IXOFF | IXANY);
+    // No input translation: a report's speed bytes may be any value, and a
+    // port comes up turning carriage returns into line feeds.
+    settings.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
     settings.c_oflag = 0;
     settings.c_lflag = 0;
     settings.c_cc[VMIN] = 0;

@@ -10,6 +10,8 @@ vx_add_test(motorfan
     Panel/Engine/RN31FanTestTest.cpp
     Panel/Engine/VersionInfoBindingTest.cpp
   LIBS Panel DeviceSim)
+vx_add_fuzzer(fan_report LIBS Panel)
+vx_add_fuzzer(midi_replies LIBS Panel)
 
 vx_add_benchmark(version_refresh
   SOURCES benchmarks/VersionRefreshBenchmark.cpp

@@ -19,3 +19,5 @@ vx_add_test(platform
 vx_add_benchmark(ram_test
   SOURCES benchmarks/RAMTestBenchmark.cpp
   LIBS Panel)
+
+vx_add_fuzzer(command_output LIBS Panel)

@@ -3,10 +3,17 @@
 // is whole entries of 7-bit colours that fill it exactly.
 
 #include "Panel/Engine/TestAppCommon/RGBLEDCalibrationProtocol.h"
+#include "tests/fuzz/QuietArguments.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Every refused reply asserts, one line each: keep them out of the log.
+    return VxFuzz::QuietStandardError(argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,7 @@
 // inputs reach the readers without having to learn the header.  libdbus
 // validates what it demarshals, as it does what arrives from the bus.
 #include "Panel/Engine/VB05Common/Platform/VB05DBusClient.h"
+#include "tests/fuzz/QuietArguments.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -166,6 +167,12 @@ void ReadMessage(const std::vector<std::uint8_t>& bytes)
     Check(!ConvertArg(&iterator, text) && text == "unchanged");
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // A reader given the wrong type asserts, one line each: keep them out of the log.
+    return VxFuzz::QuietStandardError(argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

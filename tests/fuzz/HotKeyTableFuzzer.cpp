@@ -6,6 +6,7 @@
 // entry's id is one of a few fixed names picked by the selector, so that the
 // process-wide id table does not grow with every input.
 #include "VxFramework/System/HotKeyManager.h"
+#include "tests/fuzz/QuietArguments.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,6 +25,12 @@ class QuietLogger : public juce::Logger
 
 constexpr const char* kIds[] = {"NID_A", "NID_B", "NID_C", "NID_D"};
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Refused entries also assert on standard error: keep those lines out of the log.
+    return VxFuzz::QuietStandardError(argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

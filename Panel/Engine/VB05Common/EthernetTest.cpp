@@ -73,10 +73,23 @@ String HostArgument(const String& host)
     }
     return host.IsEmpty() ? QuoteShellArgument(host) : host;
 }
+} // namespace
 
-// Connman names services with letters, digits and underscores; anything else
-// is not a service id and never reaches the shell.
-bool IsServiceId(const String& service)
+StringArrayT<char, unsigned short> ListConnmanServices(const String& listing, const char* prefix)
+{
+    StringArrayT<char, unsigned short> lines;
+    listing.Split(lines, "\n");
+    StringArrayT<char, unsigned short> services;
+    for (std::uint32_t i = 0; i < lines.GetCount(); ++i)
+    {
+        const String service = LastField(lines[i]);
+        if (std::strncmp(service.GetCString(), prefix, std::strlen(prefix)) == 0)
+            services.Add(service);
+    }
+    return services;
+}
+
+bool IsConnmanServiceId(const String& service)
 {
     if (service.IsEmpty())
         return false;
@@ -88,7 +101,6 @@ bool IsServiceId(const String& service)
     }
     return true;
 }
-} // namespace
 
 LPingCommand::LPingCommand(const String& host)
     : LGenericExternalCommand(String::Format("ping -I eth0 -c 4 %s", HostArgument(host).GetCString()), String("\n")),
@@ -197,18 +209,15 @@ void LEthernetTestImpl::SwitchServices()
     Log(String("Disconnecting any connman wifi services"));
     ExternalCommand list(String("connmanctl services"), false);
     list.Execute();
-    StringArrayT<char, unsigned short> lines;
-    list.GetOutput().Split(lines, "\n");
+    const String listing = list.GetOutput();
 
     const auto forEachService = [&](const char* prefix, bool connect) {
-        for (std::uint32_t i = 0; i < lines.GetCount(); ++i)
+        const StringArrayT<char, unsigned short> services = ListConnmanServices(listing, prefix);
+        for (const String& service : services)
         {
-            const String service = LastField(lines[i]);
-            if (std::strncmp(service.GetCString(), prefix, std::strlen(prefix)) != 0)
-                continue;
             Log(String::Format(connect ? "Connecting service \"%s\"" : "Disconnecting service \"%s\"",
                                service.GetCString()));
-            if (!IsServiceId(service))
+            if (!IsConnmanServiceId(service))
             {
                 DebugTracer::Get().Trace(1, "Not a connman service id, left alone: %s", service.GetCString());
                 continue;

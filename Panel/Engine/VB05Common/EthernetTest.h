@@ -16,6 +16,16 @@
 
 namespace Vx::VB05
 {
+// The ids in connman's service listing ("connmanctl services") that begin
+// with the prefix, in the listing's order.  A service's id is the last field
+// of its line; the network's name before it may hold anything, so an id found
+// here is not yet known to be one (IsConnmanServiceId).
+StringArrayT<char, unsigned short> ListConnmanServices(const StringT<char, unsigned short>& listing,
+                                                       const char* prefix);
+// Connman names services with letters, digits and underscores; anything else
+// is not a service id and never reaches the shell.
+bool IsConnmanServiceId(const StringT<char, unsigned short>& service);
+
 // Four pings over eth0; succeeded once a reply line was seen.  No host name
 // or address begins with "-": such a host (or none) is refused by Execute,
 // which then runs nothing, so that it never reaches the tool as an option.

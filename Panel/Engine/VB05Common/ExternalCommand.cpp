@@ -16,6 +16,23 @@ namespace
 constexpr int kChunkBufferSize = 128;
 // How long a run waits for more output before it looks again.
 constexpr std::uint32_t kOutputWaitMilliseconds = 20;
+// The output text may grow this far past its bound before its oldest lines
+// go, so that they go in a few large cuts rather than one per chunk.
+constexpr std::int32_t kOutputTrimSlack = 64 * 1024;
+
+// Where the last lines of the text that fit in kMaxOutputLength characters
+// begin: the first line start within that many from the end; -1 for none.
+std::int32_t FirstKeptLine(const ExternalCommand::String& text)
+{
+    const std::int32_t length = text.GetLength();
+    if (length <= ExternalCommand::kMaxOutputLength)
+        return 0;
+    const std::int32_t cut = length - ExternalCommand::kMaxOutputLength;
+    if (text.GetCString()[cut - 1] == '\n')
+        return cut;
+    const std::int32_t lineEnd = text.Find('\n', cut);
+    return lineEnd < 0 ? -1 : lineEnd + 1;
+}
 
 // Waits until the stream has something to read (output or its end), a wake
 // comes, or the wait's time is up.  A short command's output comes long
@@ -139,7 +156,8 @@ void ExternalCommand::Wake()
 
 ExternalCommand::String ExternalCommand::GetOutput() const
 {
-    return mOutput;
+    const std::int32_t start = FirstKeptLine(mOutput);
+    return start < 0 ? String() : mOutput.Mid(start);
 }
 
 std::int32_t ExternalCommand::GetExitStatus() const
@@ -150,6 +168,7 @@ std::int32_t ExternalCommand::GetExitStatus() const
 void ExternalCommand::OnStart()
 {
     mOutput.Empty();
+    mOutputLineCut = false;
     if (mSink != nullptr)
         mSink->OnStart();
 }
@@ -162,7 +181,21 @@ void ExternalCommand::OnFinish()
 
 void ExternalCommand::OnOutputLine(const String& chunk)
 {
-    mOutput.Append(chunk);
+    if (!mOutputLineCut)
+    {
+        mOutput.Append(chunk);
+    }
+    else if (const std::int32_t lineEnd = chunk.Find('\n', 0); lineEnd >= 0)
+    {
+        mOutput.Append(chunk.Mid(lineEnd + 1));
+        mOutputLineCut = false;
+    }
+    if (mOutput.GetLength() > kMaxOutputLength + kOutputTrimSlack)
+    {
+        const std::int32_t start = FirstKeptLine(mOutput);
+        mOutputLineCut = start < 0;
+        mOutput = mOutputLineCut ? String() : mOutput.Mid(start);
+    }
     if (mSink != nullptr)
         mSink->OnOutput(chunk);
 }
@@ -173,17 +206,29 @@ StreamTokenizer::StreamTokenizer(const String& delimiters) : mDelimiters(delimit
 void StreamTokenizer::Reset()
 {
     mPending.Empty();
+    mSkipping = false;
 }
 
 void StreamTokenizer::Flush()
 {
-    Cut(true);
+    EndToken();
 }
 
 void StreamTokenizer::Feed(const String& text)
 {
-    mPending.Append(text);
-    Cut(false);
+    // Only the new text is searched: the token in progress holds no delimiter.
+    const char* at = text.GetCString();
+    for (;;)
+    {
+        const std::size_t span = std::strcspn(at, mDelimiters.GetCString());
+        Collect(at, static_cast<std::int32_t>(span));
+        if (at[span] == '\0')
+            return;
+        // Exactly one delimiter goes: consecutive ones give empty tokens,
+        // which are dropped.
+        EndToken();
+        at += span + 1;
+    }
 }
 
 StringArrayT<char, unsigned short> StreamTokenizer::TakeTokens()
@@ -198,27 +243,27 @@ void StreamTokenizer::OnToken(const String& token)
     mTokens.Add(token);
 }
 
-void StreamTokenizer::Cut(bool flush)
+void StreamTokenizer::Collect(const char* text, std::int32_t length)
 {
-    for (;;)
+    if (mSkipping || length == 0)
+        return;
+    const std::int32_t room = kMaxTokenLength - mPending.GetLength();
+    if (length > room)
     {
-        const char* const text = mPending.GetCString();
-        const std::size_t position = std::strcspn(text, mDelimiters.GetCString());
-        if (text[position] == '\0')
-            break;
-        const auto length = static_cast<std::int32_t>(position);
-        if (length > 0)
-            OnToken(mPending.Mid(0, length));
-        // Exactly one delimiter goes: consecutive ones give empty tokens,
-        // which are dropped above.
-        mPending = mPending.Mid(length + 1);
+        length = room;
+        mSkipping = true;
+        DebugTracer::Get().Trace(1, "Output line longer than %d characters: the rest of it is skipped",
+                                 static_cast<int>(kMaxTokenLength));
     }
-    if (flush)
-    {
-        if (!mPending.IsEmpty())
-            OnToken(mPending);
-        mPending.Empty();
-    }
+    mPending.Append(String(text, length));
+}
+
+void StreamTokenizer::EndToken()
+{
+    if (!mPending.IsEmpty())
+        OnToken(mPending);
+    mPending.Empty();
+    mSkipping = false;
 }
 
 //==============================================================================

@@ -53,6 +53,11 @@ public:
     // The wait status of a command line whose command the shell did not find
     // (exit code 127).
     static constexpr std::int32_t kCommandNotFound = 0x7F00;
+    // The output text keeps the last this many characters of the output at
+    // most, from the start of a line: a tool that prints without end costs
+    // bounded memory, and the boot loader's whole environment (the largest
+    // listing read through the text) still fits many times over.
+    static constexpr std::int32_t kMaxOutputLength = 1 << 20;
 
     // The command line goes to the shell as it is.  logOutput traces every
     // chunk of output at level -1.
@@ -70,7 +75,10 @@ public:
     // Cuts the current 20 ms wait of a run short; does not stop the command.
     // Any thread; nothing on an idle object.
     virtual void Wake();
-    // The output of the run (of every run, for objects that keep it).
+    // The output of the run (of every run, for objects that keep it): all of
+    // it up to kMaxOutputLength characters; beyond that its last lines that
+    // fit in as many, so that no cut line is taken for a whole one (empty
+    // when the last line alone is longer).
     virtual String GetOutput() const;
     // -1 from the start of a run until its stream is closed, then the wait
     // status (exit code times 256 for a normal exit).
@@ -79,7 +87,8 @@ public:
     // Empties the output text, then tells the sink.
     virtual void OnStart();
     virtual void OnFinish();
-    // Appends the chunk to the output text, then hands it to the sink.
+    // Appends the chunk to the output text (dropping its oldest lines past
+    // the bound), then hands it to the sink.
     virtual void OnOutputLine(const String& chunk);
 
     // Not owned; null for none.  Not while running.
@@ -93,6 +102,9 @@ private:
 
     const String mCommand;
     String mOutput;
+    // The oldest line kept was longer than the bound: the chunks of its rest
+    // are dropped up to its end.
+    bool mOutputLineCut = false;
     IExternalCommandOutputSink* mSink = nullptr;
     Event mWake{Event::kAutoReset};
     Event mCompletion{Event::kAutoReset};
@@ -103,10 +115,17 @@ private:
 
 // Cuts a stream of text into tokens at any character of a delimiter set.
 // Empty tokens are dropped; text after the last delimiter waits for more.
+// Each character fed is looked at once, however long its line.
 class StreamTokenizer
 {
 public:
     using String = StringT<char, unsigned short>;
+
+    // A longer token is cut to its first this many characters and the rest of
+    // it, up to the next delimiter, is skipped (and traced).  Every parser of
+    // the tokens reads lines far shorter; one that must tell a cut line from a
+    // whole one refuses tokens of this length.
+    static constexpr std::int32_t kMaxTokenLength = 4096;
 
     explicit StreamTokenizer(const String& delimiters);
     virtual ~StreamTokenizer() = default;
@@ -123,10 +142,15 @@ public:
     virtual void OnToken(const String& token);
 
 private:
-    void Cut(bool flush);
+    // Adds to the token in progress what fits of length characters.
+    void Collect(const char* text, std::int32_t length);
+    // Ends the token in progress: collected when not empty.
+    void EndToken();
 
     const String mDelimiters;
     String mPending;
+    // The token in progress was cut: the rest of it is skipped.
+    bool mSkipping = false;
     StringArrayT<char, unsigned short> mTokens;
 };
 

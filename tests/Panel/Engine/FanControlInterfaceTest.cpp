@@ -112,7 +112,8 @@ TEST_F(FanLink, TheLineIsSetUpRaw115200EightNOne)
     EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
     EXPECT_EQ(settings.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
-    EXPECT_EQ(settings.c_iflag & (IGNBRK | IXON | IXOFF | IXANY), 0u);
+    EXPECT_EQ(settings.c_iflag & (IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY),
+              0u);
     EXPECT_EQ(settings.c_oflag, 0u);
     EXPECT_EQ(settings.c_lflag, 0u);
     EXPECT_EQ(settings.c_cc[VMIN], 0);
@@ -132,6 +133,33 @@ TEST_F(FanLink, ReadsOneReportAfterAnythingElse)
     board.join();
     EXPECT_EQ(fan1, 4660u);
     EXPECT_EQ(fan2, 4000u);
+}
+
+// Speed bytes that are line ends or have the top bit set arrive as they were
+// sent (1293 RPM is 05 0D, not 05 0A), whatever input translation the line
+// had before: a serial port comes up translating carriage returns.
+TEST_F(FanLink, ReportBytesArriveUntranslated)
+{
+    controller.setReporting(false);
+    {
+        const int descriptor = open(controller.getTerminalPath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(descriptor, 0);
+        termios settings{};
+        ASSERT_EQ(tcgetattr(descriptor, &settings), 0);
+        settings.c_iflag |= ICRNL | INLCR | ISTRIP | IXON;
+        ASSERT_EQ(tcsetattr(descriptor, TCSANOW, &settings), 0);
+        close(descriptor);
+    }
+    ASSERT_TRUE(fans.Open());
+    std::thread board([&] {
+        std::this_thread::sleep_for(100ms);
+        controller.send({0x01, 0x05, 0x0D, 0x0A, 0xFF});
+    });
+    std::uint32_t fan1 = 0, fan2 = 0;
+    EXPECT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
+    board.join();
+    EXPECT_EQ(fan1, 0x050Du);
+    EXPECT_EQ(fan2, 0x0AFFu);
 }
 
 TEST_F(FanLink, AReportAlreadyWaitingIsNotTaken)

@@ -1,5 +1,7 @@
 #include "Panel/Engine/VB05Common/ExternalCommand.h"
 
+#include "Panel/Engine/VB05Common/EthernetTest.h"
+
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/SimTools.h"
 
@@ -68,6 +70,34 @@ TEST(StreamTokenizer, ResetDropsThePendingTextButNotTheTokens)
     tokenizer.Feed(String("new\n"));
     tokenizer.Flush();
     EXPECT_EQ(Strings(tokenizer.TakeTokens()), (std::vector<std::string>{"kept", "new"}));
+}
+
+TEST(StreamTokenizer, ALongLineIsCutAndTheRestOfItSkipped)
+{
+    constexpr std::int32_t kMax = Vx::StreamTokenizer::kMaxTokenLength;
+    const std::string full(kMax, 'a');
+    // Fed in chunks the way a command's output comes.
+    const auto feedInChunks = [](Vx::StreamTokenizer& tokenizer, const std::string& text) {
+        for (std::size_t at = 0; at < text.size(); at += 127)
+            tokenizer.Feed(String(text.substr(at, 127).c_str()));
+    };
+
+    Vx::StreamTokenizer tokenizer{String("\n")};
+    VxTest::CaptureStderr capture;
+    // One line of exactly the bound stays whole; longer ones are cut, the
+    // line after a cut one is whole again, and so is a last cut line.
+    feedInChunks(tokenizer, full + "\n" + full + "bcd" + std::string(100000, 'z') + "\nnext\n" + full + "tail");
+    tokenizer.Flush();
+    const std::string trace = capture.Finish();
+    EXPECT_EQ(Strings(tokenizer.TakeTokens()), (std::vector<std::string>{full, full, "next", full}));
+    EXPECT_NE(trace.find("Output line longer than 4096 characters: the rest of it is skipped\n"), std::string::npos)
+        << trace;
+
+    // A reset ends the skipping with the rest of the line.
+    tokenizer.Feed(String((full + "x").c_str()));
+    tokenizer.Reset();
+    tokenizer.Feed(String("kept\n"));
+    EXPECT_EQ(Strings(tokenizer.TakeTokens()), (std::vector<std::string>{"kept"}));
 }
 
 //==============================================================================
@@ -153,6 +183,68 @@ TEST_F(ExternalCommandTest, LongLinesComeInChunksButAsOneToken)
                   "tokenizing finish",
                   "listener finish",
               }));
+}
+
+// A ping that prints one line of 4 MB before its reply: the line costs neither
+// time in proportion to its length squared nor memory in proportion to it,
+// and the reply after it still counts.
+TEST_F(ExternalCommandTest, AnEndlessLineCostsBoundedTimeAndMemory)
+{
+    const std::string reply = "64 bytes from 10.0.0.1: icmp_seq=1 ttl=64 time=0.1 ms";
+    mTools.SetScript("ping", "head -c 4194304 /dev/zero | tr '\\0' x; echo; echo '" + reply + "'");
+    const Vx::RCPtr<Vx::VB05::LPingCommand> ping = Vx::MakeRCPtr<Vx::VB05::LPingCommand>(String("10.0.0.1"));
+    ping->SetLogOutput(false);
+
+    VxTest::CaptureStderr capture;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ping->Execute());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    capture.Finish();
+
+    EXPECT_TRUE(ping->Succeeded());
+    // It took 4 s when every chunk searched the whole line again.
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    // The output text is the last whole lines: the 4 MB line is gone.
+    EXPECT_EQ(std::string(ping->GetOutput().GetCString()), reply + "\n");
+}
+
+TEST_F(ExternalCommandTest, TheOutputTextKeepsTheLastWholeLinesThatFit)
+{
+    // Lines of 1023 zeros and a line end: exactly this many fit.
+    constexpr int kLines = ExternalCommand::kMaxOutputLength / 1024;
+    const auto printLines = [](int count) {
+        return "i=0; while [ $i -lt " + std::to_string(count) + " ]; do printf '%01023d\\n' 0; i=$((i+1)); done";
+    };
+    const auto lines = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += std::string(1023, '0') + "\n";
+        return text;
+    };
+    const std::string longLine = "head -c 2000000 /dev/zero | tr '\\0' x";
+    struct Case
+    {
+        const char* name;
+        std::string command;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"exactly the bound", printLines(kLines), lines(kLines)},
+        {"a line more", "echo first; " + printLines(kLines), lines(kLines)},
+        {"one character more", "printf x; " + printLines(kLines), lines(kLines - 1)},
+        {"far more", printLines(kLines + 500) + "; echo end", lines(kLines - 1) + "end\n"},
+        {"one line longer than the bound", longLine, ""},
+        {"a long line, then a short one", longLine + "; echo; echo last", "last\n"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ExternalCommand command(String(test.command.c_str()), false);
+        ASSERT_TRUE(command.Execute());
+        const std::string output = command.GetOutput().GetCString();
+        // Not EXPECT_EQ: a megabyte of difference helps nobody.
+        EXPECT_TRUE(output == test.output) << "length " << output.size() << ", expected " << test.output.size();
+    }
 }
 
 TEST_F(ExternalCommandTest, ExitStatusIsTheShellsWaitStatus)
