@@ -18,4 +18,16 @@ if [ -n "$report" ]; then
   echo "check-format: the lines above are not formatted; run  git clang-format-14 --extensions h,cpp $base" >&2
   exit 1
 fi
+
+# Result codes by their names: a comment that cites 0x80000003 is read by
+# looking the number up; VXR_E_INVALIDARG says it (ObjectBase/Result.h).
+hex_codes=$(git grep -nE '(//|^ *\*).*0x8000(0001|0002|0003|0004|0008|[fF]{4})' -- \
+  'VxFramework/*.h' 'VxFramework/*.cpp' 'Panel/*.h' 'Panel/*.cpp' 'DeviceControl/*.h' 'DeviceControl/*.cpp' \
+  'DeviceControlClient/*.h' 'DeviceControlClient/*.cpp' 'JuceBackend/*.h' 'JuceBackend/*.cpp' 'sim/*.h' 'sim/*.cpp' \
+  ':!VxFramework/ObjectBase/Result.h' || true)
+if [ -n "$hex_codes" ]; then
+  echo "$hex_codes"
+  echo "check-format: the comments above cite result codes by number; name them (VXR_E_FAIL, VXR_E_INVALIDARG, ...)" >&2
+  exit 1
+fi
 echo "check-format: changed lines are formatted"

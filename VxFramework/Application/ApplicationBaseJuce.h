@@ -176,7 +176,7 @@ public:
     RCPtr<LControl> CreateControls(const String& descriptorName) override;
     // The control in a window of its own over the active root window (else
     // root window 0), with the renderer of that root window.  RunModalWindow
-    // runs the window's modal loop and answers its result (0x80000008 when no
+    // runs the window's modal loop and answers its result (VXR_E_FAIL when no
     // window could be made); OpenWindow answers the new root window's index.
     // A control without descriptor throws "Null Pointer : Control descriptor
     // is null" from OpenWindow.

@@ -97,7 +97,7 @@ public:
 
     // Mode 0 posts the text to the status bar (shown at the next idle tick),
     // mode 1 shows it at once; other modes are reported and taken as 1.
-    // 0x80000008 without root window 0 or without a status bar.
+    // VXR_E_FAIL without root window 0 or without a status bar.
     VxRESULT SetStatusText(const String& text, int mode) override;
     // SetStatusText with the status bar's own text.
     VxRESULT RestoreStatusText(int mode) override;
@@ -168,7 +168,7 @@ public:
     virtual int GetCurrentSkinIndex();
     // Makes the skin current, takes its font, re-applies it to the top
     // control of every root window and stores the index: 0.  An index that
-    // names no skin leaves everything as it is: an assertion and 0x80000003.
+    // names no skin leaves everything as it is: an assertion and VXR_E_INVALIDARG.
     virtual VxRESULT LoadSkin(int index);
     double GetElapsedSeconds() override = 0;
     std::uint32_t GetTickCount() override = 0;
@@ -205,7 +205,7 @@ public:
     virtual VxRESULT CreateMainWindow(int showMode) = 0;
     // The framework's start-up: notification pooling, the stock control
     // types, the global hot keys, the clipboard and the stored skin.  0; an
-    // exception on the way is shown in an "Error" box and gives 0x80000008.
+    // exception on the way is shown in an "Error" box and gives VXR_E_FAIL.
     virtual VxRESULT RunApplicationStartup();
     virtual void OnBeforeRun() {}
     virtual VxRESULT RunDispatchLoop() = 0;

@@ -120,9 +120,9 @@ public:
         const RCPtr<LControl>& GetAt(std::uint32_t index, int order) const;
         // The index in the order; -1 when not a child.
         std::int32_t IndexOf(const RCPtr<LControl>& child, int order) const;
-        // Null: 0x80000003.  A child of the same name already present: an
-        // assertion and 0x80000008.  A control that already has a parent, or
-        // that would become its own ancestor: an assertion and 0x80000003.
+        // Null: VXR_E_INVALIDARG.  A child of the same name already present: an
+        // assertion and VXR_E_FAIL.  A control that already has a parent, or
+        // that would become its own ancestor: an assertion and VXR_E_INVALIDARG.
         VxRESULT Add(const RCPtr<LControl>& child);
         // The same for a control under construction, which no smart pointer
         // holds yet: nothing here takes and drops a reference to it.
@@ -134,14 +134,14 @@ public:
         void RemoveAll();
         // Copies the children out (insertion order), then RemoveAll.
         void TakeAll(RCPtrArray<LControl>& out);
-        // 0 renamed; 1 the same name; an assertion and 0x80000008 when a
-        // sibling has the name, 0x80000003 when not a child.  Later siblings'
+        // 0 renamed; 1 the same name; an assertion and VXR_E_FAIL when a
+        // sibling has the name, VXR_E_INVALIDARG when not a child.  Later siblings'
         // layouts that named the child follow the new name.
         VxRESULT RenameChild(const RCPtr<LControl>& child, const Text& name);
         // The controls at the two insertion indices exchange their names,
         // their places and their layouts' contents (with keep, each layout
-        // keeps what LLayoutDescriptor::SwapContents keeps).  0x80000003 for
-        // an index out of range; 0x80000008 (after an assertion) when either
+        // keeps what LLayoutDescriptor::SwapContents keeps).  VXR_E_INVALIDARG for
+        // an index out of range; VXR_E_FAIL (after an assertion) when either
         // has no layout.
         VxRESULT SwapChildren(std::int32_t a, std::int32_t b, bool keep);
         // The sibling orders are sorted again on the next ordered access.
@@ -193,7 +193,7 @@ public:
     virtual double SetValue(double normalized);
     virtual VxRESULT OnValueChanged() { return VXR_OK; }
     // Scale 0 linear with any range, 1 logarithmic with both ends above 0;
-    // anything else: an assertion and 0x80000003.
+    // anything else: an assertion and VXR_E_INVALIDARG.
     virtual VxRESULT SetValueRange(std::int32_t scale, double minimum, double maximum);
     virtual VxRESULT OnBoundsChanging();
     virtual VxRESULT OnBoundsChanged();
@@ -223,7 +223,7 @@ public:
     virtual VxRESULT PerformEdit(std::int32_t editKind);
     // Unbounded: (0, 0, 2^52, 2^52).
     virtual RectT<double> GetScrollBounds();
-    // Takes the focus or passes it on to a child.  0x80000008 when the
+    // Takes the focus or passes it on to a child.  VXR_E_FAIL when the
     // focused control refuses to let it go.
     virtual VxRESULT SetFocus(bool forward);
     virtual VxRESULT SetNotFocusable(bool notFocusable);
@@ -265,7 +265,7 @@ public:
     // First application to a new control, or re-application (a new skin) to
     // a created one: keeps the visibility and the enabled flag and re-attaches
     // the children by name.  A null descriptor, or one without layout or
-    // skin, is refused with an assertion (0x80000003, 0x80000008).
+    // skin, is refused with an assertion (VXR_E_INVALIDARG, VXR_E_FAIL).
     virtual VxRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor);
     // The rectangle (own frame) towards the root window's dirty region.
     virtual VxRESULT InvalidateRect(const RectT<double>& rectangle, bool clip);
@@ -277,7 +277,7 @@ public:
     // Children that do not clip to their parents are not painted but
     // appended to nonClipping, to be painted in the second pass
     // (nonClippingPass true), which is the only pass that paints a
-    // non-clipping control: the wrong pass is an assertion and 0x80000003.
+    // non-clipping control: the wrong pass is an assertion and VXR_E_INVALIDARG.
     // An invisible control paints and collects nothing.
     virtual VxRESULT Paint(const RCPtr<LRenderer>& renderer, const RgnLight& dirty, RCPtrArray<LControl>& nonClipping,
                            bool nonClippingPass);
@@ -318,7 +318,7 @@ public:
     // INITIAL_VALUE, NOT_FOCUSABLE, USE_PARENT_TOOLTIP and WANTS_TAB.
     virtual VxRESULT ApplyCreateParams();
     // Adopts the child and applies the descriptor to it.  A null child or
-    // descriptor: an assertion and 0x80000008.  The adoption's result.
+    // descriptor: an assertion and VXR_E_FAIL.  The adoption's result.
     virtual VxRESULT AttachChild(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor);
     virtual VxRESULT OnCreated() { return VXR_OK; }
     // Dispatches through the handler table once the control is created.
@@ -359,7 +359,7 @@ public:
     virtual VxRESULT OnDragEnter(const RCPtr<LControl>& /*dragged*/) { return VXR_OK; }
     virtual VxRESULT OnDragOver(const RCPtr<LControl>& /*dragged*/, const PointT<int>& /*point*/) { return VXR_OK; }
     virtual VxRESULT OnDragLeave(const RCPtr<LControl>& /*dragged*/) { return VXR_OK; }
-    // Drop targets override it: an assertion and 0x80000008 here.
+    // Drop targets override it: an assertion and VXR_E_FAIL here.
     virtual VxRESULT OnDrop(const RCPtr<LControl>& dragged);
     virtual VxRESULT OnLeftButtonDown(const RCPtr<LMouseButtonParam>& /*param*/) { return VXR_OK; }
     virtual VxRESULT OnMiddleButtonDown(const RCPtr<LMouseButtonParam>& /*param*/) { return VXR_OK; }
@@ -371,7 +371,7 @@ public:
     // 1: not handled, the wheel goes on to the control behind.
     virtual VxRESULT ProcessMouseWheel(const RCPtr<LMouseWheelParam>& /*param*/) { return VXR_NOTHING_DONE; }
     virtual VxRESULT ProcessHorizontalMouseWheel(const RCPtr<LMouseWheelParam>& /*param*/) { return VXR_NOTHING_DONE; }
-    // By button; null or another button: an assertion and 0x80000003.
+    // By button; null or another button: an assertion and VXR_E_INVALIDARG.
     virtual VxRESULT OnClick(const RCPtr<LMouseButtonParam>& param);
     virtual VxRESULT OnLeftClick(const RCPtr<LMouseButtonParam>& param);
     virtual VxRESULT OnMiddleClick(const RCPtr<LMouseButtonParam>& param);
@@ -399,7 +399,7 @@ public:
                                            const RCPtr<LNotificationDistributor::LNotificationClientPool>& pool,
                                            ArrayBuffer<std::int32_t>& order);
 
-    // 0, or 0x80000003 (the threshold kept) for a negative one.
+    // 0, or VXR_E_INVALIDARG (the threshold kept) for a negative one.
     VxRESULT SetDragThreshold(std::int32_t pixels);
     std::int32_t GetDragThreshold() const noexcept { return m_dragThreshold; }
     std::int32_t GetDragMode() const noexcept { return m_dragMode; }
@@ -418,7 +418,7 @@ public:
     // Stores the menu, which a right click opens.  Every leaf whose id has a
     // hot key (the root window's, else the application's) is bound here, so
     // that choosing it does what the key does; the previous menu's bindings
-    // go.  0; a null menu unbinds and stores nothing (0x80000003).
+    // go.  0; a null menu unbinds and stores nothing (VXR_E_INVALIDARG).
     VxRESULT SetContextMenu(const RCPtr<LMenuDescriptor>& menu);
     // Creates the skin's "contextMenu" control under this one for the menu
     // and opens it at the pointer.
@@ -459,10 +459,10 @@ public:
     std::uint32_t FindDescendantsByName(const Text& name, RCPtrArray<LControl>& out) const;
     // Leaves the old parent (or the root window) and joins the new one.  1
     // when the parent is the same; a parent that is this control or one of
-    // its descendants: an assertion and 0x80000003; a refused adoption: its
+    // its descendants: an assertion and VXR_E_INVALIDARG; a refused adoption: its
     // error (the control is then without parent).
     VxRESULT SetParent(const RCPtr<LControl>& parent);
-    // Top controls only (an assertion and 0x80000008 otherwise).  The OS
+    // Top controls only (an assertion and VXR_E_FAIL otherwise).  The OS
     // window takes the control's text as its title and the tree's idle
     // requests are registered.
     VxRESULT SetRootWindow(const RCPtr<LRootWindow>& rootWindow);
@@ -477,13 +477,13 @@ public:
     // when missing (deferred ones too); null when there is none.
     RCPtr<LControl> FindOrCreateChild(const Text& name);
     // FindOrCreateChild and SetVisible(true); a missing child: an assertion
-    // and 0x80000008.
+    // and VXR_E_FAIL.
     VxRESULT ShowChild(const Text& name);
-    // Missing: 0x80000008.  A deferred child is detached (1), any other hidden
+    // Missing: VXR_E_FAIL.  A deferred child is detached (1), any other hidden
     // (0).
     VxRESULT HideChild(const Text& name);
     // Hides the child at once; it stays in the tree (its name reserved) until
-    // the next idle pass or the next adoption of a child.  0x80000003 (after
+    // the next idle pass or the next adoption of a child.  VXR_E_INVALIDARG (after
     // an assertion) when it is not a child.
     VxRESULT RemoveChildDeferred(const RCPtr<LControl>& child);
     VxRESULT ProcessDeferredRemovals();
@@ -492,7 +492,7 @@ public:
     VxRESULT RequestIdle();
     VxRESULT ReleaseIdle();
     std::int32_t GetIdleRequestCount() const noexcept { return m_idleRequests; }
-    // Z-order among the siblings; 1 without parent, 0x80000008 without layout.
+    // Z-order among the siblings; 1 without parent, VXR_E_FAIL without layout.
     VxRESULT BringToFront();
     VxRESULT SendToBack();
 
@@ -551,7 +551,7 @@ public:
 
     // ---- Layout ------------------------------------------------------------
 
-    // The bounds from the layout: 0 changed, 1 unchanged, 0x80000008 (after
+    // The bounds from the layout: 0 changed, 1 unchanged, VXR_E_FAIL (after
     // an assertion) without layout, or for a created top control without a
     // root window.  The previous bounds stay on failure.
     VxRESULT RecalcLayout();
@@ -561,7 +561,7 @@ public:
     // RecalcLayout of every child from the index on; the last result (the
     // child count when there is none).
     VxRESULT RecalcLayoutFrom(std::uint32_t index);
-    // Axis 0 X, 1 Y; another axis: an assertion and 0x80000003.
+    // Axis 0 X, 1 Y; another axis: an assertion and VXR_E_INVALIDARG.
     VxRESULT GetAxisPlacement(int axis, LLayoutDescriptor::PositionSpec& position,
                               LLayoutDescriptor::SizeSpec& size) const;
     // 0 when both read back equal after the layout ran, else nonzero.
@@ -580,7 +580,7 @@ public:
     // before Y.  The minimum pass grows the control to its minimum, to fit its
     // text and to hold the children it names; the maximum pass shrinks it to
     // its maximum.  0 when nothing changed, 1 when something did; the minimum
-    // pass gives 0x80000008 when its last acting axis was refused.
+    // pass gives VXR_E_FAIL when its last acting axis was refused.
     VxRESULT ApplyMinimumSize(PointT<double>& position, PointT<double>& size);
     VxRESULT ApplyMaximumSize(PointT<double>& position, PointT<double>& size);
 
@@ -590,7 +590,7 @@ public:
     // Size and position animations at 1 pixel per millisecond of the
     // application's clock, one step per idle pass, ending at the limit (or the
     // target) when a step changes nothing.  0 started, 1 already running,
-    // 0x80000008 refused (grow and shrink need a size and the limit measured
+    // VXR_E_FAIL refused (grow and shrink need a size and the limit measured
     // on the control itself, and a maximum for growing; MoveBy refuses while
     // moving).
     VxRESULT StartGrow(int axis);
@@ -639,7 +639,7 @@ public:
     // Out of range: an assertion and 0.
     float GetLookWeight(std::int32_t index) const;
     // A weight in 0..1 is stored; exclusive sets every other to 0.  An index
-    // out of range: an assertion and 0x80000003.
+    // out of range: an assertion and VXR_E_INVALIDARG.
     VxRESULT SetLookWeight(std::int32_t index, bool exclusive, float weight);
     // Whether the index names a present look.
     bool HasLook(std::int32_t index) const;
@@ -652,17 +652,17 @@ public:
     bool IsTextClipped();
     // The look's client bitmap (LLook::SetClientBitmap); a change of the
     // first visible look is invalidated.  The look's result; an index that
-    // names no look: an assertion and 0x80000008.
+    // names no look: an assertion and VXR_E_FAIL.
     VxRESULT SetLookClientBitmap(const RCPtr<LBitmap>& bitmap, std::int32_t resizeType, std::int32_t index,
                                  bool replacesClientPart);
     // Every look, last to first, stopping at a negative result, which is
     // returned; otherwise the last look's result.
     VxRESULT SetAllLookClientBitmaps(const RCPtr<LBitmap>& bitmap, std::int32_t resizeType, bool replacesClientPart);
-    // The text colour of the look; a null part: an assertion and 0x80000003;
-    // no such look: an assertion and 0x80000008.
+    // The text colour of the look; a null part: an assertion and VXR_E_INVALIDARG;
+    // no such look: an assertion and VXR_E_FAIL.
     VxRESULT SetLookTextForegroundPart(const RCPtr<LVisualPart>& part, std::int32_t index);
     // The look paints only inside the region (own frame; empty: everywhere).
-    // No such look: 0x80000003.
+    // No such look: VXR_E_INVALIDARG.
     VxRESULT SetLookRegion(std::int32_t index, const RgnLight& region);
     // The control's rectangle less the other look's region.
     VxRESULT SetLookRegionExcluding(std::int32_t index, std::int32_t otherIndex);
@@ -673,11 +673,11 @@ public:
     // size to the text runs again.
     VxRESULT SetTextAndLayout(const Text& text, bool relayout);
     const RCPtr<LFont>& GetFont() const noexcept { return m_font; }
-    // Null: 0x80000003.  1 unchanged, else 0.
+    // Null: VXR_E_INVALIDARG.  1 unchanged, else 0.
     VxRESULT SetFontObject(const RCPtr<LFont>& font);
     // An empty name, a style of -1 and a relative or missing size take the
     // base font's (the parent's when the control inherits its font, else the
-    // application's default font).  0x80000008 when no font can be made.
+    // application's default font).  VXR_E_FAIL when no font can be made.
     VxRESULT SetFont(const Text& name, std::int32_t style, bool relative, float size);
 
     double GetValue() const noexcept { return m_value; }
@@ -693,7 +693,7 @@ public:
     double SetScaledValue(double value);
     // Every LValueParam arriving with the id from the distributor becomes
     // this control's value.  A null distributor: an assertion and
-    // 0x80000003; a registration that fails: an assertion and its error.
+    // VXR_E_INVALIDARG; a registration that fails: an assertion and its error.
     VxRESULT BindValue(const RCPtr<LNotificationDistributor>& distributor, const char* id);
     VxRESULT UnbindValue(const RCPtr<LNotificationDistributor>& distributor, const char* id);
 
@@ -715,7 +715,7 @@ public:
     // The children that scroll (undocked and clipping) are kept in a surface
     // of their own, so that scrolling moves pixels and only what is dirty is
     // rendered again.  0 switched, 1 no change, the renderer's error when no
-    // surface could be made, 0x80000008 without a renderer or when the
+    // surface could be made, VXR_E_FAIL without a renderer or when the
     // content is larger than the renderer's largest surface (the control
     // then goes on without one).
     VxRESULT SetOffscreenRendering(bool on);
@@ -733,7 +733,7 @@ public:
     // InvalidateRect of the whole control, clipped as the layout clips.
     // Control trees are walked on the main thread only: from any other
     // thread the invalidations of the control are refused with an assertion
-    // and 0x80000008 (such a thread invalidates root-window coordinates or
+    // and VXR_E_FAIL (such a thread invalidates root-window coordinates or
     // posts to the root window instead).
     VxRESULT Invalidate();
     // The controls of the subtree that do not clip to their parents (parents

@@ -54,7 +54,7 @@ public:
     ~LControlFactory() override;
 
     // 0.  A name registered before keeps its first creator.  A null creator
-    // or an empty name: an assertion and 0x80000003.
+    // or an empty name: an assertion and VXR_E_INVALIDARG.
     VxRESULT RegisterControlType(const Text& className, ControlCreator creator);
     // 0 and the registered creator; 1 and the fallback creator for a name
     // nobody registered, with the trace line "<name> not registered." and one
@@ -84,10 +84,10 @@ public:
     // One root descriptor (class "Application") per skin, in file order;
     // their count is the number of skins.
     const RCPtrArray<LControlDescriptor>& GetSkinRoots() const noexcept { return mReader.GetModel().skinRoots; }
-    // A null root: 0x80000003.
+    // A null root: VXR_E_INVALIDARG.
     VxRESULT AddSkinRoot(const RCPtr<LControlDescriptor>& root);
     std::int32_t GetCurrentSkinIndex() const noexcept { return mReader.GetModel().currentSkinIndex; }
-    // An index that names no skin: an assertion and 0x80000003.
+    // An index that names no skin: an assertion and VXR_E_INVALIDARG.
     VxRESULT SetCurrentSkinIndex(std::int32_t index);
     // Adds the entry to the table of the ID (made when missing).
     void SetString(const Text& tableId, const Text& key, const Text& text);
@@ -112,11 +112,11 @@ public:
     // primary language, then to 9).  Returns 0: unreadable files and XML
     // errors leave the tables with what was read.
     VxRESULT LoadStringTables(const Text& applicationPath, const Text& frameworkPath, std::int32_t lcid);
-    // Reads the skin file: 0 or 0x80000008.  The current skin index is 0
+    // Reads the skin file: 0 or VXR_E_FAIL.  The current skin index is 0
     // afterwards.
     VxRESULT LoadSkins(const Text& path);
     // Parses one resource text in the current mode (string tables after
-    // LoadStringTables, skins after LoadSkins): 0, or 0x80000008 for XML the
+    // LoadStringTables, skins after LoadSkins): 0, or VXR_E_FAIL for XML the
     // parser refuses or a handler that threw.  A length of 0 means up to the
     // terminating zero byte.
     VxRESULT ParseResource(const char* buffer, std::size_t length);
@@ -133,7 +133,7 @@ public:
     RCPtr<LStringTable> GetFrameworkStringTable() const;
     RCPtr<LStringTable> GetApplicationStringTable() const;
     // Applies the current skin's top-level descriptor of the control's name
-    // to the control, after a skin switch.  0x80000008 for a null control or
+    // to the control, after a skin switch.  VXR_E_FAIL for a null control or
     // a name the skin does not have.
     VxRESULT ReapplyDescriptor(const RCPtr<LControl>& control);
 

@@ -59,7 +59,7 @@ public:
     // Shows the top control in a new OS window (with a close button when
     // asked) and root window over the active one, runs that window's modal
     // loop and answers the loop's result: the code its root window was closed
-    // with.  0x80000008 (after an assertion) when no window could be made.
+    // with.  VXR_E_FAIL (after an assertion) when no window could be made.
     virtual int RunModalWindow(const RCPtr<LControl>& control, bool closeButton) = 0;
 
     // The application's hot keys, which a key reaches when no control of the
@@ -72,7 +72,7 @@ public:
     virtual RCPtr<LClipboard>& GetClipboard() noexcept;
 
     // The status bar's text: mode 0 posts it (shown at the next idle tick),
-    // 1 shows it at once.  0x80000008 without a status bar.
+    // 1 shows it at once.  VXR_E_FAIL without a status bar.
     virtual VxRESULT SetStatusText(const StringT<char, unsigned short>& /*text*/, int /*mode*/) { return VXR_E_FAIL; }
     // The status bar's own text again.
     virtual VxRESULT RestoreStatusText(int /*mode*/) { return VXR_E_FAIL; }

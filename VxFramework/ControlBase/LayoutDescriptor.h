@@ -211,7 +211,7 @@ public:
 // parent; for a top-level control it is null and the outer rectangle (the
 // screen in window-client coordinates), the client extent (the window's
 // client size) and the free origin (the pointer) stand in for it.  0, or
-// 0x80000003 for a null descriptor (out is not written then).
+// VXR_E_INVALIDARG for a null descriptor (out is not written then).
 VxRESULT CalcRectangle(const RCPtr<LLayoutDescriptor>& descriptor, const RCPtr<LControl>& reference,
                        const RectT<double>& outerRectangle, const PointT<double>& clientExtent,
                        const PointT<double>& freeOrigin, RectT<double>& out);

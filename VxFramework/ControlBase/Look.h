@@ -55,7 +55,7 @@ public:
     // Takes the descriptor and the visual parts of its parts: a text object
     // when it has a text area (wrapping as asked, aligned as the descriptor
     // says), none otherwise; then lays everything out again at the current
-    // size.  Returns 0; 0x80000003 without a descriptor.  When a visual part
+    // size.  Returns 0; VXR_E_INVALIDARG without a descriptor.  When a visual part
     // cannot be built its domain error passes through and the look keeps
     // what it had.
     VxRESULT SetDescriptor(const RCPtr<LLookDescriptor>& descriptor, bool wordWrap);
@@ -74,7 +74,7 @@ public:
     // null bitmap removes the picture: 0 when there was one, else 1.
     VxRESULT SetClientBitmap(const RCPtr<LBitmap>& bitmap, std::int32_t resizeType, bool replacesClientPart);
     // The text takes its colour from this part from the next drawing on.
-    // Returns 0; 0x80000003 (after an assertion) for a null part.
+    // Returns 0; VXR_E_INVALIDARG (after an assertion) for a null part.
     VxRESULT SetTextForegroundPart(const RCPtr<LVisualPart>& part);
 
     // The packed colour (0xAARRGGBB) of the look at a point of its own

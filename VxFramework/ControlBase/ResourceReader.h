@@ -116,7 +116,7 @@ public:
     // empty (after an assertion); XML errors are traced and ignored.  Returns
     // 0.  A path beginning "::" throws the runtime error "Bad Resource Path".
     VxRESULT LoadStringTables(const Text& applicationPath, const Text& frameworkPath, std::int32_t lcid);
-    // Reads the skin file: 0, or 0x80000008 when it cannot be read or parsed
+    // Reads the skin file: 0, or VXR_E_FAIL when it cannot be read or parsed
     // or a handler failed.  Afterwards the current skin index is 0.  A path
     // beginning "::" throws the runtime error "Bad Resource Path".
     VxRESULT LoadSkins(const Text& path);
@@ -129,7 +129,7 @@ public:
 
     // Parses one document in the current mode with the element handlers.  A
     // length of 0 means up to the terminating zero byte; a null buffer is an
-    // empty document.  0x80000008 when the XML is refused (malformed, too
+    // empty document.  VXR_E_FAIL when the XML is refused (malformed, too
     // large, or declaring an internal subset) or a handler threw.
     VxRESULT ParseResource(const char* buffer, std::size_t length);
 

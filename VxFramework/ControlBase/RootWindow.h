@@ -79,7 +79,7 @@ public:
     // A Tab (Shift+Tab backwards) left the top control: wraps around inside
     // the only window, or activates the next (previous) root window.
     virtual void MoveFocusToNextWindow(const RCPtr<LKeyParam>& key);
-    // 1 already active, 0 activation requested, 0x80000008 no OS window.
+    // 1 already active, 0 activation requested, VXR_E_FAIL no OS window.
     virtual VxRESULT Activate();
     // Around a skin change.
     virtual void DropHoverAndFocus();
@@ -108,7 +108,7 @@ public:
     // null without an OS window.
     virtual juce::MouseCursor* SetCursor(juce::MouseCursor* cursor);
     // The next idle pass closes the OS window with the (last) code;
-    // 0x80000008 without an OS window.
+    // VXR_E_FAIL without an OS window.
     virtual VxRESULT RequestClose(std::int32_t closeCode);
     // The OS window's close button: a dialog top control (IModalDialog) ends
     // itself with Cancel; the window of any other closes with 0.
@@ -130,7 +130,7 @@ public:
     VxRESULT PostKey(const RCPtr<LKeyParam>& key);
     // While a control holds the capture only it can be hovered.  0.
     virtual VxRESULT UpdateHover(const RCPtr<LControl>& control);
-    // 0, or 0x80000003 for a null control.
+    // 0, or VXR_E_INVALIDARG for a null control.
     virtual VxRESULT SetCapture(const RCPtr<LControl>& control);
     // The capture ends (an assertion when the control did not hold it).  0.
     virtual VxRESULT ReleaseCapture(const RCPtr<LControl>& control);

@@ -29,7 +29,7 @@ public:
     LComboBox(const RCPtr<LControl>& parent, const Text& name);
     ~LComboBox() override;
 
-    // The list's own count; without a list box 0x80000008 after an assertion.
+    // The list's own count; without a list box VXR_E_FAIL after an assertion.
     virtual std::int32_t SetItemCount(std::uint32_t count);
     // The new selected index: -1 for a negative index (the text stays) or one
     // past the end; the item's text is shown, and NID_SELECTION_CHANGE sent
@@ -49,7 +49,7 @@ public:
     // The selected item's data; null when nothing is selected, or without a
     // list box (after an assertion).
     RCPtr<LRefCountedObject> GetSelectedItemData();
-    // The index; 0x80000003 for null data, 0x80000008 without a list box
+    // The index; VXR_E_INVALIDARG for null data, VXR_E_FAIL without a list box
     // (both after an assertion), or the list's own failure.
     std::int32_t InsertItem(std::uint32_t index, const RCPtr<LRefCountedObject>& data);
     std::int32_t AddString(const Text& text);
@@ -61,7 +61,7 @@ public:
     // coordinates as the list lies after opening.
     const PointT<double>& GetPressPoint() const noexcept { return mPressPoint; }
     // The list's width and one row as its minimum size where the skin gives
-    // none.  0x80000008 without a list box.
+    // none.  VXR_E_FAIL without a list box.
     VxRESULT FitListBoxToControl();
 
     // Whether the list box is shown (its own flag and a non-empty size).

@@ -21,7 +21,7 @@ public:
 
     // Null (after an assertion) without the part.
     RCPtr<LPopupMenu> GetPopupMenu() const;
-    // The pop-up's copy of the menu.  Without the part 0x80000008.
+    // The pop-up's copy of the menu.  Without the part VXR_E_FAIL.
     VxRESULT SetMenu(const RCPtr<LMenuDescriptor>& menu);
     RCPtr<LMenuDescriptor> GetMenu() const;
     void SetMenuItemUpdater(const RCPtr<LMenuItemUpdater>& updater);

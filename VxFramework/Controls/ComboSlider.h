@@ -30,13 +30,13 @@ public:
     RCPtr<LPanel> GetDropDownPanel() const noexcept { return mPanel; }
     RCPtr<LSlider> GetSlider() const noexcept { return mSlider; }
     std::int32_t GetDecimalPlaces() const noexcept { return mDecimalPlaces; }
-    // 0 shows whole numbers.  A negative count is refused (0x80000003).
+    // 0 shows whole numbers.  A negative count is refused (VXR_E_INVALIDARG).
     VxRESULT SetDecimalPlaces(std::int32_t places);
 
     // Whether the panel is shown (its own flag and a non-empty size); false
     // without a panel.
     bool IsDroppedDown() override;
-    // 0; 0x80000008 without a panel (asserted once, when the parts were
+    // 0; VXR_E_FAIL without a panel (asserted once, when the parts were
     // looked for).
     VxRESULT ShowDropDown(bool show) override;
     // The slider first, then the field's own value; the stored value.

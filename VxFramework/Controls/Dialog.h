@@ -54,7 +54,7 @@ public:
 
     // Shows the dialog in a window of its own over the active one (with a
     // close button) and blocks in that window's modal loop until it closes;
-    // answers the result it closed with, or 0x80000008 (after an assertion)
+    // answers the result it closed with, or VXR_E_FAIL (after an assertion)
     // when the window could not be made.
     virtual std::int32_t DoModal();
     // Called after NID_DIALOG_CLOSED.
@@ -65,7 +65,7 @@ public:
     // ends the modal loop), NID_DIALOG_CLOSED is sent and OnDialogClosed
     // runs: 0.  Vetoed: 1, the dialog stays open (the result is kept).  A
     // dialog that is not shown (no root window, or its window is closed
-    // already) has nothing to close: 0x80000008, nothing stored or sent.
+    // already) has nothing to close: VXR_E_FAIL, nothing stored or sent.
     VxRESULT EndDialog(std::int32_t result) override;
     // The code given to the last EndDialog; 0 before.
     std::int32_t GetResult() const noexcept { return mResult; }

@@ -46,7 +46,7 @@ public:
     // SetLevel with the last clip count.
     virtual VxRESULT UpdateLevel(double level, double peak);
     // Turns the light off; latched, it stays lit after a clip until clicked.
-    // 0, or 0x80000008 (an assertion) without clipButton.
+    // 0, or VXR_E_FAIL (an assertion) without clipButton.
     virtual VxRESULT SetClipLatch(bool latch);
     virtual bool IsClipLit();
     virtual std::int32_t GetClipCount();

@@ -82,7 +82,7 @@ public:
     // The index must be valid.
     virtual ListItemState& GetItem(std::uint32_t index);
     virtual void InsertItemRecord(std::uint32_t index);
-    // 0; a tree reports an index past its items (0x80000003).
+    // 0; a tree reports an index past its items (VXR_E_INVALIDARG).
     virtual VxRESULT EraseItemRecord(std::uint32_t index);
 
     // ---- Items ---------------------------------------------------------------

@@ -26,15 +26,15 @@ public:
     ~LMainMenu() override;
 
     std::int32_t GetMenuCount() const;
-    // The new menu's index among the added ones; 0x80000003 for an index
+    // The new menu's index among the added ones; VXR_E_INVALIDARG for an index
     // past the count or a name in use.
     VxRESULT InsertMenu(std::int32_t index, const Text& name, const Text& label, const RCPtr<LMenuDescriptor>& menu);
-    // 0x80000003 past the added menus.
+    // VXR_E_INVALIDARG past the added menus.
     VxRESULT RemoveMenu(std::int32_t index);
     VxRESULT RemoveAllMenus();
     // Empty past the end.
     Text GetMenuName(std::int32_t index) const;
-    // By button index, fixed buttons included: 0x80000003, null past the end.
+    // By button index, fixed buttons included: VXR_E_INVALIDARG, null past the end.
     VxRESULT SetMenu(std::int32_t buttonIndex, const RCPtr<LMenuDescriptor>& menu);
     RCPtr<LMenuDescriptor> GetMenu(std::int32_t buttonIndex) const;
     // Whether it was the stored one already.

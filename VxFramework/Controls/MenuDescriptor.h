@@ -53,18 +53,18 @@ public:
                         bool checked);
     VxRESULT AppendItem(const Text& text, const Text& notificationName, bool enabled, bool checked);
     VxRESULT InsertSeparator(std::uint32_t index);
-    // 0x80000003 at or past the count.
+    // VXR_E_INVALIDARG at or past the count.
     VxRESULT RemoveItem(std::uint32_t index);
     void SetParent(const RCPtr<LMenuDescriptor>& parent);
     const RCPtr<LMenuDescriptor>& GetParent() const noexcept { return mParent; }
 
-    // The state is reset first; 0x80000003 at or past the count.
+    // The state is reset first; VXR_E_INVALIDARG at or past the count.
     VxRESULT GetItemState(std::uint32_t index, LMenuItemState& state) const;
-    // 0x80000003 at or past the count; 1 when the state is the item's
+    // VXR_E_INVALIDARG at or past the count; 1 when the state is the item's
     // already; else 0 (separators and sub-menu items keep their guarded
     // flags).
     VxRESULT SetItemState(std::uint32_t index, const LMenuItemState& state);
-    // The updater's control adjusts every leaf's state; null: 0x80000003.
+    // The updater's control adjusts every leaf's state; null: VXR_E_INVALIDARG.
     VxRESULT UpdateItemStates(const RCPtr<LMenuItemUpdater>& updater);
     // Every leaf of the tree sending the id; 0 when one matched, else 1.
     VxRESULT SetItemEnabled(const Text& notificationName, bool enabled);

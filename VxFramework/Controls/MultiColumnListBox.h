@@ -58,7 +58,7 @@ public:
     void SetMultiSelectMode(std::int32_t mode);
     // Sorts the rows by the column's texts, case-insensitively, ascending and
     // descending by turns; selection and emphasis stay with their rows.  0;
-    // 0x80000003 for a column that is not there.
+    // VXR_E_INVALIDARG for a column that is not there.
     VxRESULT SortByColumn(std::uint32_t column);
     // Whether the next sort by the column is ascending.
     bool IsNextSortAscending(std::uint32_t column) const;

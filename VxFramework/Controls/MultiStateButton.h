@@ -29,7 +29,7 @@ public:
     // The value range becomes 0 .. n - 1.  A count below 1 (or no number) is
     // an assertion and leaves one state.
     VxRESULT Initialize() override;
-    // true: an assertion and 0x80000008; false: 0.
+    // true: an assertion and VXR_E_FAIL; false: 0.
     VxRESULT SetRadio(bool on) override;
     VxRESULT UpdateLook() override;
 

@@ -27,7 +27,7 @@ public:
     VxRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
     VxRESULT OnUnhandledChildKey(const RCPtr<LKeyParam>& key) override;
     VxRESULT OnTabKey(const RCPtr<LKeyParam>& key) override;
-    // A panel without a parent registers nothing.  0x80000008 when the
+    // A panel without a parent registers nothing.  VXR_E_FAIL when the
     // sibling-key subscription on the parent fails.
     VxRESULT Initialize() override;
     NotificationHandlerResultCode Receive(const RCPtr<LNotificationDistributor>& from,

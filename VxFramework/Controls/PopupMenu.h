@@ -31,7 +31,7 @@ public:
 
     // ---- The menu --------------------------------------------------------------
 
-    // Shows a private copy of the menu.  Null: 0x80000003; an empty menu is
+    // Shows a private copy of the menu.  Null: VXR_E_INVALIDARG; an empty menu is
     // reported and shown.  RebuildItems' result.
     VxRESULT SetMenu(const RCPtr<LMenuDescriptor>& menu) override;
     const RCPtr<LMenuDescriptor>& GetMenu() const noexcept { return mMenu; }
@@ -39,12 +39,12 @@ public:
     VxRESULT Open() override;
     // Closes the whole chain from its top pop-up, which leaves its parent.
     VxRESULT Close();
-    // 0x80000003 for an item without sub-items.
+    // VXR_E_INVALIDARG for an item without sub-items.
     VxRESULT OpenSubMenu(std::int32_t index);
     VxRESULT CloseSubMenu();
     const RCPtr<LPopupMenu>& GetSubMenu() const noexcept { return mSubMenu; }
     // Activations go to the queue, delivered at its next processing.  Null:
-    // 0x80000003; a second target: 0x80000008.
+    // VXR_E_INVALIDARG; a second target: VXR_E_FAIL.
     VxRESULT SetActivationTarget(const RCPtr<LNotificationQueue>& queue);
     const RCPtr<LNotificationReceiver>& GetActivationTarget() const noexcept { return mActivationTarget; }
     void SetMenuItemUpdater(const RCPtr<LMenuItemUpdater>& updater) { mMenuItemUpdater = updater; }
@@ -52,7 +52,7 @@ public:
     void SetClosable(bool closable) noexcept { mClosable = closable; }
     bool IsClosable() const noexcept { return mClosable; }
     VxRESULT GetItemState(std::uint32_t index, LMenuItemState& state) const;
-    // 0x80000003 past the list; 1 unchanged; else 0 and the row refreshed.
+    // VXR_E_INVALIDARG past the list; 1 unchanged; else 0 and the row refreshed.
     VxRESULT SetItemState(std::uint32_t index, const LMenuItemState& state);
     // The row's width for the item: margin, text and hot key; 0 past the menu.
     virtual std::int32_t MeasureItemWidth(std::uint32_t index);
@@ -82,7 +82,7 @@ public:
     std::int32_t GetContentHeight() override;
     std::int32_t MeasureItemText(std::uint32_t index) override;
     bool IsItemSelectable(std::int32_t index) override;
-    // Not supported: 0x80000001.
+    // Not supported: VXR_E_NOTIMPL.
     VxRESULT SwapItems(std::uint32_t a, std::uint32_t b) override;
 
 private:

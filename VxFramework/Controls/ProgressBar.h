@@ -38,8 +38,8 @@ public:
     // Shows the time-remaining label with "<h> hours <m> minutes <s> seconds
     // remaining" in the string table's words, singular for 1 (hours only
     // from an hour on, minutes from a minute on or with hours).  0;
-    // a negative time: an assertion and 0x80000003, the label unchanged;
-    // 0x80000008 without the label.
+    // a negative time: an assertion and VXR_E_INVALIDARG, the label unchanged;
+    // VXR_E_FAIL without the label.
     virtual VxRESULT UpdateTimeRemaining(std::int32_t seconds);
     // On: the estimate starts from the present time and value and runs until
     // the value reaches 1.

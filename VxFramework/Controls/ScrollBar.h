@@ -61,14 +61,14 @@ public:
     // Value +/- the step; 0.
     VxRESULT LineStep(bool forward);
     VxRESULT PageStep(bool forward);
-    // 0, or 0x80000003 (after an assertion, the step kept) for a negative
+    // 0, or VXR_E_INVALIDARG (after an assertion, the step kept) for a negative
     // step or one that is no number.  A step beyond the range is kept: the
     // value stops at the end.
     VxRESULT SetLineStep(double step);
     VxRESULT SetPageStep(double step);
     double GetLineStep() const noexcept { return m_lineStep; }
     double GetPageStep() const noexcept { return m_pageStep; }
-    // 0, or 0x80000003 for a mask outside 0..255 (its low byte is used).
+    // 0, or VXR_E_INVALIDARG for a mask outside 0..255 (its low byte is used).
     VxRESULT SetKeyMask(std::int32_t mask);
     std::int32_t GetKeyMask() const noexcept { return m_keyMask; }
     // 1 vertical, 0 horizontal.

@@ -46,7 +46,7 @@ public:
     virtual VxRESULT PostStatusText(const StringT<char, unsigned short>& text);
     // Delivers the waiting posts first, so that none overwrites this text
     // later; then shows it and repaints the whole window at once.  0, or
-    // 0x80000008 without label1.
+    // VXR_E_FAIL without label1.
     virtual VxRESULT SetStatusTextNow(const StringT<char, unsigned short>& text);
     // The text the status bar returns to.
     virtual StringT<char, unsigned short> GetDefaultText() const;

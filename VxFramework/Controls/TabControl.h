@@ -33,7 +33,7 @@ public:
     // selected again, which puts the page visibility right.
     VxRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
     // Finds the holders (an assertion for each missing), selects tab 0 and
-    // subscribes to the clicks of every tab button.  0x80000008 when the
+    // subscribes to the clicks of every tab button.  VXR_E_FAIL when the
     // panel fails or tab 0 cannot be selected (no tab buttons, no holders).
     VxRESULT Initialize() override;
     NotificationHandlerResultCode Receive(const RCPtr<LNotificationDistributor>& from,
@@ -59,11 +59,11 @@ public:
     virtual RCPtr<LControl> GetTabButton(std::int32_t index);
     // Null for a name of no tab.
     virtual RCPtr<LControl> GetTabButton(const Text& name);
-    // The tab of the index-th button in tab order.  0x80000008 for an index
+    // The tab of the index-th button in tab order.  VXR_E_FAIL for an index
     // outside the buttons, or (after an assertion) a child that is no button.
     virtual VxRESULT SelectTab(std::int32_t index);
     // Hides every other page, stores the name, shows the tab's page and
-    // sends the notifications.  0; 0x80000008 (after an assertion) without
+    // sends the notifications.  0; VXR_E_FAIL (after an assertion) without
     // buttonHolder or pageHolder.  A name of no tab hides every page and is
     // still stored.
     virtual VxRESULT SelectTab(const Text& name);

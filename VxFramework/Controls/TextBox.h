@@ -93,7 +93,7 @@ public:
     virtual VxRESULT SetTextEx(const Text& text, bool caretToStart);
 
     // Bytes, 0 unlimited; a longer text is cut to it (at a character's
-    // start).  A negative maximum: an assertion and 0x80000003.
+    // start).  A negative maximum: an assertion and VXR_E_INVALIDARG.
     VxRESULT SetMaxLength(std::int32_t maximum);
     std::int32_t GetMaxLength() const noexcept { return mMaxLength; }
     // Typed and pasted characters are checked against the filter when it is
@@ -105,7 +105,7 @@ public:
     void SetCueText(const Text& cue);
     const Text& GetCueText() const noexcept { return mCueText; }
     // Axis 0 horizontal, 1 vertical (which never scrolls by itself); another
-    // axis: an assertion and 0x80000003.
+    // axis: an assertion and VXR_E_INVALIDARG.
     VxRESULT SetAutoScroll(std::int32_t axis, bool on);
     bool GetAutoScroll(std::int32_t axis) const noexcept { return axis == 0 ? mAutoScrollX : mAutoScrollY; }
     // The vertical arrows are consumed, and the text is never a tool tip.
@@ -122,21 +122,21 @@ public:
     std::int32_t GetSelectionStart() const noexcept { return mSelectionStart; }
     std::int32_t GetSelectionLength() const noexcept { return mSelectionLength; }
     // 0 moved, 1 already there (the anchor follows when nothing is
-    // selected); outside the text 0x80000003.
+    // selected); outside the text VXR_E_INVALIDARG.
     VxRESULT SetCaret(std::int32_t position, bool force);
     // (-1, any) clears, (0, -1) selects all, else first to last in either
-    // order.  Positions outside the text: nothing, 0x80000003.
+    // order.  Positions outside the text: nothing, VXR_E_INVALIDARG.
     VxRESULT SetSelection(std::int32_t first, std::int32_t last);
     // The selection from the anchor to the position; the caret there.
     VxRESULT SelectTo(std::int32_t position);
     // 0 deleted (caret at the position), 1 nothing changed; a range outside
-    // the text 0x80000003.
+    // the text VXR_E_INVALIDARG.
     VxRESULT DeleteRange(std::int32_t position, std::int32_t count);
     // Replaces the selection (if any) by the character; at the maximum
     // length the character is left out.  0 changed, 1 unchanged.
     VxRESULT InsertCharacter(unsigned short character);
     // The selection replaced by the text; without a selection, or beyond the
-    // maximum length, 0x80000008.
+    // maximum length, VXR_E_FAIL.
     VxRESULT ReplaceSelection(const Text& text);
     // The position nearest the point (own frame).
     std::int32_t HitTestPosition(const PointT<double>& point);

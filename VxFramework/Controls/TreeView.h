@@ -51,7 +51,7 @@ public:
     // The item goes with its whole subtree, each record through the list so
     // that selection and hidden counts follow.  The new count.
     VxRESULT RemoveItem(std::uint32_t index) override;
-    // Not supported: 0x80000001.
+    // Not supported: VXR_E_NOTIMPL.
     VxRESULT SortAllItems() override;
     VxRESULT CreateItemControl() override;
     VxRESULT UpdateItemControl(std::int32_t index, std::int32_t& position) override;
@@ -60,7 +60,7 @@ public:
     VxRESULT SwapItems(std::uint32_t a, std::uint32_t b) override;
     ListItemState& GetItem(std::uint32_t index) override;
     void InsertItemRecord(std::uint32_t index) override;
-    // The record and its subtree; later parent indices follow.  0x80000003
+    // The record and its subtree; later parent indices follow.  VXR_E_INVALIDARG
     // past the items.
     VxRESULT EraseItemRecord(std::uint32_t index) override;
     CheckedListItemState& GetCheckedItem(std::uint32_t index) override;

@@ -64,7 +64,7 @@ private:
 };
 
 // A wheel turn steps the value a unit: up for the turn in upDirection, down
-// for the other.  A null parameter: an assertion and 0x80000003.
+// for the other.  A null parameter: an assertion and VXR_E_INVALIDARG.
 template <class Step>
 VxRESULT StepByWheel(const RCPtr<LMouseWheelParam>& param, std::int32_t upDirection, Step&& step)
 {

@@ -36,7 +36,7 @@ public:
     ~LClipboard() override;
 
     // Registers for the cut, copy, paste and delete requests on the default
-    // centre.  0; 0x80000008 (after an assertion) when a registration failed,
+    // centre.  0; VXR_E_FAIL (after an assertion) when a registration failed,
     // leaving the clipboard uninitialised with the registrations made so far.
     VxRESULT Initialize();
     bool IsInitialized() const noexcept { return mInitialized; }

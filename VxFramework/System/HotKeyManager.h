@@ -25,9 +25,9 @@ public:
 
     // Binds every entry named "<prefix>.<...>.<id>" to the id after the last
     // point.  A key text that names no key, or a key bound already, is skipped
-    // after an assertion.  0; 0x80000003 for a null source.
+    // after an assertion.  0; VXR_E_INVALIDARG for a null source.
     VxRESULT LoadFromCreateParams(const RCPtr<LStringTable>& source, const String& prefix);
-    // 0x80000003 when any id has an equal key already, or for an empty name.
+    // VXR_E_INVALIDARG when any id has an equal key already, or for an empty name.
     VxRESULT AddHotKey(const KeyCode& key, const String& notification);
     // The id bound to the key; empty when none.
     String FindNotificationForKey(const KeyCode& key) const;
@@ -38,7 +38,7 @@ public:
     // 0 removed, 1 bound to nothing.  An id that loses its last key keeps its
     // (empty) entry.
     VxRESULT RemoveHotKey(const KeyCode& key);
-    // 0 removed, 1 no entry, 0x80000003 for an empty name.
+    // 0 removed, 1 no entry, VXR_E_INVALIDARG for an empty name.
     VxRESULT RemoveNotification(const String& notification);
     // Forgets every binding (a root window whose top control is replaced).
     void RemoveAll() noexcept { mTable.clear(); }

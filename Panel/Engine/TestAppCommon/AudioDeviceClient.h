@@ -61,14 +61,14 @@ public:
     static RCPtr<LAudioDeviceClient> Create(const AudioDeviceID& id);
     ~LAudioDeviceClient() override;
 
-    // 0; 0x8000FFFF while streaming (the old receiver stays).
+    // 0; VXR_E_UNEXPECTED while streaming (the old receiver stays).
     VxRESULT SetCallbackReceiver(const RCPtr<LAudioDeviceClientCallbackReceiver>& receiver);
-    // Idle: creates and opens the device (0x80000008 when none is made, the
+    // Idle: creates and opens the device (VXR_E_FAIL when none is made, the
     // device's failure when it does not open; idle in both cases) and uses
     // the size when the device lists it, else the device's default.
-    // Prepared with the same rate and size in use: 1.  Otherwise 0x8000FFFF.
+    // Prepared with the same rate and size in use: 1.  Otherwise VXR_E_UNEXPECTED.
     VxRESULT PrepareStreaming(std::int32_t bufferSizeFrames, double sampleRateHz);
-    // 1 when streaming, 0x8000FFFF when idle, else the device's start result.
+    // 1 when streaming, VXR_E_UNEXPECTED when idle, else the device's start result.
     VxRESULT StartStreaming();
     // 0; 1 when not streaming.
     VxRESULT StopStreaming();

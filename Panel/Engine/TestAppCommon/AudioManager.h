@@ -49,12 +49,12 @@ public:
     static RCPtr<LAudioDeviceClientEntry> Create();
     ~LAudioDeviceClientEntry() override;
 
-    // Unprepares first.  The client's prepare result; 0x80000008 when no
-    // client is made, 0x80000002 when a render buffer cannot be allocated
+    // Unprepares first.  The client's prepare result; VXR_E_FAIL when no
+    // client is made, VXR_E_OUTOFMEMORY when a render buffer cannot be allocated
     // (the client is then unprepared and let go).
     VxRESULT PrepareAudioClient(const AudioDeviceID& id, std::int32_t bufferSize, bool isInput, double sampleRate,
                                 bool isOutput);
-    // The client's start result; without a client asserted and 0x80000008.
+    // The client's start result; without a client asserted and VXR_E_FAIL.
     VxRESULT StartAudioClient();
     // 0.
     VxRESULT StopAudioClient();
@@ -125,7 +125,7 @@ public:
 
     // 0; the receiver of both entries.
     VxRESULT SetCallbackReceiver(const RCPtr<LAudioManagerCallbackReceiver>& receiver);
-    // Stops first.  0 or more on success; 0x80000008 when a device of a
+    // Stops first.  0 or more on success; VXR_E_FAIL when a device of a
     // non-empty pattern is not found (the stored configuration is kept);
     // else the first failure of an entry, after both are unprepared.
     VxRESULT StartAudioStreaming(const StreamingConfiguration& configuration);

@@ -26,7 +26,7 @@ public:
     AudioRingBuffer& operator=(const AudioRingBuffer&) = delete;
 
     // Before either side runs: channelCount arrays of capacity samples each,
-    // the ring empty.  0; 0x80000003 when either is 0; 0x80000002 when the
+    // the ring empty.  0; VXR_E_INVALIDARG when either is 0; VXR_E_OUTOFMEMORY when the
     // arrays cannot be allocated (the ring is left as it was).
     VxRESULT Init(std::uint32_t channelCount, std::uint32_t capacity);
 
@@ -36,15 +36,15 @@ public:
     std::uint32_t GetWritableCount() const noexcept;
     std::uint32_t GetReadableCount() const noexcept;
 
-    // One source per channel; a null source writes zeros.  0; 0x80000002 when
+    // One source per channel; a null source writes zeros.  0; VXR_E_OUTOFMEMORY when
     // the block does not fit (nothing is written).
     VxRESULT Write(const T* const* sources, std::uint32_t count);
     // The list needs an entry per channel: a shorter one is refused with
-    // 0x80000003 and nothing is written.
+    // VXR_E_INVALIDARG and nothing is written.
     VxRESULT Write(const IArray<const T*>& sources, std::uint32_t count);
 
     // One destination per channel; a channel with a null destination is
-    // dropped with the others.  0; 0x80000008 when fewer frames are waiting
+    // dropped with the others.  0; VXR_E_FAIL when fewer frames are waiting
     // (nothing moves).
     VxRESULT Read(T* const* destinations, std::uint32_t count);
     // A shorter list is first grown to the channel count with null entries.

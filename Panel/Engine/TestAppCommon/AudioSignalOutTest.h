@@ -35,7 +35,7 @@ public:
                                              std::int32_t requestedBufferSize, double sampleRate);
     ~LAudioSignalOutTest() override;
 
-    // Stops first.  The device's start result; 0x80000008 when no device
+    // Stops first.  The device's start result; VXR_E_FAIL when no device
     // matches the pattern or cannot be made, or a buffer or generator cannot
     // be allocated; the device's negative result when it does not open.
     VxRESULT Start();
@@ -128,11 +128,11 @@ public:
     ~LAudioSignalOutTestEngine() override;
 
     // Stops first; the new test is kept also when its start fails.  The
-    // test's Start result; 0x80000008 when no test could be made.
+    // test's Start result; VXR_E_FAIL when no test could be made.
     VxRESULT Start(const AudioSignalOutTestConfiguration& configuration);
     // 0; 1 when no test is held.
     VxRESULT Stop();
-    // 0; 0x80000008 when no test is held.
+    // 0; VXR_E_FAIL when no test is held.
     VxRESULT SetOutputMask(std::uint32_t mask);
     VxRESULT GetOutputMask(std::uint32_t& mask);
     VxRESULT SetSignalType(std::int32_t signalType);

@@ -72,7 +72,7 @@ public:
     virtual std::int32_t FindDevices(const Array<GUID>& filter, Array<Variant>& devices);
     // Lists the devices every kDeviceListPollMilliseconds until the list
     // differs from the one given (0) or timeoutMs has passed (1).  The list
-    // always ends holding the last listing; a failed listing gives 0x80000008.
+    // always ends holding the last listing; a failed listing gives VXR_E_FAIL.
     virtual std::int32_t WaitForDeviceListChange(const Array<GUID>& filter, Array<Variant>& devices,
                                                  std::uint32_t timeoutMs);
     virtual std::int32_t FindRemoteDevices(const Array<GUID>& filter, Array<Variant>& devices);

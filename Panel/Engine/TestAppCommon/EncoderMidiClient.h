@@ -42,8 +42,8 @@ public:
     void SetPatternLists(const Array<MidiMessage>& decrement, const Array<MidiMessage>& increment);
     void SetReceiver(const RCPtr<LEncoderMidiClientCallbackReceiver>& receiver);
 
-    // The MIDI client's result, capture enabled: 0x80000003 without an input
-    // port name, 0x80000008 when the port cannot be opened.
+    // The MIDI client's result, capture enabled: VXR_E_INVALIDARG without an input
+    // port name, VXR_E_FAIL when the port cannot be opened.
     VxRESULT Open();
     void Close();
     // The input port's name; empty without a MIDI client.

@@ -50,8 +50,8 @@ public:
                                                 const RCPtr<LMidiClientCallbackReceiver>& receiver);
     ~LMidiClient() override;
 
-    // Opens the ports and subscribes: 0 (or a positive code); 0x80000003 when
-    // both names are empty; 0x80000008 without manager or service; the code of
+    // Opens the ports and subscribes: 0 (or a positive code); VXR_E_INVALIDARG when
+    // both names are empty; VXR_E_FAIL without manager or service; the code of
     // a port that cannot be opened.  The client stays closed on failure.  A
     // second Open reopens.
     VxRESULT Open();
@@ -66,7 +66,7 @@ public:
     // Change it while closed or with capture disabled.
     void SetReceiver(const RCPtr<LMidiClientCallbackReceiver>& receiver);
 
-    // 0x80000004 without service or output port, else the service's result.
+    // VXR_E_NOTAVAILABLE without service or output port, else the service's result.
     VxRESULT Send(const MidiMessage& message);
     // Each in order up to the first failure, whose code is returned; 1 for an
     // empty list, else the last result.

@@ -45,7 +45,7 @@ public:
 
     // F0 7E dd 06 01 F7; 0x7F addresses every board.
     virtual MidiMessage CreateIdentityRequest(signed char deviceID) const = 0;
-    // 0, or 0x80000003 for a message that is not a whole reply; the fields
+    // 0, or VXR_E_INVALIDARG for a message that is not a whole reply; the fields
     // read before the failure stay in the result.
     virtual VxRESULT ParseIdentityReply(const MidiMessage& message, MidiInquiryResult& result) const = 0;
     // "%d%d.%d%d" of 4 bytes; "N/A" for none; "UNKNOWN FORMAT" otherwise.
@@ -89,21 +89,21 @@ public:
 
     void SetVersionFormat(std::int32_t format) { mVersionFormat.store(format); }
 
-    // 0 once a valid reply came; 0x80000008 when no attempt got one in time
+    // 0 once a valid reply came; VXR_E_FAIL when no attempt got one in time
     // or every send failed; the code of ports that cannot be opened.  No
     // attempts: nothing is sent and the open's code is returned; a negative
-    // count is refused (0x80000003) before anything is opened.
+    // count is refused (VXR_E_INVALIDARG) before anything is opened.
     VxRESULT Inquire(const String& inputPortName, const String& outputPortName, signed char deviceID,
                      std::int32_t attempts, std::uint32_t timeoutMs);
 
-    // 0x8000FFFF while no valid reply is held.
+    // VXR_E_UNEXPECTED while no valid reply is held.
     VxRESULT GetResult(MidiInquiryResult& out) const;
     // These format whatever the result holds, valid or not.
     String GetFirmwareVersionString() const;
     String GetManufacturingDataString() const;
     // The first additional byte of a valid reply, else "N/A".
     String GetHardwareRevisionString() const;
-    // Manufacturer id, device id and product id of a valid reply; 0x8000FFFF
+    // Manufacturer id, device id and product id of a valid reply; VXR_E_UNEXPECTED
     // without one.
     VxRESULT GetDeviceDescription(MidiDeviceDescription& out) const;
 
@@ -198,7 +198,7 @@ public:
     Bytes DecodeSerialNumber(const IArray<signed char>& data) const { return mProtocol.DecodeSerialNumber(data); }
 
     // The send's result; the open's code when the ports cannot be opened;
-    // 0x80000003 (from the service) for a block that is not 16 bytes, which
+    // VXR_E_INVALIDARG (from the service) for a block that is not 16 bytes, which
     // sends nothing.
     virtual VxRESULT Program(const IArray<signed char>& data);
 

@@ -33,7 +33,7 @@ public:
     static Array<MidiPortProperties> GetRequiredFunctions();
 
     // Fills the function table from the required functions: 0 when each was
-    // found or names its ports, else 0x80000008.  Blocks for up to 1.1 s per
+    // found or names its ports, else VXR_E_FAIL.  Blocks for up to 1.1 s per
     // inquired port and device id.  Inquiries open their ports through the
     // application's manager: install this one first.
     VxRESULT DetectPorts();
@@ -42,12 +42,12 @@ public:
 
     // Empty when initialisation failed.
     RCPtr<LMidiCommInterface> GetCommInterface() const { return mComm; }
-    // The service's; 0x80000008 (asserted) without a service.  An empty name
+    // The service's; VXR_E_FAIL (asserted) without a service.  An empty name
     // is asserted and passed on.
     VxRESULT OpenCapturePort(const String& name, RCPtr<LRefCountedObject>& port);
     VxRESULT OpenRenderPort(const String& name, RCPtr<LRefCountedObject>& port);
 
-    // A copy of the first entry of the pair; 0x80000008 (out unchanged) when
+    // A copy of the first entry of the pair; VXR_E_FAIL (out unchanged) when
     // there is none.
     VxRESULT GetPortProperties(std::int32_t functionID, std::int32_t functionIndex, MidiPortProperties& out) const;
 

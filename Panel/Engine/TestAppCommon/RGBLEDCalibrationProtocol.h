@@ -155,7 +155,7 @@ MidiMessage CreateSetRGBLEDCalibrationDataMessage(const RGBLEDCalibrationTarget&
 MidiMessage CreateStoreRGBLEDCalibrationDataMessage(const RGBLEDCalibrationTarget& target);
 
 // Takes the board's calibration-data reply apart: 0 with the entries, or
-// 0x80000003 for anything else (foreign messages included).  A failure at
+// VXR_E_INVALIDARG for anything else (foreign messages included).  A failure at
 // the message id or later leaves the entries empty, an earlier one leaves
 // them as they were.  failure, when given, gets the line traced for the
 // failure (null on success).

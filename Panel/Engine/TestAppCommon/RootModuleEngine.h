@@ -70,7 +70,7 @@ public:
     // Once, on the main thread.  Throws the failed-result exception when the
     // change requests cannot be subscribed.
     VxRESULT Start(std::int32_t firstParamID);
-    // Only while connected: the root module's result; 0x80000008 otherwise.
+    // Only while connected: the root module's result; VXR_E_FAIL otherwise.
     VxRESULT SetParamValue(const ParamDescriptor& descriptor, const Variant& value);
     VxRESULT GetParamValue(const ParamDescriptor& descriptor, Variant& value);
     std::int32_t GetFirstParamID() const;

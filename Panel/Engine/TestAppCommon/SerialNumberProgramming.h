@@ -45,16 +45,16 @@ public:
     // The bytes up to, not including, the first that is not printable.
     static String TextOf(const IArray<signed char>& bytes);
 
-    // 0; 0x80000003 for a serial number that is not programmable; the
+    // 0; VXR_E_INVALIDARG for a serial number that is not programmable; the
     // programmer's failure code.
     VxRESULT ProgramMidiDeviceSerialNumber(const IArray<signed char>& serial);
     // The inquiry's code; the serial bytes of a reply with 16 bytes of
     // manufacturing data, none otherwise.
     VxRESULT ReadMidiDeviceSerialNumber(Bytes& serial);
-    // 0; 0x80000003 for a serial number that is not programmable;
-    // 0x80000008 when the tool fails.
+    // 0; VXR_E_INVALIDARG for a serial number that is not programmable;
+    // VXR_E_FAIL when the tool fails.
     VxRESULT ProgramBootloaderSerialNumber(const IArray<signed char>& serial);
-    // 0 with the value's characters; 0x80000008 (no bytes) when it cannot
+    // 0 with the value's characters; VXR_E_FAIL (no bytes) when it cannot
     // be read.
     VxRESULT ReadBootloaderSerialNumber(Bytes& serial);
 

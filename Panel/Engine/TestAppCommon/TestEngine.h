@@ -84,7 +84,7 @@ public:
 
     String GetName() const override { return mName; }
     // Stops and releases the previous test, empties the log, makes a new test
-    // and starts it: 0, or 0x80000008 when no test could be made or started.
+    // and starts it: 0, or VXR_E_FAIL when no test could be made or started.
     VxRESULT Start() override;
     // 0 when a test was stopped (waiting for its end) and released, 1 when
     // there was none.  The log stays.

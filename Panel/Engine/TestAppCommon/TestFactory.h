@@ -18,8 +18,8 @@ public:
     using String = StringT<char, unsigned short>;
     using Creator = std::function<RCPtr<LTestEngine>()>;
 
-    // 0 for a new id; 0x80000008 for an id already present, which keeps its
-    // first creator; 0x80000003 (after an assertion) for an empty creator.
+    // 0 for a new id; VXR_E_FAIL for an id already present, which keeps its
+    // first creator; VXR_E_INVALIDARG (after an assertion) for an empty creator.
     VxRESULT Register(const String& testId, const Creator& creator);
     // A new engine on every call; null (after an assertion) for an unknown id.
     RCPtr<LTestEngine> Create(const String& testId) const;
@@ -36,7 +36,7 @@ public:
     using Creator = std::function<RCPtr<LThreadedTest>()>;
 
     // 0 whether the id is new or not (an id keeps its first creator);
-    // 0x80000003 (after an assertion) for an empty creator.
+    // VXR_E_INVALIDARG (after an assertion) for an empty creator.
     VxRESULT Register(const String& testId, const Creator& creator);
     // A new test on every call; null (after an assertion) for an unknown id.
     RCPtr<LThreadedTest> Create(const String& testId) const;

@@ -57,8 +57,8 @@ public:
     VxRESULT RemoveContainedReferences() override;
 
     // Appends the table's groups with a new engine per test and registers for
-    // the engines' notifications: 0; 0x80000008 (after an assertion) when an
-    // engine cannot be made, leaving the groups appended before it; 0x80000003
+    // the engines' notifications: 0; VXR_E_FAIL (after an assertion) when an
+    // engine cannot be made, leaving the groups appended before it; VXR_E_INVALIDARG
     // (after an assertion, nothing appended) for a table with an empty group
     // or a test id repeated within a group, which could never complete.
     VxRESULT Init(const TestGroup* groups, std::uint32_t count);
@@ -69,12 +69,12 @@ public:
     RCPtr<LTestEngine> FindEngine(const String& testId) const;
     bool IsRunning() const noexcept { return mCurrentGroup != -1; }
     // Starts every engine of the group: 0; 1 for an empty group;
-    // 0x80000003 (after an assertion) for an index out of range.
+    // VXR_E_INVALIDARG (after an assertion) for an index out of range.
     VxRESULT RunGroup(std::int32_t group);
     // Every entry completed; false for an index out of range.
     bool IsGroupCompleted(std::int32_t group) const;
-    // Sets the state of the group's first entry with the id: 0; 0x80000003 for
-    // a group out of range (also -1, idle); 0x80000008 when no entry matches.
+    // Sets the state of the group's first entry with the id: 0; VXR_E_INVALIDARG for
+    // a group out of range (also -1, idle); VXR_E_FAIL when no entry matches.
     VxRESULT SetEntryState(std::int32_t group, const String& testId, std::int32_t state);
 
     NotificationHandlerResultCode OnTestStarted(const RCPtr<LNotificationDistributor>& from,

@@ -10,8 +10,8 @@ namespace
 {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-constexpr VxRESULT kNotImplemented = static_cast<VxRESULT>(0x80000001);
-constexpr VxRESULT kNoTest = static_cast<VxRESULT>(0x80000008);
+constexpr VxRESULT kNotImplemented = VXR_E_NOTIMPL;
+constexpr VxRESULT kNoTest = VXR_E_FAIL;
 
 bool IsTrueParam(const RCPtr<LStringTable>& params, const char* key)
 {

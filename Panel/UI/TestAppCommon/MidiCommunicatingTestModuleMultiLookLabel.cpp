@@ -20,7 +20,7 @@ namespace
 {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-constexpr VxRESULT kNoMessages = static_cast<VxRESULT>(0x80000008);
+constexpr VxRESULT kNoMessages = VXR_E_FAIL;
 constexpr std::int32_t kNoEngineResult = 5;
 
 // Posted on the "application" centre when the worker changed what a label's

@@ -57,7 +57,7 @@ public:
     TestResult GetTestResult() override;
     // Writes untested, restarts at step 0 and reopens the client when shown.
     void ResetTest() override;
-    // 0x80000008 (the list untouched) for a key without messages.
+    // VXR_E_FAIL (the list untouched) for a key without messages.
     virtual VxRESULT GetOutputMessages(std::uint32_t key, MessageList& out);
     virtual VxRESULT AddOutputMessage(std::uint32_t key, const MidiMessage& message);
     virtual std::int32_t GetOutputMessageKeyCount();
@@ -89,7 +89,7 @@ public:
     virtual void SetCurrentStep(std::int32_t step);
 
     // The key's messages in order up to the first failed send: the last
-    // result; 0x80000008 when the key has none.
+    // result; VXR_E_FAIL when the key has none.
     VxRESULT SendOutputMessages(std::uint32_t key);
     void SetMidiFilter(const RCPtr<LIMidiFilter>& filter);
 

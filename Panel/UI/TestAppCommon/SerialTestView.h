@@ -60,8 +60,8 @@ public:
     std::int32_t SetValue(const ParamDescriptor& descriptor, const Variant& value, std::uint32_t flags) override;
     using LControl::GetValue;
     using LControl::SetValue;
-    // 0, or the refusal (0x80000003: not 15 printable characters) or the
-    // tool's failure (0x80000008).
+    // 0, or the refusal (VXR_E_INVALIDARG: not 15 printable characters) or the
+    // tool's failure (VXR_E_FAIL).
     virtual VxRESULT ProgramBootloaderSerialNumber(const Bytes& serial);
     // 0, or the refusal or the programmer's failure.
     virtual VxRESULT ProgramMidiDeviceSerialNumber(const Bytes& serial);

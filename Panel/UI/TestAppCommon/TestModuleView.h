@@ -44,7 +44,7 @@ public:
     virtual void CollectChildTestModules(RCPtrArray<ITestModule>& out);
     // Appends the module and subscribes to it: 0; 1 when it was a child
     // already (appended again, one subscription); a null module: an
-    // assertion and 0x80000003, nothing appended.
+    // assertion and VXR_E_INVALIDARG, nothing appended.
     virtual VxRESULT AddChildTestModule(const RCPtr<ITestModule>& module);
     // 1 when not a child.  Removes the first occurrence; the subscription
     // goes with the last one.
@@ -55,7 +55,7 @@ public:
 
     // A copy holding its own references.
     RCPtrArray<ITestModule> GetChildTestModules() const { return mChildren; }
-    // 1 when subscribed already; 0x80000003 for null; 0x80000008 when the
+    // 1 when subscribed already; VXR_E_INVALIDARG for null; VXR_E_FAIL when the
     // registration fails; else 0.
     VxRESULT SubscribeToChild(const RCPtr<ITestModule>& module);
     // 1 when not subscribed; else the unregistration's result.

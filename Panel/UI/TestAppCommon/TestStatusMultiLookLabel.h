@@ -20,7 +20,7 @@ public:
     virtual std::int32_t StatusToLookIndex(ITestModule::TestResult status) = 0;
 
     // Shows the status's look alone: SetLook's result (a look the skin lacks:
-    // an assertion and 0x80000003, the previous look stays).
+    // an assertion and VXR_E_INVALIDARG, the previous look stays).
     VxRESULT SelectStatusLook(ITestModule::TestResult status);
 };
 

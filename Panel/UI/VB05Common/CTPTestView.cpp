@@ -11,7 +11,7 @@ namespace Vx
 {
 namespace
 {
-constexpr VxRESULT kChildMissing = static_cast<VxRESULT>(0x80000008);
+constexpr VxRESULT kChildMissing = VXR_E_FAIL;
 constexpr const char* kEncoderStepsId = "NID_CTP_TEST_VIEW_ENCODER_STEPS";
 
 // The two encoder messages of the create parameters; false unless both are

@@ -60,7 +60,7 @@ public:
     std::int32_t GetStep() const { return mStep; }
     const RCPtr<LEncoderMidiClient>& GetEncoderClient() const { return mEncoderClient; }
 
-    // 1 bound already, 0 bound now, 0x80000008 when a test is missing.
+    // 1 bound already, 0 bound now, VXR_E_FAIL when a test is missing.
     VxRESULT BindChildren();
 
 private:

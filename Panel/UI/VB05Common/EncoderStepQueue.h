@@ -36,7 +36,7 @@ public:
     {
         const RCPtr<LNotificationCenter> center = Center();
         if (center.IsNull())
-            return static_cast<VxRESULT>(0x80000008);
+            return VXR_E_FAIL;
         return handler.Register(method, RCPtr<LNotificationDistributor>(center), mId, 0);
     }
 

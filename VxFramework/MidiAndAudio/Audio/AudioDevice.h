@@ -86,7 +86,7 @@ public:
         }
     };
 
-    // Start's results besides 0 and 0x80000002.
+    // Start's results besides 0 and VXR_E_OUTOFMEMORY.
     static constexpr VxRESULT kNoDevice = -200;
     static constexpr VxRESULT kNotOpen = -201;
     static constexpr VxRESULT kAlreadyStarted = -202;
@@ -112,7 +112,7 @@ public:
     // can be made.
     static RCPtr<LAudioDevice> Create(const AudioDeviceID& id);
     // The first output device (ALSA, then JACK) with an output channel; 0 with
-    // its identity written to id, else 0x80000008.
+    // its identity written to id, else VXR_E_FAIL.
     static VxRESULT FindDefaultOutputDevice(AudioDeviceID& id);
 
     // The counter rule of the capture write and read counts: the set a count
@@ -127,9 +127,9 @@ public:
     LAudioDevice& operator=(const LAudioDevice&) = delete;
 
     // Leaves a fresh framework device open at the rate with its default
-    // buffer size: 0, or 0x80000008 when no device opens at that rate.
+    // buffer size: 0, or VXR_E_FAIL when no device opens at that rate.
     VxRESULT Open(double sampleRate);
-    // 0, one of -200 ... -207, or 0x80000002; every failure is traced.
+    // 0, one of -200 ... -207, or VXR_E_OUTOFMEMORY; every failure is traced.
     VxRESULT Start(std::uint64_t captureMask, std::uint64_t renderMask, std::int32_t blockSize,
                    std::uint32_t captureSetCount);
     void Stop();
@@ -186,7 +186,7 @@ private:
     static AudioIODevice* CreateFrameworkDevice(const AudioDeviceID& id);
     VxRESULT StartDevice(std::uint64_t captureMask, std::uint64_t renderMask, std::int32_t blockSize,
                          std::uint32_t captureSetCount);
-    // The buffers, maps and counters of a run; 0 or 0x80000002.
+    // The buffers, maps and counters of a run; 0 or VXR_E_OUTOFMEMORY.
     VxRESULT PrepareRun(std::uint64_t captureMask, std::uint64_t renderMask, std::int32_t blockSize,
                         std::uint64_t activeInputs, std::uint64_t activeOutputs, std::uint32_t captureSetCount);
     void DeleteFrameworkDevice();

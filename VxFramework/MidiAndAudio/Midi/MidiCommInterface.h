@@ -37,13 +37,13 @@ public:
     LMidiCommInterface() = default;
     ~LMidiCommInterface() override;
 
-    // 0 and the handle of an open (or reused) input port; 0x80000008 when it
+    // 0 and the handle of an open (or reused) input port; VXR_E_FAIL when it
     // cannot be opened.
     virtual VxRESULT OpenCapturePort(const String& name, RCPtr<LRefCountedObject>& port) = 0;
     // The same for an output port.
     virtual VxRESULT OpenRenderPort(const String& name, RCPtr<LRefCountedObject>& port) = 0;
-    // 0 sent; 0x80000003 for a handle that is no output port or an empty
-    // message; 0x80000008 when the port has no open device.
+    // 0 sent; VXR_E_INVALIDARG for a handle that is no output port or an empty
+    // message; VXR_E_FAIL when the port has no open device.
     virtual VxRESULT Send(const RCPtr<LRefCountedObject>& port, const MidiMessage& message) = 0;
     virtual VxRESULT SendBuffer(const RCPtr<LRefCountedObject>& port, const RCPtr<LIBuffer>& buffer) = 0;
 

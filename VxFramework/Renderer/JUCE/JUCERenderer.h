@@ -40,7 +40,7 @@ public:
     ~LJUCERenderer() override;
 
     // height, and top above the baseline (negative), and descent, each
-    // rounded up from the JUCE font's; 0x80000003 without a font.
+    // rounded up from the JUCE font's; VXR_E_INVALIDARG without a font.
     VxRESULT GetFontMetrics(const RCPtr<LFont>& font, std::int32_t& height, std::int32_t& top,
                             std::int32_t& descent) override;
     // (0, top, width, height) around the baseline at the origin; all zero for
@@ -48,7 +48,7 @@ public:
     RectT<float> MeasureText(const Text& text, const RCPtr<LFont>& font) override;
 
     std::int32_t GetRendererKind() const override { return kJUCERendererKind; }
-    // 0x80000008 when the context's surfaces cannot be made.
+    // VXR_E_FAIL when the context's surfaces cannot be made.
     VxRESULT CreateRenderContext(const RectT<std::int32_t>& rect, std::intptr_t windowHandle, bool offscreen,
                                  RCPtr<LRenderContextInfo>& context) override;
 
@@ -84,11 +84,11 @@ public:
     void DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<std::int32_t>& destination,
                     std::int32_t resizeType) override;
     // The source must be an offscreen context of this renderer (else
-    // 0x80000003); 0x80000008 without a current context.
+    // VXR_E_INVALIDARG); VXR_E_FAIL without a current context.
     VxRESULT DrawRenderContext(const RCPtr<LRenderContextInfo>& source, const PointT<std::int32_t>& destination,
                                const RectT<std::int32_t>& sourceRect) override;
     // Moves the offscreen context's picture by delta; what is uncovered becomes
-    // transparent.  0x80000003 for another context.
+    // transparent.  VXR_E_INVALIDARG for another context.
     VxRESULT ScrollRenderContext(const RCPtr<LRenderContextInfo>& context, const PointT<std::int32_t>& delta) override;
 
     // The graphics takes the state's origin and the new clip.

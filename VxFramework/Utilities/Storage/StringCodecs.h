@@ -25,8 +25,8 @@ inline bool IsLowSurrogate(std::uint32_t unit)
 }
 
 // Conversions of `length` source units, none of them 0, into a new
-// zero-terminated string buffer trimmed to the converted text.  0; 0x80000008
-// for malformed input, with the text converted before it; 0x80000002 when the
+// zero-terminated string buffer trimmed to the converted text.  0; VXR_E_FAIL
+// for malformed input, with the text converted before it; VXR_E_OUTOFMEMORY when the
 // buffer cannot be allocated (out unchanged).  Only Unicode scalar values are
 // converted: overlong or truncated UTF-8, lone surrogates and values beyond
 // U+10FFFF are malformed.
@@ -56,8 +56,8 @@ void EncodeBase64(const unsigned char* bytes, std::uint32_t count, char* out);
 // is created as a byte buffer, a shorter one grows with zero bytes.  Hex
 // takes digits of either case; base64 takes padding only where it completes
 // the last group, and a non-empty base64 text leaves the buffer ending after
-// its bytes.  0; 0x80000008
-// for malformed text (bytes decoded before the fault stay); 0x80000002 when the
+// its bytes.  0; VXR_E_FAIL
+// for malformed text (bytes decoded before the fault stay); VXR_E_OUTOFMEMORY when the
 // target cannot be allocated.
 VxRESULT DecodeHex(const char* text, std::uint32_t length, RCPtr<LIBuffer>& buffer, std::uint32_t offset);
 VxRESULT DecodeBase64(const char* text, std::uint32_t length, RCPtr<LIBuffer>& buffer, std::uint32_t offset);

@@ -64,7 +64,7 @@ public:
     // limit.  An exclusive buffer is written in place and does not grow.
     void Assign(const C* text, std::int32_t maxLength = kNoLimit);
     // The UTF-8 form of at most maxCount units (up to the first 0).  Returns 0,
-    // or 0x80000008 for malformed UTF-16 with the text converted before it.
+    // or VXR_E_FAIL for malformed UTF-16 with the text converted before it.
     VxRESULT Assign(const unsigned short* text, std::int32_t maxCount = kNoLimit)
         requires NarrowUnit<C>;
     void Empty();
@@ -112,8 +112,8 @@ public:
     double ToDouble() const
         requires NarrowUnit<C>;
 
-    // Insertions return 0, or 0x80000003 (after an assertion) for an index
-    // beyond the length; the UTF-16 form returns 0x80000008 and inserts
+    // Insertions return 0, or VXR_E_INVALIDARG (after an assertion) for an index
+    // beyond the length; the UTF-16 form returns VXR_E_FAIL and inserts
     // nothing for malformed text.
     VxRESULT Insert(std::int32_t index, const StringT& text)
         requires NarrowUnit<C>;
@@ -122,7 +122,7 @@ public:
     VxRESULT Insert(std::int32_t index, const unsigned short* text, std::int32_t count = kNoLimit)
         requires NarrowUnit<C>;
     // Removes count bytes at index; a position at or past the end or a range
-    // past the end asserts, returns 0x80000003 and removes nothing.
+    // past the end asserts, returns VXR_E_INVALIDARG and removes nothing.
     VxRESULT Remove(std::int32_t index, std::int32_t count)
         requires NarrowUnit<C>;
 
@@ -147,7 +147,7 @@ public:
     StringT MakeLegalFileName() const
         requires NarrowUnit<C>;
     // 1 when the directory exists; otherwise creates each level (mode 0777)
-    // and returns 0, or 0x80000008 when it is still not a directory.
+    // and returns 0, or VXR_E_FAIL when it is still not a directory.
     VxRESULT CreateDirectoryPath() const
         requires NarrowUnit<C>;
     // Reversed by characters: surrogate pairs stay in order.
@@ -221,14 +221,14 @@ public:
     static StringT EncodeBinaryData(std::int32_t mode, const void* bytes, std::uint32_t count)
         requires NarrowUnit<C>;
     // Decodes this text into the buffer (a byte buffer is created when null)
-    // from the offset on.  0, 0x80000003 for an unknown mode, 0x80000002 when
-    // the target cannot be allocated, 0x80000008 (traced) for malformed text.
+    // from the offset on.  0, VXR_E_INVALIDARG for an unknown mode, VXR_E_OUTOFMEMORY when
+    // the target cannot be allocated, VXR_E_FAIL (traced) for malformed text.
     VxRESULT DecodeBinaryData(std::int32_t mode, RCPtr<LIBuffer>& buffer, std::uint32_t offset) const
         requires NarrowUnit<C>;
 
     // Conversions into a new string buffer.  A count of -1 means the whole
-    // zero-terminated text; conversion stops at a 0 unit.  0; 0x80000008 for
-    // malformed input, with the text converted before it; 0x80000002 when the
+    // zero-terminated text; conversion stops at a 0 unit.  0; VXR_E_FAIL for
+    // malformed input, with the text converted before it; VXR_E_OUTOFMEMORY when the
     // buffer cannot be allocated (out unchanged).  A null or empty source
     // gives the shared empty buffer of the target encoding.
     static VxRESULT ConvertUTF16ToUTF8(const unsigned short* text, std::int32_t count, RCPtr<LIBuffer>& out);

@@ -101,7 +101,7 @@ public:
     void SetArrayOfPointers(const Variant* const* items, std::uint32_t count);
 
     std::uint32_t GetSerializedSize() const;
-    // The bytes written, or 0x80000008.
+    // The bytes written, or VXR_E_FAIL.
     std::int32_t Serialize(void* buffer, std::uint32_t capacity) const;
     VxRESULT Deserialize(const void* buffer, std::uint32_t length);
 

@@ -33,7 +33,7 @@ public:
     File& operator=(const File&) = delete;
     virtual ~File();
 
-    // 0, 1 when already open, 0x80000008 when the file cannot be opened.
+    // 0, 1 when already open, VXR_E_FAIL when the file cannot be opened.
     virtual VxRESULT Open(const String& directory, const String& name, std::uint32_t flags);
     virtual VxRESULT Close();
     // An offset of -1 continues at the current position.  Returns the count read.
@@ -53,7 +53,7 @@ public:
     static bool Exists(const String& path);
     static bool IsDirectory(const String& path);
     static bool IsFile(const String& path);
-    // 0 when created, 1 when it already was a directory, else 0x80000008.
+    // 0 when created, 1 when it already was a directory, else VXR_E_FAIL.
     static VxRESULT CreateDirectory(const String& path);
     static VxRESULT DeleteFile(const String& path);
     static String MakeValidFileName(const String& name);

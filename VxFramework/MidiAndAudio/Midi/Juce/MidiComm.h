@@ -50,7 +50,7 @@ public:
 
     // For the ports: queues a captured message on the pool.
     void QueueCapturedData(const RCPtr<LMidiCaptureNotificationData>& data);
-    // For the ports' release: drops the service's reference; 0x80000008
+    // For the ports' release: drops the service's reference; VXR_E_FAIL
     // (asserted) when the port is not in its array.
     VxRESULT RemoveCapturePort(const LMidiCapturePort* port);
     VxRESULT RemoveRenderPort(const LMidiRenderPort* port);
@@ -118,7 +118,7 @@ public:
     bool IsConnected() const;
     const String& GetName() const { return mName; }
 
-    // Sends the bytes at once on the calling thread: 0; 0x80000008 without
+    // Sends the bytes at once on the calling thread: 0; VXR_E_FAIL without
     // an open output or without bytes.
     VxRESULT Send(const signed char* data, std::uint32_t length);
 
