@@ -30,7 +30,7 @@ VxRESULT LButton::Initialize()
     const VxRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    m_buttonHandler = new LNotificationHandler<LButton>(this);
+    m_buttonHandler = MakeHandlerTable(this);
     // Handed to the button directly (hot keys, owners), so without a
     // distributor.
     if (Failed(m_buttonHandler->RegisterLocal(&LButton::OnSimulateClick, Nid::kSimulateClick)))
@@ -302,22 +302,5 @@ NotificationHandlerResultCode LButton::OnSimulateClick(const RCPtr<LNotification
     return 1;
 }
 
-NotificationHandlerResultCode LButton::Receive(const RCPtr<LNotificationDistributor>& from,
-                                               const ConstRCPtr<LNotification>& notification)
-{
-    if (!m_buttonHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = m_buttonHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LButton::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!m_buttonHandler.IsNull())
-        m_buttonHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LButton, LControl, m_buttonHandler, IsCreated())
 } // namespace Vx

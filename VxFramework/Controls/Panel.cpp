@@ -30,7 +30,7 @@ VxRESULT LPanel::Initialize()
     }
     if (m_parent.IsNull())
         return result;
-    m_panelHandler = new LNotificationHandler<LPanel>(this);
+    m_panelHandler = MakeHandlerTable(this);
     try
     {
         m_panelHandler->RegisterOrThrow(&LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(m_parent),
@@ -158,22 +158,5 @@ NotificationHandlerResultCode LPanel::OnSiblingKey(const RCPtr<LNotificationDist
     return 1;
 }
 
-NotificationHandlerResultCode LPanel::Receive(const RCPtr<LNotificationDistributor>& from,
-                                              const ConstRCPtr<LNotification>& notification)
-{
-    if (!m_panelHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = m_panelHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LScrollView::Receive(from, notification);
-}
-
-VxRESULT LPanel::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!m_panelHandler.IsNull())
-        m_panelHandler->RemoveEntry(from, id);
-    return LScrollView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LPanel, LScrollView, m_panelHandler, IsCreated())
 } // namespace Vx

@@ -62,7 +62,7 @@ VxRESULT LScrollbar::Initialize()
 {
     if (LControl::Initialize() < 0)
         return VXR_E_FAIL;
-    m_barHandler = new LNotificationHandler<LScrollbar>(this);
+    m_barHandler = MakeHandlerTable(this);
 
     m_channel = FindRequiredPart(*this, kChannelPart);
     if (!m_channel.IsNull())
@@ -512,22 +512,5 @@ NotificationHandlerResultCode LScrollbar::OnSiblingKey(const RCPtr<LNotification
     return 0;
 }
 
-NotificationHandlerResultCode LScrollbar::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                  const ConstRCPtr<LNotification>& notification)
-{
-    if (!m_barHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = m_barHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LScrollbar::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!m_barHandler.IsNull())
-        m_barHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LScrollbar, LControl, m_barHandler, IsCreated())
 } // namespace Vx

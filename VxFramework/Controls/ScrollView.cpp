@@ -38,7 +38,7 @@ VxRESULT LScrollView::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    m_viewHandler = new LNotificationHandler<LScrollView>(this);
+    m_viewHandler = MakeHandlerTable(this);
     FindParts();
     return BindParts();
 }
@@ -522,22 +522,5 @@ VxRESULT LScrollView::ApplyCreateParams()
     return result;
 }
 
-NotificationHandlerResultCode LScrollView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                   const ConstRCPtr<LNotification>& notification)
-{
-    if (!m_viewHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = m_viewHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LScrollView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!m_viewHandler.IsNull())
-        m_viewHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LScrollView, LControl, m_viewHandler, IsCreated())
 } // namespace Vx

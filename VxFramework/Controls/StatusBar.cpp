@@ -28,7 +28,7 @@ VxRESULT LStatusBar::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
     const RCPtr<LNotificationDistributor> self(this);
-    m_statusHandler = new LNotificationHandler<LStatusBar>(this);
+    m_statusHandler = MakeHandlerTable(this);
     // Posted only, newest wins: of the texts queued between two ticks only
     // the last is shown.
     if (Failed(m_statusHandler->Register(&LStatusBar::OnSetStatusText, self, Nid::kSetStatusText,
@@ -129,22 +129,5 @@ NotificationHandlerResultCode LStatusBar::OnSetStatusText(const RCPtr<LNotificat
     return 1;
 }
 
-NotificationHandlerResultCode LStatusBar::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                  const ConstRCPtr<LNotification>& notification)
-{
-    if (!m_statusHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = m_statusHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LStatusBar::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!m_statusHandler.IsNull())
-        m_statusHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LStatusBar, LControl, m_statusHandler, IsCreated())
 } // namespace Vx
