@@ -1892,9 +1892,10 @@ NotificationHandlerResultCode LListBox::OnRowLeftDragConditionChange(const RCPtr
     const RCPtr<LControl> self(this);
     // A press on a row may become a finger's drag: the content follows it
     // (without a fling, whose inertia would run on the row).  The base
-    // starts the drag after this notification.
+    // starts the drag after this notification.  Sideways too while the
+    // content has a width, which bounds that scroll.
     if (!mDropDownMode && (param->current & kLeftPressed) != 0 && (param->previous & kLeftPressed) == 0)
-        row->SetDragMode(7, 2);
+        row->SetDragMode(7, GetClientExtent().x > 0.0 ? 3u : 2u);
     SendItemConditions(Nid::kItemLeftDragConditionChange, row, param);
     return 0;
 }

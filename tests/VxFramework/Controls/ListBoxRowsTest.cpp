@@ -538,4 +538,38 @@ TEST(ListRowWidths, RowsOfTheirOwnWidthFollowTheListsSize)
     resize(200.0, 200.0);
     rowsAt(0.0);
 }
+// A finger drags rows of their own width sideways as far as their ends; rows
+// that span the client area give the content no width, and it stays put.
+TEST(ListRowWidths, AFingerDragsRowsOfTheirOwnWidthSidewaysToTheirEnds)
+{
+    for (const bool ownWidth : {true, false})
+    {
+        SCOPED_TRACE(ownWidth ? "rows of their own width" : "rows spanning the client area");
+        ListHarness h;
+        const FixedWidthMeasuring measuring;
+        h.DescribeList();
+        if (ownWidth)
+            h.RowsOfTheirOwnWidth();
+        ASSERT_FALSE(h.Create().IsNull());
+        auto& box = *h.box;
+        box.AddString(Vx::LControl::Text(std::string(40, 'w').c_str()));
+        h.AddLines(2);
+        // Left by 100 in steps of 20, as a finger moves.
+        const auto drag = [&h](int from, int to) {
+            std::string script = "0 down 1 " + h.RowPoint(0, from);
+            for (int step = 1; step <= 5; ++step)
+                script += "\n" + std::to_string(step * 16) + " move " +
+                          std::to_string(20 + from + (to - from) * step / 5) + " 30";
+            script += "\n200 up 1 " + std::to_string(20 + to) + " 30";
+            h.ReplayFrom(script);
+            h.Advance(1000);
+        };
+        drag(150, 50);
+        EXPECT_EQ(box.GetScrollOffset().x, ownWidth ? 100.0 : 0.0);
+        // Far past the end: the last characters at the viewport's edge.
+        drag(190, -10);
+        EXPECT_EQ(box.GetScrollOffset().x, ownWidth ? 420.0 - 200.0 : 0.0);
+        EXPECT_EQ(box.GetScrollOffset().y, 0.0);
+    }
+}
 } // namespace
