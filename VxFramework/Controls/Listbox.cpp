@@ -1485,8 +1485,11 @@ void LListBox::PlaceFixedWidthRows()
 
 bool LListBox::PlaceFixedWidthRow(std::uint32_t position)
 {
-    if (!mPlacingRows || mBulkUpdate || !HasFixedWidthRows())
+    if (!mPlacingRows || !HasFixedWidthRows())
         return false;
+    // The end of a bulk update places every row at the final width.
+    if (mBulkUpdate)
+        return true;
     const RCPtr<LListBoxItem> row = GetRow(position);
     if (row.IsNull())
         return false;

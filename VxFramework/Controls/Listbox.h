@@ -233,7 +233,7 @@ protected:
     // row fits the viewport, else moved left as far as needed but never
     // left of the client area, so that scrolling reaches all of it.  The
     // row's indent moves its left edge right and keeps its right edge.
-    // False (nothing done) while the list does not place its rows.
+    // False while the list does not place its rows (nothing done).
     bool PlaceFixedWidthRow(std::uint32_t position);
     // How far the row at the position is indented; none here.
     virtual double GetRowIndent(std::uint32_t /*position*/) { return 0.0; }
