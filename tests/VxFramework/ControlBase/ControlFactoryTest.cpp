@@ -227,6 +227,7 @@ TEST(ControlFactory, DescriptorsThatCannotBeAppliedAreRefused)
 TEST(ControlFactory, APartOfASizeItCannotBeBuiltAtIsLeftOutOfAControlThatIsStillMade)
 {
     using Size = Vx::PointT<std::int32_t>;
+    constexpr auto kMostRows = static_cast<std::int32_t>(Vx::kMaxVisualPartPixels / Vx::kMaxVisualPartSide);
     const RCPtr<Vx::LColorizer> gradient(new Vx::LColorizer(
         "gradient", Vx::LColorizer::kLinearGradient, Vx::Color(0xFF000000u), 0, 0, 1, 1, Vx::Color(0xFFFFFFFFu)));
     const RCPtr<Vx::LColorizer> solid(
@@ -246,7 +247,11 @@ TEST(ControlFactory, APartOfASizeItCannotBeBuiltAtIsLeftOutOfAControlThatIsStill
         {"gradient one past the limit high", gradient, {1, Vx::kMaxVisualPartSide + 1}, false},
         {"solid colour 20000 wide", solid, {20000, 1}, false},
         {"solid colour -5 high", solid, {1, -5}, false},
+        // Sides within their bound, pixels not: 256 MB for one gradient.
+        {"gradient of the longest sides", gradient, {Vx::kMaxVisualPartSide, Vx::kMaxVisualPartSide}, false},
+        {"gradient a row past the most pixels", gradient, {Vx::kMaxVisualPartSide, kMostRows + 1}, false},
         {"gradient at the limit", gradient, {Vx::kMaxVisualPartSide, 1}, true},
+        {"gradient of the most pixels", gradient, {Vx::kMaxVisualPartSide, kMostRows}, true},
         // A colour part of no size is one that shows nothing.
         {"solid colour 0 wide", solid, {0, 1}, true},
     };
