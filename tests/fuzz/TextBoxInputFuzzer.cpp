@@ -3,7 +3,8 @@
 // delivers them, pastes through the application's clipboard, selections,
 // maximum lengths and character filters set between them.  After every step
 // the caret and the selection must lie inside the text, on a character's
-// start when the text is whole UTF-8, and the text within its maximum.
+// start when the text is whole UTF-8, and no edit may take the text beyond
+// its maximum.
 //
 // The input is a list of steps, each a byte choosing the step and the bytes
 // it takes.
@@ -77,7 +78,14 @@ bool IsWholeUtf8(const std::string& text)
     return true;
 }
 
-void CheckBox(const Vx::LTextBox& box)
+// Whether the text is within its maximum; SetText, as the program's own
+// text, may exceed it, but typing and pasting never take a text beyond it.
+bool WithinMaximum(const Vx::LTextBox& box)
+{
+    return box.GetMaxLength() <= 0 || box.GetText().GetLength() <= box.GetMaxLength();
+}
+
+void CheckBox(const Vx::LTextBox& box, bool wasWithinMaximum)
 {
     const std::string text = box.GetText().GetCString();
     const auto length = static_cast<std::int32_t>(text.size());
@@ -88,8 +96,8 @@ void CheckBox(const Vx::LTextBox& box)
     Check(count >= 0, "negative selection");
     if (count > 0)
         Check(start >= 0 && start + count <= length, "selection outside the text");
-    if (box.GetMaxLength() > 0)
-        Check(length <= box.GetMaxLength(), "text beyond its maximum");
+    if (wasWithinMaximum)
+        Check(WithinMaximum(box), "edit took the text beyond its maximum");
     if (IsWholeUtf8(text) && caret < length)
         Check((static_cast<unsigned char>(text[static_cast<std::size_t>(caret)]) & 0xC0) != 0x80,
               "caret inside a character");
@@ -137,7 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input in(data, size);
     while (!in.Empty())
     {
-        switch (in.Byte() % 8)
+        const std::uint8_t step = in.Byte() % 8;
+        // The text the program sets and a maximum set below the text's
+        // length are no edits.
+        const bool wasWithinMaximum = WithinMaximum(box) && step != 4 && step != 7;
+        switch (step)
         {
         case 0:
             for (const char character : in.Bytes(in.Byte() % 16))
@@ -166,8 +178,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 3:
         {
-            const auto first = static_cast<std::int8_t>(in.Byte());
-            const auto last = static_cast<std::int8_t>(in.Byte());
+            // Byte positions as the program passes them: at a character's
+            // start in whole UTF-8 (the selection of the program's own
+            // choosing may split a character).
+            const std::string text = box.GetText().GetCString();
+            const auto start = [&](std::int32_t position) {
+                if (IsWholeUtf8(text))
+                {
+                    while (position > 0 && position < static_cast<std::int32_t>(text.size()) &&
+                           (static_cast<unsigned char>(text[static_cast<std::size_t>(position)]) & 0xC0) == 0x80)
+                        --position;
+                }
+                return position;
+            };
+            const std::int32_t first = start(static_cast<std::int8_t>(in.Byte()));
+            const std::int32_t last = start(static_cast<std::int8_t>(in.Byte()));
             box.SetSelection(first, last);
             break;
         }
@@ -187,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             box.SetText(AsText(in.Bytes(in.Byte() % 64)));
             break;
         }
-        CheckBox(box);
+        CheckBox(box, wasWithinMaximum);
     }
     return 0;
 }
