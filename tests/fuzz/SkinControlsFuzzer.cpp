@@ -70,6 +70,8 @@ void MakeFolder()
     WriteFile(images.getChildFile("huge.gif"), VxTest::GifHeader(60000, 50000) + std::string(64, '\0'));
     WriteFile(images.getChildFile("huge.jpg"), VxTest::JpegHeader(60000, 60000) + std::string(64, '\0'));
     gFolder = folder.getFullPathName().toStdString();
+    // Gone when the run ends normally.
+    std::atexit([] { juce::File(gFolder).deleteRecursively(); });
 }
 
 void Check(bool condition, const char* what)
