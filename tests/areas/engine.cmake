@@ -1,4 +1,5 @@
 vx_add_test(engine SOURCES
+  Panel/Engine/TestAppCommon/AppNotificationIdsTest.cpp
   Panel/Engine/TestAppCommon/ThreadedTestTest.cpp
   Panel/Engine/TestAppCommon/TestEngineTest.cpp
   Panel/Engine/TestAppCommon/TestSequenceExecuterTest.cpp

@@ -1,5 +1,6 @@
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
@@ -22,10 +23,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr VxRESULT kNoMessages = VXR_E_FAIL;
 constexpr std::int32_t kNoEngineResult = 5;
-
-// Posted on the "application" centre when the worker changed what a label's
-// arrow should show; the label named in it applies its latest state.
-constexpr const char* kArrowUpdateId = "NID_MIDI_TEST_LABEL_ARROW_UPDATE";
 
 class ArrowUpdate : public virtual LRefCountedObject
 {
@@ -179,7 +176,7 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::RemoveContainedReferences()
     }
     if (mArrowHandlerRegistered && !mHandler.IsNull())
     {
-        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), kArrowUpdateId);
+        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), Nid::kMidiTestLabelArrowUpdate);
         mArrowHandlerRegistered = false;
     }
     return LTestStatusMultiLookLabel::RemoveContainedReferences();
@@ -541,7 +538,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::FindDirectionArrow()
     if (center.IsNull())
         return;
     VX_THROW_IF_FAILED(mHandler->Register(&LMidiCommunicatingTestModuleMultiLookLabel::OnArrowUpdate,
-                                          RCPtr<LNotificationDistributor>(center), kArrowUpdateId, 0));
+                                          RCPtr<LNotificationDistributor>(center), Nid::kMidiTestLabelArrowUpdate, 0));
     mArrowHandlerRegistered = true;
 }
 
@@ -564,7 +561,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetArrowState(bool visible, std
         return;
     const RCPtr<LNotificationCenter> center = ApplicationCenter();
     if (center.IsNull() ||
-        center->PostNotification(kArrowUpdateId, RCPtr<LRefCountedObject>(new ArrowUpdate(this))) < 0)
+        center->PostNotification(Nid::kMidiTestLabelArrowUpdate, RCPtr<LRefCountedObject>(new ArrowUpdate(this))) < 0)
     {
         mArrowUpdatePending.store(false);
         VX_ASSERT_FALSE();

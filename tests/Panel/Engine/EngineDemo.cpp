@@ -44,9 +44,9 @@ public:
             std::printf("%s %s\n", notification->GetId(), log->name.GetCString());
         else
             std::printf("%s\n", notification->GetId());
-        if (std::string(notification->GetId()) == Vx::kTestSequenceCompletedId)
+        if (std::string(notification->GetId()) == Vx::Nid::kTestSequenceCompleted)
             mSequenceDone = true;
-        if (std::string(notification->GetId()) == Vx::kTestCompletedId)
+        if (std::string(notification->GetId()) == Vx::Nid::kTestCompleted)
             ++mCompleted;
         return 1;
     }
@@ -79,7 +79,7 @@ int main()
     const Vx::RCPtr<Vx::LNotificationDistributor> center(Vx::LNotificationCenterManager::GetInstance()->GetCenter(
         Vx::LNotificationCenterManager::GetDefaultCenterName()));
     const auto listen = [&] {
-        for (const char* id : {Vx::kTestStartedId, Vx::kTestLogChangedId, Vx::kTestCompletedId})
+        for (const char* id : {Vx::Nid::kTestStarted, Vx::Nid::kTestLogChanged, Vx::Nid::kTestCompleted})
             printer->Register(center, id, 0);
     };
     listen();
@@ -100,8 +100,8 @@ int main()
     // test's completion before the sequence's.
     printer->UnregisterAll();
     listen();
-    printer->Register(Vx::RCPtr<Vx::LNotificationDistributor>(executer), Vx::kTestSequenceStartedId, 0);
-    printer->Register(Vx::RCPtr<Vx::LNotificationDistributor>(executer), Vx::kTestSequenceCompletedId, 0);
+    printer->Register(Vx::RCPtr<Vx::LNotificationDistributor>(executer), Vx::Nid::kTestSequenceStarted, 0);
+    printer->Register(Vx::RCPtr<Vx::LNotificationDistributor>(executer), Vx::Nid::kTestSequenceCompleted, 0);
     if (Vx::Failed(executer->Start()))
         return 1;
     RunUntil([&] { return printer->mSequenceDone; });

@@ -30,7 +30,7 @@ protected:
         Settle();
         quiet.Finish();
         recorder->Register(RCPtr<Vx::LNotificationDistributor>(static_cast<Vx::ITestModule*>(panel.Get())),
-                           Vx::kNewTestModuleTestResultId, 0);
+                           Vx::Nid::kNewTestModuleTestResult, 0);
     }
 
     ~ManualVerification() override { recorder->UnregisterAll(); }

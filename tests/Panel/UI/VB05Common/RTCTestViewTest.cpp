@@ -268,7 +268,7 @@ TEST_F(RTCTestViewTest, ResetResetsTheManualPanelAndPostsTheViewsResult)
     EXPECT_EQ(view->GetManualVerificationTest().Get(), static_cast<Vx::IManualVerificationTest*>(manual.Get()));
     EXPECT_EQ(view->GetTestResult(), Vx::ITestModule::kPassed) << "the manual panel's answer";
     const auto results = Vx::MakeRCPtr<ResultRecorder>();
-    results->Register(RCPtr<Vx::LNotificationDistributor>(view.Get()), Vx::kNewTestModuleTestResultId, 0);
+    results->Register(RCPtr<Vx::LNotificationDistributor>(view.Get()), Vx::Nid::kNewTestModuleTestResult, 0);
     view->ResetTest();
     EXPECT_EQ(manual->resets, 1);
     ASSERT_FALSE(results->results.empty());
@@ -281,7 +281,7 @@ TEST_F(RTCTestViewTest, ResetWithoutTheManualPanelAssertsAndStillPosts)
     Create("clockPageWithoutManual");
     EXPECT_TRUE(view->GetManualVerificationTest().IsNull());
     const auto results = Vx::MakeRCPtr<ResultRecorder>();
-    results->Register(RCPtr<Vx::LNotificationDistributor>(view.Get()), Vx::kNewTestModuleTestResultId, 0);
+    results->Register(RCPtr<Vx::LNotificationDistributor>(view.Get()), Vx::Nid::kNewTestModuleTestResult, 0);
     VxTest::CaptureStderr capture;
     view->ResetTest();
     EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "RTCTestView.cpp"), 1);
