@@ -1,7 +1,7 @@
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/VB05Common/MemoryTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"

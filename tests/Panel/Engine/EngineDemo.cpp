@@ -2,8 +2,8 @@
 // two stages of dummy tests through an executer, and prints every notification
 // as the main thread receives it.  The trace goes to standard error.
 
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/TestAppCommon/TestSequenceExecuter.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "VxFramework/Notification/NotificationCenter.h"
 

@@ -1,10 +1,10 @@
 #include "Panel/Main/TestRegistrations.h"
 
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/VB05Common/RAMTest.h"
 #include "Panel/Engine/VB05Common/StorageTest.h"
 #include "Panel/Engine/VB05Common/USBBTest.h"
-#include "Panel/Main/TestIdentifiers.h"
 
 #include "tests/Panel/Engine/TestAppCommon/EngineTestSupport.h"
 #include "tests/support/CaptureStderr.h"

@@ -1,7 +1,7 @@
 #include "Panel/Engine/TestAppCommon/TestSequenceExecuter.h"
 
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 
 #include "tests/Panel/Engine/TestAppCommon/EngineTestSupport.h"
 #include "tests/support/CaptureStderr.h"

@@ -1,6 +1,6 @@
 #include "Panel/Engine/VB05Common/BluetoothTest.h"
 
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 
 #include "tests/Panel/Engine/TestAppCommon/EngineTestSupport.h"

@@ -1,8 +1,8 @@
 #include "Panel/Engine/VB05Common/RAMTest.h"
 
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/VB05Common/Platform/DeviceCalls.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimDeviceCalls.h"
 

@@ -2,8 +2,8 @@
 
 #include "JuceBackend/SystemPath.h"
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Multiplexer.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimulatedDevice.h"
 

@@ -10,8 +10,8 @@
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Engine/TestAppCommon/TestFactory.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Main/ControlRegistrations.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
