@@ -14,8 +14,8 @@
 #include <new>
 #include <type_traits>
 
-using namespace Vx;
-
+namespace Vx
+{
 namespace
 {
 using String = StringT<char, unsigned short>;
@@ -456,3 +456,4 @@ template class LTestSequenceView<IMediaTests>;
 template class LTestSequenceView<IMemoryTest>;
 template class LTestSequenceView<IFanTest>;
 template class LTestSequenceView<IMotorTest>;
+} // namespace Vx

@@ -40,9 +40,9 @@ using Vx::ParamDescriptor;
 using Vx::RCPtr;
 using Vx::Variant;
 using Text = Vx::StringT<char, unsigned short>;
-using MemoryView = LTestSequenceView<Vx::IMemoryTest>;
-using MediaView = LTestSequenceView<Vx::IMediaTests>;
-using MotorView = LTestSequenceView<Vx::IMotorTest>;
+using MemoryView = Vx::LTestSequenceView<Vx::IMemoryTest>;
+using MediaView = Vx::LTestSequenceView<Vx::IMediaTests>;
+using MotorView = Vx::LTestSequenceView<Vx::IMotorTest>;
 
 // The pages' first ids in the tree.
 constexpr std::int32_t kMemoryFirstID = 91;

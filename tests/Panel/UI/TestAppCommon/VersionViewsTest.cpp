@@ -173,7 +173,7 @@ TEST_F(VersionViewsTest, TheVersionsTestReadsOnFocusAndResetAndTakesTheOperators
     VxTest::CaptureStderr creation;
     ASSERT_FALSE(h.CreateTop("versionsPage").IsNull());
     creation.Finish();
-    auto view = h.Find<LVersionsTestView>({"versionTest"});
+    auto view = h.Find<Vx::LVersionsTestView>({"versionTest"});
     auto manual = h.Find<ManualDouble>({"versionTest", "manualVerificationTest"});
     ASSERT_FALSE(view.IsNull());
     ASSERT_FALSE(manual.IsNull());
@@ -217,7 +217,7 @@ TEST_F(VersionViewsTest, TheVersionsTestReadsOnFocusAndResetAndTakesTheOperators
 TEST_F(VersionViewsTest, WithoutItsManualPanelTheVersionsTestStillShowsItsLines)
 {
     ASSERT_FALSE(h.CreateTop("versionsPageNoManual").IsNull());
-    auto view = h.Find<LVersionsTestView>({"versionTest"});
+    auto view = h.Find<Vx::LVersionsTestView>({"versionTest"});
     VxTest::CaptureStderr capture;
     view->ResetTest();
     const std::string err = capture.Finish();

@@ -94,7 +94,7 @@ protected:
     void Create(const char* page = "clockPage")
     {
         ASSERT_FALSE(h.CreateTop(page).IsNull());
-        view = h.Find<LRTCTestView>({"rtcTest"});
+        view = h.Find<Vx::LRTCTestView>({"rtcTest"});
         ASSERT_FALSE(view.IsNull());
     }
 
@@ -118,7 +118,7 @@ protected:
     Sim::SimDeviceCalls sim;
     Vx::VB05::DeviceCalls::Scoped scope{sim};
     VxTest::ViewHarness h{ClockSetup()};
-    RCPtr<LRTCTestView> view;
+    RCPtr<Vx::LRTCTestView> view;
 };
 
 TEST_F(RTCTestViewTest, TheClocksDateAndTimeShowInTheLabelsFormats)
