@@ -10,6 +10,7 @@
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
 #include "sim/SimDeviceCalls.h"
+#include "tests/Panel/UI/ManualVerificationDouble.h"
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ViewHarness.h"
@@ -26,33 +27,10 @@ using Vx::RCPtr;
 using Text = Vx::StringT<char, unsigned short>;
 using Call = Sim::SimDeviceCalls::Call;
 
-// The manual verification panel under a class name of its own: it counts its
-// resets and answers what it was told.
-class ManualDouble : public Vx::LPanel, public Vx::IManualVerificationTest, public virtual Vx::ITestModule
-{
-public:
-    using Vx::LControl::GetParent;
-    using Vx::LControl::GetValue;
-    using Vx::LControl::SetValue;
-
-    ManualDouble(const RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
-
-    TestResult GetTestResult() override { return result; }
-    void ResetTest() override
-    {
-        ++resets;
-        result = kUntested;
-        PostTestResult(Vx::Variant());
-    }
-
-    TestResult result = kPassed;
-    int resets = 0;
-};
-
 void RegisterTypes(Vx::LControlFactory& factory)
 {
     Vx::RegisterApplicationControlTypes(factory);
-    factory.RegisterControlType(Text("Test.ManualVerificationDouble"), &Vx::CreateControl<ManualDouble>);
+    VxTest::RegisterManualDouble(factory);
 }
 
 VxTest::HarnessSetup ClockSetup()
@@ -263,8 +241,9 @@ TEST_F(RTCTestViewTest, TheClockRefuses31FebruaryAndKeepsItsTime)
 TEST_F(RTCTestViewTest, ResetResetsTheManualPanelAndPostsTheViewsResult)
 {
     Create();
-    const auto manual = h.Find<ManualDouble>({"rtcTest", "manualVerificationTest"});
+    const auto manual = h.Find<VxTest::ManualDouble>({"rtcTest", "manualVerificationTest"});
     ASSERT_FALSE(manual.IsNull());
+    manual->result = Vx::ITestModule::kPassed;
     EXPECT_EQ(view->GetManualVerificationTest().Get(), static_cast<Vx::IManualVerificationTest*>(manual.Get()));
     EXPECT_EQ(view->GetTestResult(), Vx::ITestModule::kPassed) << "the manual panel's answer";
     const auto results = Vx::MakeRCPtr<ResultRecorder>();
