@@ -45,6 +45,8 @@ inline constexpr char kRemotePlayerControlMessageReceived[] = "NID_REMOTE_PLAYER
 // On the "application" centre when a worker changed what a MIDI test label's
 // arrow should show; the label named in it applies its latest state.
 inline constexpr char kMidiTestLabelArrowUpdate[] = "NID_MIDI_TEST_LABEL_ARROW_UPDATE";
+// The same when the worker decided a status: the label writes its latest.
+inline constexpr char kMidiTestLabelStatusUpdate[] = "NID_MIDI_TEST_LABEL_STATUS_UPDATE";
 // Through an output selection panel's own distributor, without a parameter,
 // after every change the operator made.
 inline constexpr char kOutputSelectionChanged[] = "NID_OUTPUT_SELECTION_CHANGED";
@@ -71,6 +73,7 @@ inline constexpr const char* kAllApplication[] = {
     kCtpTestViewEncoderSteps,
     kRemotePlayerControlMessageReceived,
     kMidiTestLabelArrowUpdate,
+    kMidiTestLabelStatusUpdate,
     kOutputSelectionChanged,
 };
 } // namespace Vx::Nid

@@ -24,11 +24,11 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 constexpr VxRESULT kNoMessages = VXR_E_FAIL;
 constexpr std::int32_t kNoEngineResult = 5;
 
-class ArrowUpdate : public virtual LRefCountedObject
+class LabelUpdate : public virtual LRefCountedObject
 {
 public:
-    explicit ArrowUpdate(const void* label) : mLabel(label) {}
-    ~ArrowUpdate() override = default;
+    explicit LabelUpdate(const void* label) : mLabel(label) {}
+    ~LabelUpdate() override = default;
     // Compared only, never followed: a label gone before the delivery is
     // simply not found.
     const void* const mLabel;
@@ -83,6 +83,14 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::Initialize()
     // The client holds the label as its receiver; RemoveContainedReferences
     // breaks that cycle.
     AdjustContainedRefCount(1);
+
+    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    if (mHandler.IsNull() || center.IsNull() ||
+        Failed(mHandler->Register(&LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate,
+                                  RCPtr<LNotificationDistributor>(center), Nid::kMidiTestLabelStatusUpdate, 0)))
+        VX_ASSERT_FALSE();
+    else
+        mStatusHandlerRegistered = true;
     return result;
 }
 
@@ -179,6 +187,11 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::RemoveContainedReferences()
         mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), Nid::kMidiTestLabelArrowUpdate);
         mArrowHandlerRegistered = false;
     }
+    if (mStatusHandlerRegistered && !mHandler.IsNull())
+    {
+        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), Nid::kMidiTestLabelStatusUpdate);
+        mStatusHandlerRegistered = false;
+    }
     return LTestStatusMultiLookLabel::RemoveContainedReferences();
 }
 
@@ -272,6 +285,32 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::ProcessMidiInput(const Midi
 
 void LMidiCommunicatingTestModuleMultiLookLabel::SetTestResult(std::int8_t status)
 {
+    if (IsControlThread())
+    {
+        // The newest status: one the worker decided before is overtaken.
+        const Lock lock(mTestLock);
+        mPendingStatus.reset();
+        WriteStatus(status);
+        return;
+    }
+    // The worker's evaluations go on with it at once; the main thread writes
+    // it, the control tree being the main thread's alone.
+    const Lock lock(mTestLock);
+    mPendingStatus = status;
+    // One post at a time: its delivery writes whatever is latest then.
+    if (mStatusUpdatePending.exchange(true))
+        return;
+    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    if (!mStatusHandlerRegistered || center.IsNull() ||
+        center->PostNotification(Nid::kMidiTestLabelStatusUpdate, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
+    {
+        mStatusUpdatePending.store(false);
+        VX_ASSERT_FALSE();
+    }
+}
+
+void LMidiCommunicatingTestModuleMultiLookLabel::WriteStatus(std::int8_t status)
+{
     auto* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
     if (main == nullptr)
     {
@@ -281,8 +320,34 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetTestResult(std::int8_t statu
     main->OnValueChangedInternal(ParamDescriptor(IMidiCommunicatingTestModule::GetFirstParamID()), Variant(status));
 }
 
+NotificationHandlerResultCode
+LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate(const RCPtr<LNotificationDistributor>& /*from*/,
+                                                           const ConstRCPtr<LNotification>& notification)
+{
+    const auto* update =
+        notification.IsNull() ? nullptr : dynamic_cast<const LabelUpdate*>(notification->GetParam().Get());
+    if (update == nullptr || update->mLabel != static_cast<const void*>(this))
+        return 1;
+    mStatusUpdatePending.store(false);
+    // Written under the lock, as a reset writes: the worker's next
+    // evaluation sees the status in the model, not a gap between the two.
+    const Lock lock(mTestLock);
+    if (mPendingStatus.has_value())
+    {
+        const std::int8_t status = *mPendingStatus;
+        mPendingStatus.reset();
+        WriteStatus(status);
+    }
+    return 1;
+}
+
 ITestModule::TestResult LMidiCommunicatingTestModuleMultiLookLabel::GetTestResult()
 {
+    {
+        const Lock lock(mTestLock);
+        if (mPendingStatus.has_value())
+            return static_cast<TestResult>(*mPendingStatus);
+    }
     const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
     if (engine.IsNull())
     {
@@ -314,12 +379,9 @@ void LMidiCommunicatingTestModuleMultiLookLabel::ResetTest()
         // The status and the step change together: an evaluation on the
         // worker sees both before or both after.
         const Lock lock(mTestLock);
-        auto* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
-        if (main == nullptr)
-            VX_ASSERT_FALSE();
-        else
-            main->OnValueChangedInternal(ParamDescriptor(IMidiCommunicatingTestModule::GetFirstParamID()),
-                                         Variant(std::int8_t{kUntested}));
+        // A status the worker decided before the reset is dropped with it.
+        mPendingStatus.reset();
+        WriteStatus(std::int8_t{kUntested});
         mCurrentStep = 0;
         ResetTestState();
     }
@@ -561,7 +623,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetArrowState(bool visible, std
         return;
     const RCPtr<LNotificationCenter> center = ApplicationCenter();
     if (center.IsNull() ||
-        center->PostNotification(Nid::kMidiTestLabelArrowUpdate, RCPtr<LRefCountedObject>(new ArrowUpdate(this))) < 0)
+        center->PostNotification(Nid::kMidiTestLabelArrowUpdate, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
     {
         mArrowUpdatePending.store(false);
         VX_ASSERT_FALSE();
@@ -588,7 +650,7 @@ LMidiCommunicatingTestModuleMultiLookLabel::OnArrowUpdate(const RCPtr<LNotificat
                                                           const ConstRCPtr<LNotification>& notification)
 {
     const auto* update =
-        notification.IsNull() ? nullptr : dynamic_cast<const ArrowUpdate*>(notification->GetParam().Get());
+        notification.IsNull() ? nullptr : dynamic_cast<const LabelUpdate*>(notification->GetParam().Get());
     if (update != nullptr && update->mLabel == static_cast<const void*>(this))
     {
         mArrowUpdatePending.store(false);
