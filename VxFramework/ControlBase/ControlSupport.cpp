@@ -36,6 +36,19 @@ double ElapsedSeconds()
     return host == nullptr ? 0.0 : host->GetElapsedSeconds();
 }
 
+bool DeliverNotification(LNotificationReceiver& receiver, const char* id, const RCPtr<LRefCountedObject>& parameter)
+{
+    RCPtr<LNotification> notification;
+    LNotification::Create(notification, id, parameter);
+    if (notification.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return false;
+    }
+    receiver.Receive(nullptr, notification);
+    return true;
+}
+
 // ---- Create parameters ------------------------------------------------------------
 
 bool CreateParamReader::Has(const char* key) const

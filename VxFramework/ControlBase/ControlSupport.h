@@ -93,6 +93,13 @@ bool UnregisterHandler(const RCPtr<LNotificationHandler<T>>& table, const RCPtr<
     return !table.IsNull() && table->Unregister(source, id) >= 0;
 }
 
+// Hands the notification straight to the receiver, from no distributor (a
+// programmatic click, a menu's activation of its owner).  False after an
+// assertion when the notification cannot be made (an id that does not
+// intern).
+bool DeliverNotification(LNotificationReceiver& receiver, const char* id,
+                         const RCPtr<LRefCountedObject>& parameter = nullptr);
+
 // ---- Create parameters ------------------------------------------------------------
 
 // The skin's create-parameter list of the control's descriptor with the

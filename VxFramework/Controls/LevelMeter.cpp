@@ -206,12 +206,7 @@ NotificationHandlerResultCode LLevelMeter::OnClipButtonClick(const RCPtr<LNotifi
     {
         const RCPtr<LControl> self(this);
         mClipButton->SetValue(0.0);
-        RCPtr<LNotification> notification;
-        LNotification::Create(notification, Nid::kClipLightUnlatched, nullptr);
-        if (notification.IsNull())
-            VX_ASSERT_FALSE();
-        else
-            Notify(notification);
+        Send(Nid::kClipLightUnlatched);
     }
     return 1;
 }

@@ -286,18 +286,6 @@ void LListBox::SendSelectionChange()
         Send(Nid::kSelectionChange, nullptr);
 }
 
-void LListBox::Send(const char* id, const RCPtr<LRefCountedObject>& parameter)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, parameter);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 VxRESULT LListBox::SelectRange(std::int32_t first, std::int32_t last, bool exclusive)
 {
     const std::uint32_t count = GetItemCount();

@@ -312,18 +312,6 @@ VxRESULT LSlider::AttachChild(const RCPtr<LControl>& child, const RCPtr<LControl
 
 // ---- Notifications ------------------------------------------------------------------
 
-void LSlider::SendNotification(const char* id, const RCPtr<LRefCountedObject>& parameter)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, parameter);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 NotificationHandlerResultCode LSlider::OnThumbLeftDrag(const RCPtr<LNotificationDistributor>& /*from*/,
                                                        const ConstRCPtr<LNotification>& notification)
 {
@@ -341,7 +329,7 @@ NotificationHandlerResultCode LSlider::OnThumbLeftDrag(const RCPtr<LNotification
         mGrabOffset = PointT<std::int32_t>{RoundHalfAwayFromZero(conditions->point.x - thumb.x),
                                            RoundHalfAwayFromZero(conditions->point.y - thumb.y)};
         mPendingValue = -1.0;
-        SendNotification(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
+        Send(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
     }
     else if (was && !is)
     {
@@ -350,7 +338,7 @@ NotificationHandlerResultCode LSlider::OnThumbLeftDrag(const RCPtr<LNotification
         mPendingValue = -1.0;
         if (pending >= 0.0 && pending <= 1.0)
             ApplyValue(pending);
-        SendNotification(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
+        Send(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
     }
     return 1;
 }
@@ -469,8 +457,7 @@ VxRESULT LSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
     }
     else if (lost(kContainsFocus))
     {
-        mArrowKeys.EndHold(
-            [this](const char* id, const RCPtr<LRefCountedObject>& parameter) { SendNotification(id, parameter); });
+        mArrowKeys.EndHold([this](const char* id, const RCPtr<LRefCountedObject>& parameter) { Send(id, parameter); });
         show(IsEnabled(true) ? kNormalLook : kDisabledLook);
     }
     else if (((previous ^ current) & kEnabled) != 0)
@@ -520,9 +507,7 @@ VxRESULT LSlider::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
         return VXR_E_INVALIDARG;
     }
     const RCPtr<LControl> self(this);
-    const auto notify = [this](const char* id, const RCPtr<LRefCountedObject>& parameter) {
-        SendNotification(id, parameter);
-    };
+    const auto notify = [this](const char* id, const RCPtr<LRefCountedObject>& parameter) { Send(id, parameter); };
     if (!mArrowKeys.Process(key, notify, [this](double delta) { StepScaled(delta); }))
         return LPanel::OnUnhandledChildKey(key);
     return VXR_OK;

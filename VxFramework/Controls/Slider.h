@@ -96,8 +96,6 @@ private:
     // thumbStart's descriptor with a layout that the slider positions
     // freely: tab stop 0, undocked, placed by absolute offsets only.
     RCPtr<LControlDescriptor> MakeThumbDescriptor() const;
-    // Sends the id with the parameter through the slider's distributor.
-    void SendNotification(const char* id, const RCPtr<LRefCountedObject>& parameter);
     // Moves the thumb to the position; false when it was there already.
     bool MoveThumb(const PointT<std::int32_t>& position);
     // Scaled value plus delta, through the SetValue slot.

@@ -150,12 +150,7 @@ VxRESULT LTextBox::SetTextEx(const Text& text, bool caretToStart)
     ScrollToCaret();
     if (HasLook(kLookCue))
         GetLook(kLookCue)->SetText(mCueText);
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, Nid::kTextBoxTextChange, RCPtr<LRefCountedObject>(self));
-    if (notification.IsNull())
-        VX_ASSERT_FALSE();
-    else
-        Notify(notification);
+    Send(Nid::kTextBoxTextChange, self);
     return result;
 }
 
@@ -511,25 +506,12 @@ bool LTextBox::Validate(bool /*forward*/)
 {
     const RCPtr<LControl> self(this);
     const RCPtr<LTextValidationParams> params = MakeRCPtr<LTextValidationParams>(m_text, m_text);
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, Nid::kTextBoxValidating, RCPtr<LRefCountedObject>(params));
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
+    if (!Send(Nid::kTextBoxValidating, params))
         return true;
-    }
-    Notify(notification);
     if (params->valid && !(params->text == m_text))
         SetTextEx(params->text, false);
     if (params->valid)
-    {
-        RCPtr<LNotification> validated;
-        LNotification::Create(validated, Nid::kTextBoxValidated, RCPtr<LRefCountedObject>(params));
-        if (validated.IsNull())
-            VX_ASSERT_FALSE();
-        else
-            Notify(validated);
-    }
+        Send(Nid::kTextBoxValidated, params);
     return params->valid;
 }
 
