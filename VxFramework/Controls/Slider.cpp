@@ -431,20 +431,18 @@ VxRESULT LSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
 
     if (gained(kLeftDragging))
     {
-        if (IsEnabled(true) && !mTrackRepeatActive)
+        if (IsEnabled(true) && !mTrackRepeat.IsRunning())
         {
-            mTrackRepeatActive = true;
             RequestIdle();
-            mLastRepeatTime = ElapsedSeconds();
-            mRepeatCountdown = kTrackRepeatDelay;
+            mTrackRepeat.Start();
         }
         return result;
     }
     if (lost(kLeftDragging))
     {
-        if (mTrackRepeatActive)
+        if (mTrackRepeat.IsRunning())
         {
-            mTrackRepeatActive = false;
+            mTrackRepeat.Stop();
             ReleaseIdle();
         }
         return result;
@@ -473,19 +471,13 @@ VxRESULT LSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
 VxRESULT LSlider::ProcessIdle()
 {
     const VxRESULT result = LPanel::ProcessIdle();
-    if (!mTrackRepeatActive || !IsEnabled(true))
+    if (!mTrackRepeat.IsRunning() || !IsEnabled(true))
         return result;
     // The steps pause while the pointer is elsewhere.
     if ((ComputeConditions() & (kHover | kHoverOrHighlight)) == 0)
         return result;
-    const double now = ElapsedSeconds();
-    mRepeatCountdown -= now - mLastRepeatTime;
-    mLastRepeatTime = now;
-    // A microsecond short of the time is the clock's rounding, not a wait:
-    // the steps would otherwise slip by a tick each.
-    if (mRepeatCountdown > 1e-6)
+    if (!mTrackRepeat.Poll())
         return result;
-    mRepeatCountdown = kTrackRepeatInterval;
     const RCPtr<LRootWindow> rootWindow = FindRootWindow();
     if (rootWindow.IsNull())
         return result;
