@@ -1,6 +1,7 @@
 #include "VxFramework/Controls/StatusBar.h"
 
 #include "VxFramework/Application/WindowOSServices.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
@@ -50,8 +51,7 @@ VxRESULT LStatusBar::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    const RCPtr<LStringTable> parameters = m_label->GetCreateParams();
-    if (parameters.IsNull() || !parameters->Lookup("LABEL", m_defaultText))
+    if (CreateParamReader(m_label->GetCreateParams()).ReadText(kLabelParam, m_defaultText) == ParamRead::kMissing)
         VX_ASSERT_FALSE();
     return result;
 }

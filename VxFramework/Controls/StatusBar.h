@@ -20,6 +20,9 @@ namespace Vx
 class LStatusBar : public LControl, public LNotificationQueue
 {
 public:
+    // label1's default text.
+    static constexpr const char* kLabelParam = "LABEL";
+
     LStatusBar(const RCPtr<LControl>& parent, const Text& name);
     ~LStatusBar() override;
 

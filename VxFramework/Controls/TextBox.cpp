@@ -1088,7 +1088,7 @@ VxRESULT LTextBox::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     const Text before = m_text;
     const VxRESULT result = LScrollView::ApplyDescriptor(descriptor);
     Text label;
-    if (!m_createParams.IsNull() && m_createParams->Lookup("LABEL", label))
+    if (CreateParamReader(m_createParams).ReadText(kLabelParam, label) == ParamRead::kRead)
     {
         SetText(before);
         SetCueText(label);

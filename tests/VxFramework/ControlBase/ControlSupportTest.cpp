@@ -169,6 +169,40 @@ TEST(CreateParamReader, TextIsHandedOnAsItStands)
     EXPECT_FALSE(reader.Has("label"));
 }
 
+// An indexed family's index is decimal digits alone, up to the family's
+// largest index; every other key of the prefix comes back with -1, so that
+// its control refuses it.
+TEST(CreateParamReader, AnIndexedFamilyReadsDigitsOnlyUpToItsLimit)
+{
+    struct Case
+    {
+        const char* key;
+        std::int32_t index;
+    };
+    const Case cases[] = {
+        {"ITEM.0", 0},
+        {"ITEM.07", 7},
+        {"ITEM.255", 255},
+        {"ITEM.256", -1},
+        {"ITEM.", -1},
+        {"ITEM.-1", -1},
+        {"ITEM.+1", -1},
+        {"ITEM. 1", -1},
+        {"ITEM.1x", -1},
+        {"ITEM.abc", -1},
+        {"ITEM.99999999999999999999", -1},
+    };
+    for (const Case& c : cases)
+    {
+        const auto found = CreateParamReader(Table({{c.key, "text"}, {"item.1", "other case"}, {"OTHER", "x"}}))
+                               .ReadIndexed("ITEM.", 255);
+        ASSERT_EQ(found.size(), 1u) << c.key;
+        EXPECT_EQ(found[0].index, c.index) << c.key;
+        EXPECT_EQ(found[0].text, "text") << c.key;
+    }
+    EXPECT_TRUE(CreateParamReader(nullptr).ReadIndexed("ITEM.", 255).empty());
+}
+
 TEST(CreateParamReader, TheControlBaseStillTrimsItsOwnFlags)
 {
     ControlBaseHarness harness;
