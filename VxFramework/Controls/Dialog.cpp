@@ -61,7 +61,7 @@ VxRESULT LDialog::Initialize()
     // looked up.
     for (std::size_t i = std::size(kStandardButtons); i-- > 0;)
     {
-        const RCPtr<LControl> button = FindChild(Text(kStandardButtons[i].name));
+        const RCPtr<LControl> button = FindPart(*this, kStandardButtons[i].name);
         if (!button.IsNull())
             RegisterHandlerOrAssert(mDialogHandler, &LDialog::OnButtonClick, RCPtr<LNotificationDistributor>(button),
                                     Nid::kLeftClick);

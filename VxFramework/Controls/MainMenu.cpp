@@ -105,7 +105,7 @@ void LMainMenu::PrepareButton(LComboMenu& button)
 
 VxRESULT LMainMenu::CreateMenuButton(const Text& name)
 {
-    if (!FindChild(name).IsNull())
+    if (!FindPart(*this, name.GetCString()).IsNull())
     {
         VX_ASSERT_FALSE();
         return VXR_E_INVALIDARG;
@@ -346,7 +346,7 @@ VxRESULT LMainMenu::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
             VX_ASSERT_FALSE();
             continue;
         }
-        const RCPtr<LComboMenu> button(dynamic_cast<LComboMenu*>(FindChild(menu.name).Get()));
+        const RCPtr<LComboMenu> button = FindPart<LComboMenu>(*this, menu.name.GetCString());
         if (button.IsNull())
             continue;
         if (!menu.menu.IsNull())

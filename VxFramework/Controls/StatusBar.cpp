@@ -45,12 +45,9 @@ VxRESULT LStatusBar::Initialize()
         RequestIdle();
     }
 
-    m_label = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild("label1").Get()));
+    m_label = FindRequiredPart<LLabel>(*this, kLabelPart);
     if (m_label.IsNull())
-    {
-        VX_ASSERT_FALSE();
         return result;
-    }
     if (CreateParamReader(m_label->GetCreateParams()).ReadText(kLabelParam, m_defaultText) == ParamRead::kMissing)
         VX_ASSERT_FALSE();
     return result;

@@ -20,6 +20,7 @@ namespace Vx
 class LStatusBar : public LControl, public LNotificationQueue
 {
 public:
+    static constexpr const char* kLabelPart = "label1";
     // label1's default text.
     static constexpr const char* kLabelParam = "LABEL";
 
