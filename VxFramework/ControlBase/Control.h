@@ -207,6 +207,9 @@ public:
     virtual PointT<double> GetMinimumSize();
     // The new flag.
     virtual bool SetClipToParent(bool clip);
+    // Whether the control is painted and invalidated within its parent: the
+    // layout's ClipToParent; a control without a layout clips.
+    bool ClipsToParent() const;
     // Rounded half away from zero; the offset now in effect.  A change invalidates the control once (what its
     // children invalidate inside it meanwhile folds into that) and is announced once with NID_SCROLL_OFFSET_CHANGE.
     virtual PointT<double> SetScrollOffset(const PointT<double>& offset);

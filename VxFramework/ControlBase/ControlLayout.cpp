@@ -736,6 +736,11 @@ PointT<double> LControl::GetMinimumSize()
     return result;
 }
 
+bool LControl::ClipsToParent() const
+{
+    return m_layout.IsNull() || m_layout->ClipToParent;
+}
+
 bool LControl::SetClipToParent(bool clip)
 {
     if (m_layout.IsNull())
