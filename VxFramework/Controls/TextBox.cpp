@@ -1138,10 +1138,10 @@ struct EditItem
 };
 
 constexpr EditItem kEditItems[] = {
-    {"EDIT_CUT", "NID_EDIT_CUT_REQ", LClipboard::kEditCut},
-    {"EDIT_COPY", "NID_EDIT_COPY_REQ", LClipboard::kEditCopy},
-    {"EDIT_PASTE", "NID_EDIT_PASTE_REQ", LClipboard::kEditPaste},
-    {"EDIT_DELETE", "NID_EDIT_DELETE_REQ", LClipboard::kEditDelete},
+    {"EDIT_CUT", Nid::kEditCutReq, LClipboard::kEditCut},
+    {"EDIT_COPY", Nid::kEditCopyReq, LClipboard::kEditCopy},
+    {"EDIT_PASTE", Nid::kEditPasteReq, LClipboard::kEditPaste},
+    {"EDIT_DELETE", Nid::kEditDeleteReq, LClipboard::kEditDelete},
 };
 } // namespace
 
