@@ -403,6 +403,24 @@ TEST(ControlParts, ARequiredPartThatIsMissingOrOfAnotherClassIsAnAssertionAndNul
     EXPECT_EQ(AssertionsIn(optional.Finish()), 0) << "an optional part is no assertion";
 }
 
+// A programmatic click or a menu's activation goes straight to the receiver,
+// from no distributor; an id that does not intern reaches nobody.
+TEST(ControlParts, ADeliveredNotificationReachesItsReceiverAndABadIdIsAnAssertion)
+{
+    ControlBaseHarness harness;
+    const RCPtr<PartOwner> owner(new PartOwner(nullptr, "owner"));
+    ASSERT_TRUE(Vx::RegisterLocalHandlerOrAssert(owner->mTable, &PartOwner::OnPartClick, Vx::Nid::kSimulateClick));
+    EXPECT_TRUE(Vx::DeliverNotification(*owner, Vx::Nid::kSimulateClick,
+                                        RCPtr<Vx::LRefCountedObject>(new Vx::LValueParam(0.5, 50.0))));
+    EXPECT_TRUE(Vx::DeliverNotification(*owner, Vx::Nid::kSimulateClick));
+    EXPECT_EQ(owner->mSeen, (std::vector<double>{0.5, -1.0}));
+
+    CaptureStderr capture;
+    EXPECT_FALSE(Vx::DeliverNotification(*owner, ""));
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "ControlSupport.cpp"), 1);
+    EXPECT_EQ(owner->mSeen.size(), 2u);
+}
+
 TEST(ControlParts, AHandlerHearsItsPartUntilUnregisteredAndAFailedRegistrationIsAnAssertion)
 {
     ControlBaseHarness harness;
