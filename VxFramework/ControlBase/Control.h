@@ -207,6 +207,9 @@ public:
     virtual PointT<double> GetMinimumSize();
     // The new flag.
     virtual bool SetClipToParent(bool clip);
+    // Whether the control is painted and invalidated within its parent: the
+    // layout's ClipToParent; a control without a layout clips.
+    bool ClipsToParent() const;
     // Rounded half away from zero; the offset now in effect.  A change invalidates the control once (what its
     // children invalidate inside it meanwhile folds into that) and is announced once with NID_SCROLL_OFFSET_CHANGE.
     virtual PointT<double> SetScrollOffset(const PointT<double>& offset);
@@ -744,6 +747,12 @@ protected:
     // The base-object form for controls made outside a tree.
     LControl();
 
+    // Sends the notification with the parameter through the control's own
+    // distributor to its clients.  False after an assertion when the
+    // notification cannot be made (an id that does not intern); true when
+    // sent, or when nobody is registered for it.
+    bool Send(const char* id, const RCPtr<LRefCountedObject>& parameter = nullptr);
+
     // Field order as in the design of the control; fields of the painting,
     // pointer and key handling come with those.
     RCPtr<LNotificationHandler<LControl>> m_handler;
@@ -923,9 +932,6 @@ private:
     // with, if another), or leaves its window.
     VxRESULT RegisterIdleWith(const RCPtr<LRootWindow>& rootWindow);
     VxRESULT UnregisterIdle();
-    // Sends the notification with the parameter through the control's own
-    // distributor.
-    void Send(const char* id, const RCPtr<LRefCountedObject>& parameter);
     // Whether any client is registered for the id (a valid one) on the
     // control's distributor: what nobody would receive need not be built.
     bool HasReceiversFor(const char* id);

@@ -199,7 +199,7 @@ VxRESULT LButton::OnActivate(const RCPtr<LConditionsParam>& conditions)
         if (m_repeat.Start())
         {
             UpdateIdleRequest();
-            SendAutoRepeat();
+            Send(Nid::kButtonAutoRepeat);
         }
     }
     return UpdateLook();
@@ -235,18 +235,6 @@ LControl::Text LButton::GetToolTipText(std::int32_t argument)
     return LControl::GetToolTipText(argument);
 }
 
-void LButton::SendAutoRepeat()
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, Nid::kButtonAutoRepeat, nullptr);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 // ---- Programmatic presses and the idle pass ------------------------------------------
 
 VxRESULT LButton::Press()
@@ -267,7 +255,7 @@ void LButton::CompletePress()
 {
     const RCPtr<LControl> self(this);
     if (m_autoRepeat)
-        SendAutoRepeat();
+        Send(Nid::kButtonAutoRepeat);
     IControlHost* const host = GetControlHost();
     const std::uint32_t held = host == nullptr ? 0u : static_cast<std::uint32_t>(host->GetMouseButtons());
     OnLeftClick(RCPtr<LMouseButtonParam>(new LMouseButtonParam(1, PointT<std::int32_t>{0, 0}, 0u, false, held, 0)));
@@ -288,7 +276,7 @@ VxRESULT LButton::ProcessIdle()
     // Polled only while the pointer is on the button: time away is dropped
     // by the Resume when it comes back.
     if (m_repeat.IsRunning() && m_hover != 0 && IsEnabled(true) && m_repeat.Poll())
-        SendAutoRepeat();
+        Send(Nid::kButtonAutoRepeat);
     return result;
 }
 

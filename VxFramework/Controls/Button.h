@@ -106,7 +106,6 @@ protected:
 private:
     NotificationHandlerResultCode OnSimulateClick(const RCPtr<LNotificationDistributor>& from,
                                                   const ConstRCPtr<LNotification>& notification);
-    void SendAutoRepeat();
     // One idle request is held while a press is pending or a repeat runs.
     void UpdateIdleRequest();
 

@@ -461,18 +461,6 @@ std::int32_t LMultiColumnListBox::ColumnIndexOf(const RCPtr<LNotificationDistrib
     return -1;
 }
 
-void LMultiColumnListBox::Send(const char* id)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, nullptr);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 NotificationHandlerResultCode LMultiColumnListBox::OnColumnSelection(const RCPtr<LNotificationDistributor>& from,
                                                                      const ConstRCPtr<LNotification>& /*notification*/)
 {

@@ -182,14 +182,7 @@ VxRESULT LNumericUpDown::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
         return VXR_OK;
     // One programmatic press: the button steps the value through its
     // repeat notification.
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, Nid::kSimulateClick, nullptr);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return VXR_OK;
-    }
-    button->Receive(nullptr, notification);
+    DeliverNotification(*button, Nid::kSimulateClick);
     return VXR_OK;
 }
 
@@ -206,18 +199,6 @@ NotificationHandlerResultCode LNumericUpDown::OnButtonRepeat(const RCPtr<LNotifi
 
 // ---- Validation -------------------------------------------------------------------------
 
-void LNumericUpDown::Forward(const char* id, const RCPtr<LRefCountedObject>& parameter)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, parameter);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 NotificationHandlerResultCode LNumericUpDown::OnTextValidating(const RCPtr<LNotificationDistributor>& /*from*/,
                                                                const ConstRCPtr<LNotification>& notification)
 {
@@ -225,7 +206,7 @@ NotificationHandlerResultCode LNumericUpDown::OnTextValidating(const RCPtr<LNoti
     if (params.IsNull())
         return 1;
     const RCPtr<LControl> self(this);
-    Forward(Nid::kTextBoxValidating, RCPtr<LRefCountedObject>(params));
+    Send(Nid::kTextBoxValidating, RCPtr<LRefCountedObject>(params));
     if (!params->valid)
         return 1;
 
@@ -259,7 +240,7 @@ NotificationHandlerResultCode LNumericUpDown::OnTextValidating(const RCPtr<LNoti
 NotificationHandlerResultCode LNumericUpDown::OnTextValidated(const RCPtr<LNotificationDistributor>& /*from*/,
                                                               const ConstRCPtr<LNotification>& notification)
 {
-    Forward(Nid::kTextBoxValidated, RCPtr<LRefCountedObject>(NotificationParam<LTextValidationParams>(notification)));
+    Send(Nid::kTextBoxValidated, RCPtr<LRefCountedObject>(NotificationParam<LTextValidationParams>(notification)));
     return 1;
 }
 } // namespace Vx

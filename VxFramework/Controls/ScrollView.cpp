@@ -101,10 +101,7 @@ VxRESULT LScrollView::SetClientExtent(const PointT<double>& extent)
     const RCPtr<LControl> self(this);
     m_clientExtent = checked;
     OnClientExtentChanged();
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, Nid::kClientExtentChange, nullptr);
-    if (!notification.IsNull())
-        Notify(notification);
+    Send(Nid::kClientExtentChange);
     return VXR_OK;
 }
 

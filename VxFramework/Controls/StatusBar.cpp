@@ -1,6 +1,7 @@
 #include "VxFramework/Controls/StatusBar.h"
 
 #include "VxFramework/Application/WindowOSServices.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
@@ -44,14 +45,10 @@ VxRESULT LStatusBar::Initialize()
         RequestIdle();
     }
 
-    m_label = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild("label1").Get()));
+    m_label = FindRequiredPart<LLabel>(*this, kLabelPart);
     if (m_label.IsNull())
-    {
-        VX_ASSERT_FALSE();
         return result;
-    }
-    const RCPtr<LStringTable> parameters = m_label->GetCreateParams();
-    if (parameters.IsNull() || !parameters->Lookup("LABEL", m_defaultText))
+    if (CreateParamReader(m_label->GetCreateParams()).ReadText(kLabelParam, m_defaultText) == ParamRead::kMissing)
         VX_ASSERT_FALSE();
     return result;
 }

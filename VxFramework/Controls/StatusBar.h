@@ -20,6 +20,10 @@ namespace Vx
 class LStatusBar : public LControl, public LNotificationQueue
 {
 public:
+    static constexpr const char* kLabelPart = "label1";
+    // label1's default text.
+    static constexpr const char* kLabelParam = "LABEL";
+
     LStatusBar(const RCPtr<LControl>& parent, const Text& name);
     ~LStatusBar() override;
 

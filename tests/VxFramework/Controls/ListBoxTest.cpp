@@ -216,6 +216,8 @@ TEST(ListBoxParams, ItemCreateParametersMakeTheItemsAndRefuseBadNumbers)
         // Before the first item, or sizing the list by a typo: refused.
         {{{"ITEM.-1", "x"}, {"ITEM.0", "a"}}, {"a"}, 1},
         {{{"ITEM.4294967297", "x"}, {"ITEM.99999999", "y"}, {"ITEM.1", "b"}}, {"", "b"}, 2},
+        // Anything but digits after the prefix: refused, not read as 0 or 1.
+        {{{"ITEM.", "x"}, {"ITEM.1x", "y"}, {"ITEM.+1", "z"}, {"ITEM.0", "a"}}, {"a"}, 3},
     };
     for (const Case& c : cases)
     {
