@@ -51,7 +51,7 @@ public:
     // The text the status bar returns to.
     virtual StringT<char, unsigned short> GetDefaultText() const;
 
-    const RCPtr<LLabel>& GetLabel() const noexcept { return m_label; }
+    const RCPtr<LLabel>& GetLabel() const noexcept { return mLabel; }
 
 protected:
     // The base-object form, for status bars made outside a tree.
@@ -61,9 +61,9 @@ private:
     NotificationHandlerResultCode OnSetStatusText(const RCPtr<LNotificationDistributor>& from,
                                                   const ConstRCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LStatusBar>> m_statusHandler;
-    RCPtr<LLabel> m_label;
-    Text m_defaultText;
-    bool m_holdsIdle = false;
+    RCPtr<LNotificationHandler<LStatusBar>> mStatusHandler;
+    RCPtr<LLabel> mLabel;
+    Text mDefaultText;
+    bool mHoldsIdle = false;
 };
 } // namespace Vx
