@@ -110,20 +110,53 @@ namespace
         }
         return true;
     }
+
+    // The results a wait for a test's result can name: the results table's,
+    // and "ended" for any end.
+    bool isWaitResult (const std::string& word)
+    {
+        for (const char* known : { "untested", "failed", "passed", "testing", "inconclusive", "ended" })
+            if (word == known)
+                return true;
+        return false;
+    }
 } // namespace
+
+std::string TouchStep::where() const
+{
+    return file.empty() ? "line " + std::to_string (line) : file + ":" + std::to_string (line);
+}
+
+std::string TouchStep::describeWait() const
+{
+    if (condition == Condition::result)
+        return "the test " + name + " " + (result == "ended" ? std::string ("to end") : "to be " + result);
+    std::string call;
+    for (const auto& word : words)
+        call += (call.empty() ? "" : " ") + word;
+    return "a call of \"" + call + "\" in the tools' log";
+}
 
 bool TouchScript::parse (const std::string& text, std::vector<TouchStep>& steps, std::string& error)
 {
-    return parse (text, 0, steps, error);
+    State state;
+    return parse (text, {}, state, steps, error);
 }
 
-bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vector<TouchStep>& steps, std::string& error)
+bool TouchScript::parse (const std::string& text, const std::string& file, State& carried, std::vector<TouchStep>& steps, std::string& error)
 {
     std::vector<TouchStep> parsed;
     std::istringstream lines (text);
     std::string line;
     int number = 0;
-    uint32_t lastTime = startTime;
+    // Taken back only when the whole text reads.
+    State state = carried;
+    uint32_t& lastTime = state.lastTime;
+    // Where an earlier step was: its line in this text, or its file's too.
+    const auto at = [&file] (const std::string& where, int earlier)
+    {
+        return where == file ? "line " + std::to_string (earlier) : where + ": line " + std::to_string (earlier);
+    };
     // The line each finger went down on; 0 while it is up.
     int downLines[TouchStep::maxFingers] {};
     const auto anyDown = [&downLines]() -> int
@@ -133,10 +166,6 @@ bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vecto
                 return down;
         return 0;
     };
-    bool unplugged = false;
-    int unplugLine = 0;
-    bool supplyOff = false;
-    int supplyOffLine = 0;
 
     while (std::getline (lines, line))
     {
@@ -153,6 +182,7 @@ bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vecto
             continue;
 
         TouchStep step;
+        step.file = file;
         step.line = number;
         uint64_t value = 0;
 
@@ -248,18 +278,18 @@ bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vecto
             std::string why;
             if (! readMessages ({ w.begin() + 2, w.end() }, step.bytes, why))
                 return fail (error, number, why);
-            if (unplugged)
-                return fail (error, number, "the board is unplugged (line " + std::to_string (unplugLine) + ")");
+            if (state.unplugLine != 0)
+                return fail (error, number, "the board is unplugged (" + at (state.unplugFile, state.unplugLine) + ")");
         }
         else if (kind == "unplug" || kind == "plug")
         {
             step.kind = kind == "unplug" ? TouchStep::Kind::unplug : TouchStep::Kind::plug;
-            if (step.kind == TouchStep::Kind::unplug && unplugged)
-                return fail (error, number, "the board is unplugged already (line " + std::to_string (unplugLine) + ")");
-            if (step.kind == TouchStep::Kind::plug && ! unplugged)
+            if (step.kind == TouchStep::Kind::unplug && state.unplugLine != 0)
+                return fail (error, number, "the board is unplugged already (" + at (state.unplugFile, state.unplugLine) + ")");
+            if (step.kind == TouchStep::Kind::plug && state.unplugLine == 0)
                 return fail (error, number, "the board is plugged in already");
-            unplugged = step.kind == TouchStep::Kind::unplug;
-            unplugLine = number;
+            state.unplugFile = file;
+            state.unplugLine = step.kind == TouchStep::Kind::unplug ? number : 0;
         }
         else if (kind == "supply")
         {
@@ -267,12 +297,12 @@ bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vecto
             if (w.size() < 3 || (w[2] != "on" && w[2] != "off"))
                 return fail (error, number, "supply needs on or off");
             step.kind = w[2] == "off" ? TouchStep::Kind::supplyOff : TouchStep::Kind::supplyOn;
-            if (step.kind == TouchStep::Kind::supplyOff && supplyOff)
-                return fail (error, number, "the supply is pulled out already (line " + std::to_string (supplyOffLine) + ")");
-            if (step.kind == TouchStep::Kind::supplyOn && ! supplyOff)
+            if (step.kind == TouchStep::Kind::supplyOff && state.supplyOffLine != 0)
+                return fail (error, number, "the supply is pulled out already (" + at (state.supplyOffFile, state.supplyOffLine) + ")");
+            if (step.kind == TouchStep::Kind::supplyOn && state.supplyOffLine == 0)
                 return fail (error, number, "the supply is plugged in already");
-            supplyOff = step.kind == TouchStep::Kind::supplyOff;
-            supplyOffLine = number;
+            state.supplyOffFile = file;
+            state.supplyOffLine = step.kind == TouchStep::Kind::supplyOff ? number : 0;
         }
         else if (kind == "shot")
         {
@@ -294,9 +324,51 @@ bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vecto
         {
             step.kind = TouchStep::Kind::busRestart;
         }
+        else if (kind == "wait")
+        {
+            step.kind = TouchStep::Kind::wait;
+            // The bound, when given, is the line's last two words.
+            size_t end = w.size();
+            if (w.back() == "within")
+                return fail (error, number, "within needs the bound in ms");
+            if (end >= 4 && w[end - 2] == "within")
+            {
+                if (! readNumber (w[end - 1], TouchStep::maxWithin, value) || value == 0)
+                    return fail (error, number, "\"" + w[end - 1] + "\" is no bound in ms (1 to " + std::to_string (TouchStep::maxWithin) + ")");
+                step.within = (uint32_t) value;
+                end -= 2;
+            }
+            if (w.size() < 3 || (w[2] != "test" && w[2] != "tool"))
+                return fail (error, number, "wait needs test <path> <result> or tool <tool> [<argument> ...]");
+            if (w[2] == "test")
+            {
+                step.condition = TouchStep::Condition::result;
+                if (end < 5)
+                    return fail (error, number, "wait test needs the test's path and a result");
+                step.name = w[3];
+                const bool path = step.name.find ("//") == std::string::npos && step.name.front() != '/' && step.name.back() != '/';
+                if (! path)
+                    return fail (error, number, "\"" + step.name + "\" is no test's path (names joined by '/')");
+                step.result = w[4];
+                if (! isWaitResult (step.result))
+                    return fail (error, number, "\"" + step.result + "\" is no result (untested, failed, passed, testing, inconclusive, ended)");
+                if (end > 5)
+                    return fail (error, number, "\"" + w[5] + "\" is one word too many");
+            }
+            else
+            {
+                step.condition = TouchStep::Condition::toolCall;
+                if (end < 4)
+                    return fail (error, number, "wait tool needs the tool's name");
+                if (w[3].find ('/') != std::string::npos)
+                    return fail (error, number, "\"" + w[3] + "\" is no tool's name (no '/')");
+                step.words.assign (w.begin() + 3, w.begin() + (std::ptrdiff_t) end);
+            }
+            arguments = w.size() - 2;
+        }
         else
         {
-            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply, bus-restart)");
+            return fail (error, number, "\"" + kind + "\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply, bus-restart, wait)");
         }
 
         if (w.size() != 2 + arguments)
@@ -310,6 +382,7 @@ bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vecto
         return fail (error, anyDown(), "the finger put down here never lifts");
 
     steps = std::move (parsed);
+    carried = state;
     error.clear();
     return true;
 }
@@ -317,7 +390,8 @@ bool TouchScript::parse (const std::string& text, uint32_t startTime, std::vecto
 bool TouchScript::parseFile (const std::string& path, std::vector<TouchStep>& steps, std::string& error)
 {
     std::vector<TouchStep> all;
-    if (! parseFile (path, 0, 0, all, error))
+    State state;
+    if (! parseFile (path, 0, state, all, error))
         return false;
 
     for (size_t i = 0; i < all.size(); ++i)
@@ -333,7 +407,7 @@ bool TouchScript::parseFile (const std::string& path, std::vector<TouchStep>& st
     return true;
 }
 
-bool TouchScript::parseFile (const std::string& path, int depth, uint32_t startTime, std::vector<TouchStep>& steps, std::string& error)
+bool TouchScript::parseFile (const std::string& path, int depth, State& state, std::vector<TouchStep>& steps, std::string& error)
 {
     std::ifstream file (path);
     std::stringstream content;
@@ -348,20 +422,17 @@ bool TouchScript::parseFile (const std::string& path, int depth, uint32_t startT
     // others blanked so that the line numbers stay the file's.
     std::istringstream lines (content.str());
     std::string chunk, blanks;
-    uint32_t lastTime = startTime;
     int number = 0;
 
     const auto readChunk = [&]() -> bool
     {
         std::vector<TouchStep> parsed;
         std::string why;
-        if (! parse (chunk, lastTime, parsed, why))
+        if (! parse (chunk, path, state, parsed, why))
         {
             error = path + ": " + why;
             return false;
         }
-        if (! parsed.empty())
-            lastTime = parsed.back().time;
         steps.insert (steps.end(), parsed.begin(), parsed.end());
         return true;
     };
@@ -391,10 +462,8 @@ bool TouchScript::parseFile (const std::string& path, int depth, uint32_t startT
         if (! readChunk())
             return false;
         const std::filesystem::path included = std::filesystem::path (path).parent_path() / name;
-        if (! parseFile (included.string(), depth + 1, lastTime, steps, error))
+        if (! parseFile (included.string(), depth + 1, state, steps, error))
             return false;
-        if (! steps.empty())
-            lastTime = steps.back().time;
         blanks += "\n";
         chunk = blanks;
     }
@@ -454,6 +523,8 @@ bool TouchScript::replay (SimInput& input, SimControllerBoard& board, const Touc
             // The supply is the device's, not the panel's or the board's.
         case TouchStep::Kind::busRestart:
             // The bus is the caller's to restart.
+        case TouchStep::Kind::wait:
+            // The caller watches the application and the tools.
             return false;
     }
     return true;

@@ -27,6 +27,19 @@
 //   <ms> bus-restart     the system bus and the Bluetooth service on it are
 //                        ended and started again (by sim_app, whose run must
 //                        own the bus: --fault bus-restart)
+//   <ms> wait test <path> <result> [within <ms>]
+//                        the next step waits until the test module at the
+//                        path (as results.txt names it) has the result:
+//                        untested, failed, passed, testing, inconclusive, or
+//                        ended (failed, passed or inconclusive; a page that
+//                        runs a sequence of tests has ended once its sequence
+//                        ran to the end, and counts as testing while it runs)
+//   <ms> wait tool <tool> [<argument> ...] [within <ms>]
+//                        the next step waits until the tools' log holds a
+//                        call of the tool whose first arguments are these
+//                        (a wait holds at most a minute, or the bound given
+//                        with "within"; its time is added to every later
+//                        step's; a bound that runs out stops the run)
 //
 // <ms> counts from the first picture and never goes back; +<ms> counts from
 // the step before (from the first picture for the first step).  Empty lines and
@@ -36,7 +49,8 @@
 // out (midi or unplug while unplugged, plug while plugged in), and a supply
 // step that the supply's state rules out (the supply is plugged in at the
 // start) are refused like
-// any unreadable line: with the line's number.
+// any unreadable line: with the line's number.  The board's and the supply's
+// state carry on through included files.
 
 #include <cstdint>
 #include <string>
@@ -66,8 +80,21 @@ struct TouchStep
         shot,
         supplyOff,
         supplyOn,
-        busRestart
+        busRestart,
+        wait
     };
+
+    /** What a wait step waits for. */
+    enum class Condition
+    {
+        result,
+        toolCall
+    };
+
+    /** A wait's bound when the step names none: generous, as a loaded
+        machine under a sanitizer runs many times slower. */
+    static constexpr uint32_t defaultWithin = 60000;
+    static constexpr uint32_t maxWithin = 3600000;
 
     uint32_t time = 0;
     Kind kind = Kind::tap;
@@ -78,10 +105,23 @@ struct TouchStep
     uint32_t keyCode = 0;
     // What the board sends for a midi step.
     std::vector<uint8_t> bytes;
-    // The picture's name for a shot step.
+    // The picture's name for a shot step; the test module's path for a
+    // wait for a result.
     std::string name;
-    // The script's line, for messages.
+    // A wait: what for, the result ("ended" for any end) or the tool's
+    // call's first words, and for how long at most (ms).
+    Condition condition = Condition::result;
+    std::string result;
+    std::vector<std::string> words;
+    uint32_t within = defaultWithin;
+    // The script's file (empty for a text) and line, for messages.
+    std::string file;
     int line = 0;
+
+    /** "<file>:<line>", or "line <line>" for a text's step. */
+    std::string where() const;
+    /** What a wait step waits for, as a message names it. */
+    std::string describeWait() const;
 };
 
 struct TouchScript
@@ -98,21 +138,36 @@ struct TouchScript
         the step before the include, and each starts and ends with every
         finger lifted and the board plugged in) in their places; false with
         "<file>: line <n>: <why>" in error for the first line it cannot take
-        (or a picture's name used twice over the files). */
+        (or a picture's name used twice over the files).  Each step knows
+        its file. */
     static bool parseFile (const std::string& path, std::vector<TouchStep>& steps, std::string& error);
 
     /** Sends the step to the device panel's touch screen (its raw units are
         the portrait panel's pixels: the operator's point (x, y) is the middle
         of the pixel in column y of line 1279 - x), keyboard, controller
-        board or power supply; false when the board could not send the bytes. */
+        board or power supply; false when the board could not send the bytes,
+        and for a bus restart or a wait, which are the caller's to do. */
     static bool replay (SimulatedDevice& device, SimControllerBoard& board, const TouchStep& step);
     /** The same for a panel and keyboard alone: false for a supply step,
         which needs the device. */
     static bool replay (SimInput& input, SimControllerBoard& board, const TouchStep& step);
 
 private:
-    static bool parse (const std::string& text, uint32_t startTime, std::vector<TouchStep>& steps, std::string& error);
-    static bool parseFile (const std::string& path, int depth, uint32_t startTime, std::vector<TouchStep>& steps, std::string& error);
+    // What a script has done so far that rules later steps out: carried from
+    // a file into the ones it includes and back.
+    struct State
+    {
+        uint32_t lastTime = 0;
+        // Where the board was unplugged and the supply pulled out (line 0:
+        // they are not).
+        std::string unplugFile;
+        int unplugLine = 0;
+        std::string supplyOffFile;
+        int supplyOffLine = 0;
+    };
+
+    static bool parse (const std::string& text, const std::string& file, State& state, std::vector<TouchStep>& steps, std::string& error);
+    static bool parseFile (const std::string& path, int depth, State& state, std::vector<TouchStep>& steps, std::string& error);
 };
 
 } // namespace Sim

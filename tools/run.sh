@@ -49,7 +49,9 @@ if command -v dbus-daemon >/dev/null; then
     echo "run.sh: python3-dbusmock is missing: Bluetooth has no service" >&2
   fi
 else
-  echo "run.sh: no dbus-daemon: the application runs without a system bus" >&2
+  # The application's start-up needs the bus: without it the start-up fails.
+  echo "run.sh: no dbus-daemon, so no system bus: the application's start-up fails and it shows only" >&2
+  echo "run.sh: its start-up error box (a scripted run that leaves the box standing ends with status 6)" >&2
 fi
 
 "$build/sim/sim_app" "$pictures" "$@"

@@ -3,9 +3,12 @@
 #include "JuceBackend/SystemPath.h"
 #include "VxFramework/Utilities/Threading/Thread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <iterator>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,8 +17,6 @@ namespace Vx
 namespace
 {
 constexpr unsigned char kSpeedCommand = 0x00;
-constexpr unsigned char kSpeedReport = 0x01;
-constexpr std::size_t kReportSize = 5;
 // A fan below this runs unreliably: it is stopped or runs at this much.
 constexpr double kMinimumRunningFraction = 0.3;
 constexpr std::uint32_t kPollPauseMicroseconds = 20000;
@@ -110,31 +111,44 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
     Stopwatch stopwatch;
     stopwatch.Start();
     const std::int64_t limit = static_cast<std::int64_t>(timeoutMs) * 1000;
+    // A report whose last byte came in time may still wait this long for the
+    // quiet that confirms it; never longer, whatever the line carries.
+    const std::int64_t hardLimit = limit + 2 * static_cast<std::int64_t>(kQuietGapMs) * 1000;
 
-    unsigned char report[kReportSize] = {0xFF};
-    long got = ReadDescriptor(mDescriptor, report, 1);
-    while (stopwatch.GetElapsedMicroseconds() < limit && report[0] != kSpeedReport)
+    FanReportFramer framer;
+    std::uint8_t buffer[64];
+    for (;;)
     {
-        SleepMicroseconds(kPollPauseMicroseconds);
-        got = ReadDescriptor(mDescriptor, report, 1);
+        const int ready = WaitForInput(mDescriptor, kQuietGapMs);
+        if (ready == 0)
+        {
+            framer.Quiet();
+            if (framer.HasReport())
+            {
+                fan1 = framer.GetFan1();
+                fan2 = framer.GetFan2();
+                return true;
+            }
+        }
+        else if (ready > 0)
+        {
+            const long got = ReadDescriptor(mDescriptor, buffer, sizeof(buffer));
+            if (got > 0)
+                framer.Take(buffer, static_cast<std::size_t>(got));
+            else
+            {
+                // Readable yet nothing read: a line that hung up.  Not spun on.
+                SleepMicroseconds(kPollPauseMicroseconds);
+            }
+        }
+        else if (errno != EINTR)
+        {
+            return false;
+        }
+        const std::int64_t elapsed = stopwatch.GetElapsedMicroseconds();
+        if (elapsed >= hardLimit || (elapsed >= limit && !framer.AwaitsQuiet()))
+            return false;
     }
-    if (got != 1 || report[0] != kSpeedReport)
-        return false;
-
-    std::size_t remaining = kReportSize - 1;
-    while (stopwatch.GetElapsedMicroseconds() < limit && remaining > 0)
-    {
-        SleepMicroseconds(kPollPauseMicroseconds);
-        const long read = ReadDescriptor(mDescriptor, report + (kReportSize - remaining), remaining);
-        if (read > 0)
-            remaining -= static_cast<std::size_t>(read);
-    }
-    if (remaining > 0)
-        return false;
-
-    fan1 = report[1] * 256u + report[2];
-    fan2 = report[3] * 256u + report[4];
-    return true;
 }
 
 int FanControlInterface::CloseDescriptor(int descriptor)
@@ -155,5 +169,65 @@ long FanControlInterface::ReadDescriptor(int descriptor, void* buffer, std::size
 int FanControlInterface::FlushDescriptor(int descriptor)
 {
     return tcflush(descriptor, TCIOFLUSH);
+}
+
+int FanControlInterface::WaitForInput(int descriptor, int timeoutMs)
+{
+    pollfd wait{descriptor, POLLIN, 0};
+    return poll(&wait, 1, timeoutMs);
+}
+
+void FanReportFramer::Quiet() noexcept
+{
+    switch (mState)
+    {
+    case State::AfterReport:
+        std::copy(std::begin(mFrame), std::end(mFrame), std::begin(mReport));
+        mHasReport = true;
+        mState = State::Hunting;
+        break;
+    case State::InReport:
+        // The rest of a report may come late; a framer out of step finds
+        // no quiet at a report's end and so never confirms anything.
+        break;
+    case State::OutOfStep:
+    case State::Hunting:
+        mState = State::Hunting;
+        break;
+    }
+}
+
+void FanReportFramer::Take(std::uint8_t byte) noexcept
+{
+    switch (mState)
+    {
+    case State::OutOfStep:
+        break;
+    case State::Hunting:
+    case State::AfterReport:
+        if (byte == kReportStart)
+        {
+            mFrame[0] = byte;
+            mFilled = 1;
+            mState = State::InReport;
+        }
+        else if (mState == State::AfterReport)
+        {
+            // Reports follow each other with nothing between: out of step.
+            mState = State::OutOfStep;
+        }
+        break;
+    case State::InReport:
+        mFrame[mFilled++] = byte;
+        if (mFilled == kReportSize)
+            mState = State::AfterReport;
+        break;
+    }
+}
+
+void FanReportFramer::Take(const std::uint8_t* bytes, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        Take(bytes[i]);
 }
 } // namespace Vx

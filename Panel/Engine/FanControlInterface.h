@@ -5,6 +5,54 @@
 
 namespace Vx
 {
+// Finds the controller's reports in what the line carries.  A report has no
+// end mark and its data bytes may be 0x01 too, so a 0x01 alone says nothing
+// about where a report starts: taken in the middle of reports sent back to
+// back, 01 00 00 01 10 (fan 1 stopped) reads as fan 1 at 4097 RPM.  The
+// framer starts only after the line was quiet (the controller pauses between
+// its reports, never inside one), skips other bytes up to a 0x01, and
+// accepts whole reports back to back from there; the last of them counts once
+// the line falls quiet right after it.  Out of step, the quiet comes in the
+// middle of a report, so nothing counts until the framer is in step again.
+// A gap inside a report (a late tail) is waited for.  Knows nothing of time:
+// the caller says when the line was quiet.
+class FanReportFramer
+{
+public:
+    static constexpr std::size_t kReportSize = 5;
+    static constexpr std::uint8_t kReportStart = 0x01;
+
+    // The line carried nothing for the quiet gap.
+    void Quiet() noexcept;
+    void Take(std::uint8_t byte) noexcept;
+    void Take(const std::uint8_t* bytes, std::size_t count) noexcept;
+
+    // A report stands: started and ended at quiet gaps, whole reports
+    // between them.  Stays until Reset.
+    bool HasReport() const noexcept { return mHasReport; }
+    std::uint32_t GetFan1() const noexcept { return mReport[1] * 256u + mReport[2]; }
+    std::uint32_t GetFan2() const noexcept { return mReport[3] * 256u + mReport[4]; }
+    // Whole reports back to back are still waiting for the quiet that
+    // confirms them.
+    bool AwaitsQuiet() const noexcept { return mState == State::AfterReport; }
+    void Reset() noexcept { *this = FanReportFramer(); }
+
+private:
+    enum class State
+    {
+        OutOfStep,   // waits for a quiet gap
+        Hunting,     // after a quiet gap: skips up to a 0x01
+        InReport,    // mFilled bytes of a report so far
+        AfterReport, // a whole report: next comes another, or the quiet
+    };
+
+    State mState = State::OutOfStep;
+    std::uint8_t mFrame[kReportSize] = {};
+    std::size_t mFilled = 0;
+    std::uint8_t mReport[kReportSize] = {};
+    bool mHasReport = false;
+};
+
 // The fan controller on the serial port /dev/ttyS1: the speed command 00 ss
 // (ss = 0 ... 255) and the report 01 f1 f1 f2 f2 (both fans' RPM, high byte
 // first), which the controller sends unasked.  The line runs at 115200 8N1,
@@ -30,8 +78,10 @@ public:
     // at 30 % or more, above 1 at full speed.  False when the port is closed,
     // the write fails, or the fraction is no number (nothing is written).
     bool SetSpeed(double fraction);
-    // Drops what the line holds, then waits up to about timeoutMs (plus one
-    // read's 0.5 s) for one whole report; false when none came in time.
+    // Drops what the line holds, then waits up to about timeoutMs for one
+    // report the controller sent whole, framed by quiet on the line (see
+    // FanReportFramer); false when none came in time.  A controller that
+    // never pauses between its reports gives none.
     bool ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan1, std::uint32_t& fan2);
 
     // The system calls on a descriptor, as the controller's line needs them.
@@ -40,6 +90,13 @@ public:
     static long ReadDescriptor(int descriptor, void* buffer, std::size_t length);
     // Discards both queues.
     static int FlushDescriptor(int descriptor);
+    // Waits up to timeoutMs for something to read: above 0 when there is,
+    // 0 when the line stayed quiet, below 0 on an error.
+    static int WaitForInput(int descriptor, int timeoutMs);
+
+    // The quiet that separates two reports.  At 115200 baud a byte takes
+    // 87 us: the bytes of one report follow each other far closer.
+    static constexpr int kQuietGapMs = 5;
 
 private:
     static int OpenPort();

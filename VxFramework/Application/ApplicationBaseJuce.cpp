@@ -725,6 +725,7 @@ bool JuceFrameworkAppBase::initialiseApp()
             std::fputs(kAnotherInstanceLine, stderr);
             std::fputc('\n', stderr);
             std::fflush(stderr);
+            setApplicationReturnValue(kExitAnotherInstance);
             return false;
         }
         mInstanceLock = std::move(lock);
@@ -750,6 +751,7 @@ bool JuceFrameworkAppBase::InitialiseApp(const String& /*commandLine*/)
     }
     const StartupErrorText texts = GetStartupErrorText(mStringTable);
     ShowMessageBox(MakeMessageBoxRequest(texts.text, texts.caption, 0x10));
+    setApplicationReturnValue(kExitStartupFailed);
     return false;
 }
 
@@ -815,7 +817,7 @@ int RunFrameworkApp(juce::JUCEApplicationBase::CreateInstanceFunction createInst
         if (shell.IsNull())
         {
             VX_ASSERT_FALSE();
-            return 0;
+            return JuceFrameworkAppBase::kExitStartupFailed;
         }
         GetShell() = shell;
         if (shell->InitialiseApp(commandLine))

@@ -314,6 +314,14 @@ public:
 
     static constexpr const char* kAnotherInstanceLine = "Another instance is running - quitting...";
 
+    // The program's exit status when it never came to run, so that a
+    // launcher tells it from a normal end (0) and from a break (1); the
+    // numbers are those of <sysexits.h>.  The start-up failed (the error box
+    // was shown):
+    static constexpr int kExitStartupFailed = 70; // EX_SOFTWARE
+    // Another instance holds the lock:
+    static constexpr int kExitAnotherInstance = 75; // EX_TEMPFAIL
+
     ~JuceFrameworkAppBase() override;
 
     const juce::String getApplicationName() override { return {}; }
@@ -327,7 +335,7 @@ public:
     bool initialiseApp() override;
 
     // initialiseApp inside a handler for every exception, which shows the
-    // start-up error box and gives false.
+    // start-up error box, sets kExitStartupFailed and gives false.
     bool InitialiseApp(const String& commandLine);
 
     RCPtr<LControlFactory>& GetControlFactory() noexcept { return mControlFactory; }
@@ -368,8 +376,9 @@ protected:
 };
 
 // The program: runs the shell and the application's dispatch loop inside
-// JUCE's GUI support; JUCE's application return value.  createInstance
-// makes the shell object.
+// JUCE's GUI support; JUCE's application return value, which is
+// kExitStartupFailed or kExitAnotherInstance when the start did not come to
+// run.  createInstance makes the shell object.
 int RunFrameworkApp(juce::JUCEApplicationBase::CreateInstanceFunction createInstance);
 
 template <class T>

@@ -471,7 +471,9 @@ void LListBox::ActivateItem(std::int32_t index)
     if (!IsItemSelectable(index))
         return;
     const RCPtr<LControl> self(this);
-    const bool announced = OnItemActivated();
+    mItemActivationAnnounced = false;
+    OnItemActivated();
+    const bool announced = mItemActivationAnnounced;
     if (mDropDownMode)
         SetVisible(false);
     if (!announced && !m_parent.IsNull())

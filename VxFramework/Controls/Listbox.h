@@ -51,12 +51,12 @@ public:
     virtual VxRESULT SortAllItems();
     // The row height and text margin, measured on the template row.
     virtual VxRESULT RecalculateItemHeight(const RCPtr<LListBoxItem>& row);
-    // Hooks: before NID_SELECTION_CHANGE, and on activation.  The activation
-    // hook returns true when it announced NID_ITEM_ACTIVATED itself (a menu
-    // announces a chosen item before handing it on), so that the list does
-    // not announce it a second time.
+    // Hooks: before NID_SELECTION_CHANGE, and on activation.  An activation
+    // hook that announces NID_ITEM_ACTIVATED itself (a menu announces a chosen
+    // item before handing it on) calls MarkItemActivationAnnounced, so that
+    // the list does not announce it a second time.
     virtual void OnSelectionChanged() {}
-    virtual bool OnItemActivated() { return false; }
+    virtual void OnItemActivated() {}
     // The item a pooled row shows (indices past the end for rows below the
     // last item); -1 after an assertion for a row that is not pooled.
     virtual std::int32_t GetItemIndexOfControl(const RCPtr<LControl>& row);
@@ -225,10 +225,14 @@ protected:
     std::int32_t ItemAtRowPosition(std::uint32_t position);
     // GetRow without taking a reference, for reading a row's geometry or font.
     LListBoxItem* RowPointer(std::uint32_t position) const;
+    // Called by OnItemActivated when it has sent NID_ITEM_ACTIVATED itself.
+    void MarkItemActivationAnnounced() { mItemActivationAnnounced = true; }
 
     RCPtr<LNotificationHandler<LListBox>> mHandler;
 
 private:
+    bool mItemActivationAnnounced = false;
+
     NotificationHandlerResultCode OnRowMouseDown(const RCPtr<LNotificationDistributor>& from,
                                                  const ConstRCPtr<LNotification>& notification);
     NotificationHandlerResultCode OnRowMouseUp(const RCPtr<LNotificationDistributor>& from,

@@ -757,14 +757,14 @@ void LPopupMenu::OnSelectionChanged()
 
 // ---- Activation -----------------------------------------------------------------------------
 
-bool LPopupMenu::OnItemActivated()
+void LPopupMenu::OnItemActivated()
 {
     const std::int32_t selected = GetCaret();
     const RCPtr<LMenuItemDescriptor> item = ItemAt(selected);
     if (item.IsNull())
     {
         VX_ASSERT_FALSE();
-        return false;
+        return;
     }
     if (item->IsSubMenu())
     {
@@ -775,9 +775,10 @@ bool LPopupMenu::OnItemActivated()
             if (mSubMenu->SelectRange(0, -1, true) < 0)
                 VX_ASSERT_FALSE();
         }
-        return false;
+        return;
     }
-    return ActivateMenuItem(selected);
+    if (ActivateMenuItem(selected))
+        MarkItemActivationAnnounced();
 }
 
 bool LPopupMenu::ActivateMenuItem(std::int32_t index)

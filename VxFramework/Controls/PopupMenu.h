@@ -74,8 +74,8 @@ public:
                                           const ConstRCPtr<LNotification>& notification) override;
     VxRESULT Unregister(const RCPtr<LNotificationDistributor>& from, const char* id) override;
     void OnSelectionChanged() override;
-    // A leaf is announced here, before it is handed on: true then.
-    bool OnItemActivated() override;
+    // A leaf is announced here, before it is handed on.
+    void OnItemActivated() override;
     VxRESULT CreateItemControl() override;
     VxRESULT UpdateItemControl(std::int32_t index, std::int32_t& position) override;
     using LCheckedListBox::UpdateItemControl;

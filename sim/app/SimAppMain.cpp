@@ -51,11 +51,18 @@
 // application finds that folder as its Resources (a test's copy); otherwise
 // the one beside this program.
 //
+// A script's wait step holds the next steps until the application or the
+// tools show what it waits for (a test's result, a tool's call); its picture
+// is taken then, each named picture with the results table of its moment
+// beside it (<name>.results.txt).
+//
 // Exit status: the application's, else 1 bad arguments or an unreadable
 // script (its line's number printed), 2 no picture in time, 3 a picture not
 // saved, 4 a script's step that failed (bytes the board could not send, a bus that
-// could not restart), 5 a repeated run's results
-// unlike the first's.
+// could not restart, a wait whose bound ran out; its file and line printed),
+// 5 a repeated run's results unlike the first's, 6 an application that did
+// not end within 30 s of the last picture (a start-up error box that stays,
+// a shutdown that hangs).
 
 #include "JuceBackend/SystemPath.h"
 #include "JuceBackend/juce_linux_SequencerCalls.h"
@@ -77,6 +84,7 @@
 #include "sim/app/SimAppDevice.h"
 #include "sim/app/SimAppFaults.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
+#include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -85,13 +93,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
@@ -144,6 +155,13 @@ constexpr const char* kLitLedsFile = "board-leds.txt";
 // means anything: the event's dispatch and the repaint it asks for.
 constexpr juce::uint32 settleMs = 100;
 
+// How long the application has to end once the last picture is taken: it
+// ends in well under a second, many seconds under a sanitizer on a loaded
+// machine; one that does not (a start-up error box the Return key does not
+// close, a shutdown that hangs) is ended with its own exit status.
+constexpr auto endDeadline = std::chrono::seconds (30);
+constexpr int kNotEndedStatus = 6;
+
 Sim::SimulatedDevice* device = nullptr;
 Sim::SimControllerBoard* board = nullptr;
 uint32_t panel = 0;
@@ -186,15 +204,116 @@ void collectResults (const Vx::RCPtr<Vx::LControl>& control, const std::string& 
     }
 }
 
+/** The main window's top control; null without one. */
+Vx::RCPtr<Vx::LControl> topControl()
+{
+    if (auto* app = Vx::LFrameworkApp::GetApplication(); app != nullptr && app->GetRootWindows().GetCount() > 0)
+        if (const auto& window = app->GetRootWindow (0); window != nullptr)
+            return window->GetTopControl();
+    return {};
+}
+
 /** results.txt beside the pictures; false when it could not be written. */
 bool saveResults (const juce::File& file)
 {
     std::string lines;
-    if (auto* app = Vx::LFrameworkApp::GetApplication(); app != nullptr && app->GetRootWindows().GetCount() > 0)
-        if (const auto& window = app->GetRootWindow (0); window != nullptr)
-            if (const auto top = window->GetTopControl(); top != nullptr)
-                collectResults (top, {}, lines);
+    if (const auto top = topControl(); top != nullptr)
+        collectResults (top, {}, lines);
     return file.replaceWithText (lines, false, false, "\n");
+}
+
+/** The named test module below the control at the path (as results.txt
+    names it); null when there is none. */
+Vx::LControl* findTestModule (const Vx::RCPtr<Vx::LControl>& control, const std::string& path, const std::string& wanted)
+{
+    const auto& children = control->GetChildren();
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+    {
+        const Vx::RCPtr<Vx::LControl> child = children.GetAt (i, Vx::LControl::ChildControlList::kInsertionOrder);
+        const auto& name = child->GetName();
+        std::string childPath = path;
+        if (dynamic_cast<Vx::ITestModule*> (child.Get()) != nullptr && name.GetLength() > 0)
+        {
+            childPath += (path.empty() ? "" : "/") + std::string (name.GetCString(), (size_t) name.GetLength());
+            if (childPath == wanted)
+                return child.Get();
+            // Only a module whose path starts the wanted one holds it.
+            if (wanted.compare (0, childPath.size() + 1, childPath + "/") != 0)
+                continue;
+        }
+        if (auto* found = findTestModule (child, childPath, wanted))
+            return found;
+    }
+    return nullptr;
+}
+
+/** The executer of a page that runs a sequence of tests; null for any other
+    control. */
+template <class Interface, class... Others>
+const Vx::LTestSequenceExecuter* sequenceOf (Vx::LControl* control)
+{
+    if (auto* page = dynamic_cast<LTestSequenceView<Interface>*> (control))
+        return page->GetExecuter().Get();
+    if constexpr (sizeof...(Others) > 0)
+        return sequenceOf<Others...> (control);
+    else
+        return nullptr;
+}
+
+/** What a wait for a test's result sees of the module at the path: its
+    result, "testing" for a page whose sequence runs, "ended" appended (as
+    "<result> ended") once it has ended; empty when there is no such test. */
+std::string observedResult (const std::string& path)
+{
+    const auto top = topControl();
+    auto* control = top != nullptr ? findTestModule (top, {}, path) : nullptr;
+    if (control == nullptr)
+        return {};
+    const auto result = dynamic_cast<Vx::ITestModule*> (control)->GetTestResult();
+    const auto* executer = sequenceOf<Vx::IIOTests, Vx::IMediaTests, Vx::IMemoryTest, Vx::IFanTest, Vx::IMotorTest> (control);
+    if (executer == nullptr)
+    {
+        const bool ended = result == Vx::ITestModule::kFailed || result == Vx::ITestModule::kPassed
+                           || result == Vx::ITestModule::kInconclusive;
+        return std::string (resultName (result)) + (ended ? " ended" : "");
+    }
+    // A sequence's page shows no result of its own while it runs; it has
+    // ended once every test of its last run completed.
+    if (executer->IsRunning())
+        return "testing";
+    bool ended = executer->GetGroupCount() > 0;
+    for (std::uint32_t group = 0; group < executer->GetGroupCount(); ++group)
+        for (std::uint32_t i = 0; i < executer->GetGroup (group).GetCount(); ++i)
+            ended = ended && executer->GetGroup (group).GetAtConst (i)->state == Vx::LTestSequenceExecuter::kEntryCompleted;
+    return std::string (resultName (result)) + (ended ? " ended" : "");
+}
+
+/** Whether the tools' log (the number of words, then each word, every one
+    ending in a NUL) holds a call whose first words are these. */
+bool toolWasCalled (const std::vector<std::string>& words)
+{
+    const char* path = std::getenv ("VX_SIM_TOOLS_LOG");
+    if (path == nullptr)
+        return false;
+    std::ifstream file (path, std::ios::binary);
+    std::vector<std::string> call;
+    size_t count = 0;
+    // A call the tool is still writing ends the log early: it counts later.
+    for (std::string word; std::getline (file, word, '\0');)
+    {
+        if (count == 0)
+        {
+            count = (size_t) std::strtoul (word.c_str(), nullptr, 10);
+            call.clear();
+            if (count == 0)
+                return false;
+            continue;
+        }
+        call.push_back (word);
+        if (--count == 0 && call.size() >= words.size() && std::equal (words.begin(), words.end(), call.begin()))
+            return true;
+    }
+    return false;
 }
 
 //==============================================================================
@@ -203,7 +322,17 @@ class Photographer : private juce::Timer
 {
 public:
     Photographer() { startTimer (20); }
-    ~Photographer() override { stopTimer(); }
+    ~Photographer() override
+    {
+        stopTimer();
+        {
+            const std::lock_guard<std::mutex> lock (endLock);
+            ended = true;
+        }
+        endSignal.notify_all();
+        if (watchdog.joinable())
+            watchdog.join();
+    }
 
     int getFailure() const noexcept { return failure; }
 
@@ -218,6 +347,41 @@ private:
 
         if (taken == 0 && juce::Time::getMillisecondCounter() - startTime > 30000)
             return finish (2, "no picture on the panel in time");
+
+        // A wait watches the application and the tools, not the panel: it
+        // starts at its time and ends once what it waits for is there,
+        // however busy the panel is; its picture waits for the panel.
+        if (options.scripted && taken > 0 && ! stepPending
+            && options.script[(size_t) taken - 1].kind == Sim::TouchStep::Kind::wait)
+        {
+            const auto& step = options.script[(size_t) taken - 1];
+            const juce::uint32 now = juce::Time::getMillisecondCounter();
+            if (! waiting)
+            {
+                // Each wait puts the steps after it back by as long as it waited.
+                if (now - firstShot < step.time + waited)
+                    return;
+                waiting = true;
+                waitStarted = now;
+                latest = std::max (latest, now - (firstShot + step.time + waited));
+            }
+            std::string seen;
+            if (! waitIsOver (step, seen))
+            {
+                if (step.condition == Sim::TouchStep::Condition::result && seen.empty())
+                {
+                    std::fprintf (stderr, "sim_app: %s: no test %s on the screen\n", step.where().c_str(), step.name.c_str());
+                    return finish (4, "a script's step failed");
+                }
+                if (now - waitStarted >= step.within)
+                    return waitRanOut (step);
+                return;
+            }
+            waiting = false;
+            waited += now - waitStarted;
+            stepPending = true;
+            stepSent = now;
+        }
 
         // The picture is on the panel once the first frame was put there and
         // nothing is left to paint or in flight.
@@ -234,26 +398,27 @@ private:
             if (! stepPending)
             {
                 const auto& step = options.script[(size_t) taken - 1];
-                if (now - firstShot < step.time)
+                const juce::uint32 due = firstShot + step.time + waited;
+                if (now - firstShot < step.time + waited)
                     return;
+                latest = std::max (latest, now - due);
                 if (step.kind == Sim::TouchStep::Kind::busRestart)
                 {
                     std::string why;
                     if (! SimApp::OwnBus::restart (why))
                     {
-                        std::fprintf (stderr, "sim_app: line %d: the bus could not restart: %s\n", step.line, why.c_str());
+                        std::fprintf (stderr, "sim_app: %s: the bus could not restart: %s\n", step.where().c_str(), why.c_str());
                         return finish (4, "a script's step failed");
                     }
                     std::printf ("sim_app: the system bus and BlueZ restarted\n");
                 }
                 else if (! Sim::TouchScript::replay (*device, *board, step))
                 {
-                    std::fprintf (stderr, "sim_app: line %d: the board could not send the bytes\n", step.line);
+                    std::fprintf (stderr, "sim_app: %s: the board could not send the bytes\n", step.where().c_str());
                     return finish (4, "a script's step failed");
                 }
                 stepPending = true;
                 stepSent = now;
-                latest = std::max (latest, now - (firstShot + step.time));
                 return;
             }
             if (now - stepSent < settleMs)
@@ -272,6 +437,9 @@ private:
             const auto named = options.folder.getChildFile (juce::String (options.script[(size_t) taken - 1].name) + ".png");
             if (! file.copyFileTo (named))
                 return finish (3, "the picture could not be saved");
+            // What the page's tests showed at the picture's moment.
+            if (! saveResults (options.folder.getChildFile (juce::String (options.script[(size_t) taken - 1].name) + ".results.txt")))
+                return finish (3, "the results could not be saved");
             std::printf ("sim_app: the page is in %s\n", named.getFullPathName().toRawUTF8());
         }
 
@@ -306,21 +474,45 @@ private:
         }
     }
 
+    /** Whether the wait step's condition holds; what the test's result is
+        seen as in seen (empty when there is no such test). */
+    static bool waitIsOver (const Sim::TouchStep& step, std::string& seen)
+    {
+        if (step.condition == Sim::TouchStep::Condition::toolCall)
+            return toolWasCalled (step.words);
+        seen = observedResult (step.name);
+        if (step.result == "ended")
+            return seen.size() > 6 && seen.compare (seen.size() - 6, 6, " ended") == 0;
+        return seen.compare (0, seen.find (' '), step.result) == 0;
+    }
+
+    void waitRanOut (const Sim::TouchStep& step)
+    {
+        std::string seen;
+        waitIsOver (step, seen);
+        if (step.condition == Sim::TouchStep::Condition::result)
+            seen = seen.empty() ? "; no such test on the screen" : "; it is " + seen.substr (0, seen.find (' '));
+        std::fprintf (stderr, "sim_app: %s: %s not seen within %u ms%s\n", step.where().c_str(), step.describeWait().c_str(), (unsigned) step.within, seen.c_str());
+        finish (4, "a script's step failed");
+    }
+
     /** The run from the start to the last picture: the start-up, the script's
-        own times, and what the application and the pictures added to them
-        (the wait for the last step's picture; a step sent late because the
-        panel was still busy makes up its delay in the script's next pause). */
+        own times, its waits, and what the application and the pictures added
+        to them (the wait for the last step's picture; a step sent late
+        because the panel was still busy makes up its delay in the script's
+        next pause). */
     void reportTiming() const
     {
         const juce::uint32 total = lastShot - startTime;
         const juce::uint32 startUp = firstShot - startTime;
         const juce::uint32 scripted = options.script.back().time;
-        const juce::uint32 added = total - startUp - scripted;
-        std::printf ("sim_app: the run took %u ms: start-up %u ms, the script's times %u ms, added %u ms "
+        const juce::uint32 added = total - startUp - scripted - waited;
+        std::printf ("sim_app: the run took %u ms: start-up %u ms, the script's times %u ms, its waits %u ms, added %u ms "
                      "(%.2f %% of the run; the latest step was sent %u ms after its time)\n",
                      (unsigned) total,
                      (unsigned) startUp,
                      (unsigned) scripted,
+                     (unsigned) waited,
                      (unsigned) added,
                      total > 0 ? 100.0 * added / total : 0.0,
                      (unsigned) latest);
@@ -356,6 +548,7 @@ private:
             std::fprintf (stderr, "sim_app: %s\n", problem);
             failure = status;
         }
+        startDeadline();
 
         // The operator answers a message box with Return; the application
         // ends by itself after a start-up error.
@@ -376,14 +569,41 @@ private:
         }
     }
 
+    /** From now on the application has its deadline to end: past it the
+        simulator ends with its own status, whatever the application does. */
+    void startDeadline()
+    {
+        if (watchdog.joinable())
+            return;
+        watchdog = std::thread ([this]
+                                {
+                                    std::unique_lock<std::mutex> lock (endLock);
+                                    if (endSignal.wait_for (lock, endDeadline, [this] { return ended; }))
+                                        return;
+                                    std::fprintf (stderr, "sim_app: the application did not end within %lld s of the last picture\n",
+                                                  (long long) endDeadline.count());
+                                    std::fflush (stdout);
+                                    std::fflush (stderr);
+                                    std::_Exit (kNotEndedStatus); });
+    }
+
     const juce::uint32 startTime = juce::Time::getMillisecondCounter();
     juce::uint32 lastShot = 0;
     juce::uint32 firstShot = 0;
     juce::uint32 stepSent = 0;
     juce::uint32 latest = 0;
+    // The wait in progress, and how long the waits so far took.
+    bool waiting = false;
+    juce::uint32 waitStarted = 0;
+    juce::uint32 waited = 0;
     bool stepPending = false;
     int taken = 0;
     int failure = 0;
+
+    std::mutex endLock;
+    std::condition_variable endSignal;
+    bool ended = false;
+    std::thread watchdog;
 };
 
 std::unique_ptr<Photographer> photographer;

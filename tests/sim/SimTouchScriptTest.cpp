@@ -101,8 +101,8 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"99999999999 tap 1 2\n", "line 1: \"99999999999\" is no time in ms"},
         {"10 tap 1 2\n5 tap 1 2\n", "line 2: the time goes back"},
         {"10\n", "line 1: no step after the time"},
-        {"10 swipe 1 2\n",
-         "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply, bus-restart)"},
+        {"10 swipe 1 2\n", "line 1: \"swipe\" is no step (tap, down, move, up, key, midi, unplug, plug, shot, supply, "
+                           "bus-restart, wait)"},
         {"+ tap 1 2\n", "line 1: \"+\" is no time in ms"},
         {"+-5 tap 1 2\n", "line 1: \"+-5\" is no time in ms"},
         {"4294967295 tap 1 2\n+1 tap 1 2\n", "line 2: \"+1\" is no time in ms"},
@@ -160,6 +160,22 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"10 up finger 2\n", "line 1: up without finger 2 down"},
         {"10 move 1 2 finger 3\n", "line 1: move without finger 3 down"},
         {"10 down 1 2\n20 down 1 2 finger 4\n30 up\n", "line 2: the finger put down here never lifts"},
+        {"10 wait\n", "line 1: wait needs test <path> <result> or tool <tool> [<argument> ...]"},
+        {"10 wait for a/b passed\n", "line 1: wait needs test <path> <result> or tool <tool> [<argument> ...]"},
+        {"10 wait test a/b\n", "line 1: wait test needs the test's path and a result"},
+        {"10 wait test a/b within 5\n", "line 1: wait test needs the test's path and a result"},
+        {"10 wait test a/b done\n",
+         "line 1: \"done\" is no result (untested, failed, passed, testing, inconclusive, ended)"},
+        {"10 wait test a//b passed\n", "line 1: \"a//b\" is no test's path (names joined by '/')"},
+        {"10 wait test a/b/ passed\n", "line 1: \"a/b/\" is no test's path (names joined by '/')"},
+        {"10 wait test a/b passed now\n", "line 1: \"now\" is one word too many"},
+        {"10 wait test a/b passed within\n", "line 1: within needs the bound in ms"},
+        {"10 wait test a/b passed within 0\n", "line 1: \"0\" is no bound in ms (1 to 3600000)"},
+        {"10 wait test a/b passed within 3600001\n", "line 1: \"3600001\" is no bound in ms (1 to 3600000)"},
+        {"10 wait test a/b passed within 5s\n", "line 1: \"5s\" is no bound in ms (1 to 3600000)"},
+        {"10 wait tool\n", "line 1: wait tool needs the tool's name"},
+        {"10 wait tool within 500\n", "line 1: wait tool needs the tool's name"},
+        {"10 wait tool /sbin/poweroff\n", "line 1: \"/sbin/poweroff\" is no tool's name (no '/')"},
     };
     for (const auto& c : cases)
     {
@@ -168,6 +184,62 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         EXPECT_FALSE(TouchScript::parse(c.text, steps, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_EQ(steps.size(), 1u) << "the steps are left as they were";
+    }
+}
+
+// A wait names what it waits for and for how long at most; its time counts
+// like any step's.
+TEST(TouchScript, AWaitReadsItsConditionAndItsBound)
+{
+    const std::string text = "100 wait test viewDevice/device/mediaTest ended\n"
+                             "+0 wait test followFingerTest passed within 500\n"
+                             "+5 wait tool poweroff\n"
+                             "+5 wait tool ip link set eth0 within 90000\n";
+    std::vector<TouchStep> steps;
+    std::string error;
+    ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 4u);
+    using Condition = TouchStep::Condition;
+    using Words = std::vector<std::string>;
+    const struct
+    {
+        uint32_t time;
+        Condition condition;
+        const char* name;
+        const char* result;
+        Words words;
+        uint32_t within;
+        const char* described;
+    } expected[] = {
+        {100,
+         Condition::result,
+         "viewDevice/device/mediaTest",
+         "ended",
+         {},
+         60000,
+         "the test viewDevice/device/mediaTest to end"},
+        {100, Condition::result, "followFingerTest", "passed", {}, 500, "the test followFingerTest to be passed"},
+        {105, Condition::toolCall, "", "", {"poweroff"}, 60000, "a call of \"poweroff\" in the tools' log"},
+        {110,
+         Condition::toolCall,
+         "",
+         "",
+         {"ip", "link", "set", "eth0"},
+         90000,
+         "a call of \"ip link set eth0\" in the tools' log"},
+    };
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].kind, Kind::wait);
+        EXPECT_EQ(steps[i].time, expected[i].time);
+        EXPECT_EQ(steps[i].condition, expected[i].condition);
+        EXPECT_EQ(steps[i].name, expected[i].name);
+        EXPECT_EQ(steps[i].result, expected[i].result);
+        EXPECT_EQ(steps[i].words, expected[i].words);
+        EXPECT_EQ(steps[i].within, expected[i].within);
+        EXPECT_EQ(steps[i].describeWait(), expected[i].described);
+        EXPECT_EQ(steps[i].where(), "line " + std::to_string(i + 1));
     }
 }
 
@@ -293,7 +365,7 @@ TEST(TouchScript, TheSimulatorsScriptsAreReadable)
     EXPECT_EQ(steps[3].bytes, (std::vector<uint8_t>{0x80, 0x0F, 0x00}));
 
     for (const char* name : {"memory-run.script", "faders.script", "encoders.script", "platter.script", "run-ui.script",
-                             "run-system.script"})
+                             "run-device.script", "run-system.script", "run-end.script", "motor-fan.script"})
         EXPECT_TRUE(TouchScript::parse(ReadScript(name), steps, error)) << name << ": " << error;
 
     // The whole run: the tabs' fragments and the end, one after the other.
@@ -320,17 +392,26 @@ TEST(TouchScript, IncludedScriptsTakeTheirPlaceAndTime)
     const std::string whole = write("whole.script", "500 tap 2 2\ninclude part.script\n+10 tap 3 3\n"
                                                     "include part2.script\n");
     write("part2.script", "# another part\n+5 key enter\n");
+    write("board.script", "# the board's buttons\n+5 midi 90 0F 7F\n");
+    write("unplug.script", "+5 unplug\n");
+    write("supply-off.script", "+5 supply off\n");
     std::vector<TouchStep> steps;
     std::string error;
     ASSERT_TRUE(TouchScript::parseFile(whole, steps, error)) << error;
     ASSERT_EQ(steps.size(), 5u);
     const uint32_t times[] = {500, 600, 650, 660, 665};
-    const int lines[] = {1, 1, 2, 3, 2};
+    const char* where[] = {"whole.script:1", "part.script:1", "part.script:2", "whole.script:3", "part2.script:2"};
     for (size_t i = 0; i < steps.size(); ++i)
     {
         EXPECT_EQ(steps[i].time, times[i]) << i;
-        EXPECT_EQ(steps[i].line, lines[i]) << i;
+        EXPECT_EQ(steps[i].where(), (folder / where[i]).string()) << i;
     }
+
+    // A state put right across an include reads.
+    const std::string replug = write("replug.script", "include unplug.script\n+10 plug\n+10 midi 90 0F 7F\n"
+                                                      "include supply-off.script\n+10 supply on\n");
+    ASSERT_TRUE(TouchScript::parseFile(replug, steps, error)) << error;
+    EXPECT_EQ(steps.size(), 5u);
 
     const struct
     {
@@ -344,13 +425,29 @@ TEST(TouchScript, IncludedScriptsTakeTheirPlaceAndTime)
         {"include part.script\n10 tap 1 1\n", "/bad.script: line 2: the time goes back"},
         {"10 tap 1 1\n20 tap 1300 1\n", "/bad.script: line 2: (1300, 1) is off the 1280 x 800 screen"},
         {"include part.script\ninclude part.script\n", "/bad.script: the picture \"part\" is named twice"},
+        // The board's and the supply's state carry on into included files and back.
+        {"10 unplug\ninclude board.script\n", "/board.script: line 2: the board is unplugged (@/bad.script: line 1)"},
+        {"include unplug.script\n20 midi 90 0F 7F\n",
+         "/bad.script: line 2: the board is unplugged (@/unplug.script: line 1)"},
+        {"include unplug.script\n20 unplug\n",
+         "/bad.script: line 2: the board is unplugged already (@/unplug.script: line 1)"},
+        {"include unplug.script\n+5 plug\ninclude unplug.script\n+5 plug\n+5 plug\n",
+         "/bad.script: line 5: the board is plugged in already"},
+        {"10 supply off\ninclude supply-off.script\n",
+         "/supply-off.script: line 1: the supply is pulled out already (@/bad.script: line 1)"},
+        {"include supply-off.script\n+0 tap 1 1\n+0 supply off\n",
+         "/bad.script: line 3: the supply is pulled out already (@/supply-off.script: line 1)"},
     };
     for (const auto& c : cases)
     {
         const std::string bad = write("bad.script", c.text);
         std::vector<TouchStep> kept{TouchStep{}};
         EXPECT_FALSE(TouchScript::parseFile(bad, kept, error)) << c.text;
-        EXPECT_EQ(error, folder.string() + c.error) << c.text;
+        // "@" in a message stands for the folder.
+        std::string expected = folder.string() + c.error;
+        for (size_t at; (at = expected.find('@')) != std::string::npos;)
+            expected.replace(at, 1, folder.string());
+        EXPECT_EQ(error, expected) << c.text;
         EXPECT_EQ(kept.size(), 1u) << "the steps are left as they were";
     }
     fs::remove_all(folder);

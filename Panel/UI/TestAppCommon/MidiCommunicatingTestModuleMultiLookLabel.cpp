@@ -26,12 +26,14 @@ constexpr std::int32_t kNoEngineResult = 5;
 // Posted on the "application" centre when the worker changed what a label's
 // arrow should show; the label named in it applies its latest state.
 constexpr const char* kArrowUpdateId = "NID_MIDI_TEST_LABEL_ARROW_UPDATE";
+// The same when the worker decided a status: the label writes its latest.
+constexpr const char* kStatusUpdateId = "NID_MIDI_TEST_LABEL_STATUS_UPDATE";
 
-class ArrowUpdate : public virtual LRefCountedObject
+class LabelUpdate : public virtual LRefCountedObject
 {
 public:
-    explicit ArrowUpdate(const void* label) : mLabel(label) {}
-    ~ArrowUpdate() override = default;
+    explicit LabelUpdate(const void* label) : mLabel(label) {}
+    ~LabelUpdate() override = default;
     // Compared only, never followed: a label gone before the delivery is
     // simply not found.
     const void* const mLabel;
@@ -86,6 +88,14 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::Initialize()
     // The client holds the label as its receiver; RemoveContainedReferences
     // breaks that cycle.
     AdjustContainedRefCount(1);
+
+    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    if (mHandler.IsNull() || center.IsNull() ||
+        Failed(mHandler->Register(&LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate,
+                                  RCPtr<LNotificationDistributor>(center), kStatusUpdateId, 0)))
+        VX_ASSERT_FALSE();
+    else
+        mStatusHandlerRegistered = true;
     return result;
 }
 
@@ -182,6 +192,11 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::RemoveContainedReferences()
         mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), kArrowUpdateId);
         mArrowHandlerRegistered = false;
     }
+    if (mStatusHandlerRegistered && !mHandler.IsNull())
+    {
+        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), kStatusUpdateId);
+        mStatusHandlerRegistered = false;
+    }
     return LTestStatusMultiLookLabel::RemoveContainedReferences();
 }
 
@@ -275,6 +290,32 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::ProcessMidiInput(const Midi
 
 void LMidiCommunicatingTestModuleMultiLookLabel::SetTestResult(std::int8_t status)
 {
+    if (IsControlThread())
+    {
+        // The newest status: one the worker decided before is overtaken.
+        const Lock lock(mTestLock);
+        mPendingStatus.reset();
+        WriteStatus(status);
+        return;
+    }
+    // The worker's evaluations go on with it at once; the main thread writes
+    // it, the control tree being the main thread's alone.
+    const Lock lock(mTestLock);
+    mPendingStatus = status;
+    // One post at a time: its delivery writes whatever is latest then.
+    if (mStatusUpdatePending.exchange(true))
+        return;
+    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    if (!mStatusHandlerRegistered || center.IsNull() ||
+        center->PostNotification(kStatusUpdateId, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
+    {
+        mStatusUpdatePending.store(false);
+        VX_ASSERT_FALSE();
+    }
+}
+
+void LMidiCommunicatingTestModuleMultiLookLabel::WriteStatus(std::int8_t status)
+{
     auto* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
     if (main == nullptr)
     {
@@ -284,8 +325,34 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetTestResult(std::int8_t statu
     main->OnValueChangedInternal(ParamDescriptor(IMidiCommunicatingTestModule::GetFirstParamID()), Variant(status));
 }
 
+NotificationHandlerResultCode
+LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate(const RCPtr<LNotificationDistributor>& /*from*/,
+                                                           const ConstRCPtr<LNotification>& notification)
+{
+    const auto* update =
+        notification.IsNull() ? nullptr : dynamic_cast<const LabelUpdate*>(notification->GetParam().Get());
+    if (update == nullptr || update->mLabel != static_cast<const void*>(this))
+        return 1;
+    mStatusUpdatePending.store(false);
+    // Written under the lock, as a reset writes: the worker's next
+    // evaluation sees the status in the model, not a gap between the two.
+    const Lock lock(mTestLock);
+    if (mPendingStatus.has_value())
+    {
+        const std::int8_t status = *mPendingStatus;
+        mPendingStatus.reset();
+        WriteStatus(status);
+    }
+    return 1;
+}
+
 ITestModule::TestResult LMidiCommunicatingTestModuleMultiLookLabel::GetTestResult()
 {
+    {
+        const Lock lock(mTestLock);
+        if (mPendingStatus.has_value())
+            return static_cast<TestResult>(*mPendingStatus);
+    }
     const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
     if (engine.IsNull())
     {
@@ -317,12 +384,9 @@ void LMidiCommunicatingTestModuleMultiLookLabel::ResetTest()
         // The status and the step change together: an evaluation on the
         // worker sees both before or both after.
         const Lock lock(mTestLock);
-        auto* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
-        if (main == nullptr)
-            VX_ASSERT_FALSE();
-        else
-            main->OnValueChangedInternal(ParamDescriptor(IMidiCommunicatingTestModule::GetFirstParamID()),
-                                         Variant(std::int8_t{kUntested}));
+        // A status the worker decided before the reset is dropped with it.
+        mPendingStatus.reset();
+        WriteStatus(std::int8_t{kUntested});
         mCurrentStep = 0;
         ResetTestState();
     }
@@ -564,7 +628,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetArrowState(bool visible, std
         return;
     const RCPtr<LNotificationCenter> center = ApplicationCenter();
     if (center.IsNull() ||
-        center->PostNotification(kArrowUpdateId, RCPtr<LRefCountedObject>(new ArrowUpdate(this))) < 0)
+        center->PostNotification(kArrowUpdateId, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
     {
         mArrowUpdatePending.store(false);
         VX_ASSERT_FALSE();
@@ -591,7 +655,7 @@ LMidiCommunicatingTestModuleMultiLookLabel::OnArrowUpdate(const RCPtr<LNotificat
                                                           const ConstRCPtr<LNotification>& notification)
 {
     const auto* update =
-        notification.IsNull() ? nullptr : dynamic_cast<const ArrowUpdate*>(notification->GetParam().Get());
+        notification.IsNull() ? nullptr : dynamic_cast<const LabelUpdate*>(notification->GetParam().Get());
     if (update != nullptr && update->mLabel == static_cast<const void*>(this))
     {
         mArrowUpdatePending.store(false);

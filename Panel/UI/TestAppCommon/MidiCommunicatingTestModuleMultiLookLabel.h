@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace Vx
 {
@@ -22,8 +23,11 @@ namespace Vx
 // sends step by step and lights the control with configured messages.
 //
 // Threads: the client hands messages to HandleMidiMessage on the MIDI
-// service's worker, which evaluates them and writes the status through the
-// main control; everything else runs on the main thread.  The per-test state
+// service's worker, which evaluates them; everything else runs on the main
+// thread.  A status the worker decides is kept under the label's lock (the
+// worker's next evaluation and GetTestResult see it at once) and handed to the
+// main thread, which finds the main control and writes it there: the worker
+// walks no control tree.  The per-test state
 // (step, and the subclasses' histories and sums) is evaluated and reset under
 // the label's lock, so a reset never lands in the middle of an evaluation.
 // The worker never touches a control: changes of the direction arrow are
@@ -53,7 +57,8 @@ public:
     // The status parameter's value came back: its look, then the result to
     // the page.  0.
     virtual VxRESULT SetValue(const ParamDescriptor& descriptor, const Variant& value);
-    // The status in the parameter model; 5 without an engine.
+    // The status in the parameter model, or the one decided on the worker
+    // and not yet written; 5 without an engine.
     TestResult GetTestResult() override;
     // Writes untested, restarts at step 0 and reopens the client when shown.
     void ResetTest() override;
@@ -81,7 +86,9 @@ public:
     void HandleMidiMessage(const MidiMessage& message, std::uint32_t timeStampMs) override;
     // The step test; the caller holds the label's lock.  0.
     virtual VxRESULT ProcessMidiInput(const MidiMessage& message);
-    // Through the main control; nothing (an assertion) without one.
+    // Through the main control; nothing (an assertion) without one.  From
+    // another thread the write is handed to the main thread, the latest
+    // status winning; a reset before it is written cancels it.
     virtual void SetTestResult(std::int8_t status);
     virtual String GetMidiInputPortName();
     virtual String GetMidiOutputPortName();
@@ -140,6 +147,10 @@ protected:
 private:
     NotificationHandlerResultCode OnArrowUpdate(const RCPtr<LNotificationDistributor>& from,
                                                 const ConstRCPtr<LNotification>& notification);
+    NotificationHandlerResultCode OnStatusUpdate(const RCPtr<LNotificationDistributor>& from,
+                                                 const ConstRCPtr<LNotification>& notification);
+    // Main thread: the status through the main control.
+    void WriteStatus(std::int8_t status);
     void ApplyArrowState();
     bool IsIgnored(const MidiMessage& message);
     void ReadCreateParams();
@@ -166,5 +177,9 @@ private:
     std::int32_t mArrowLook = 0;
     std::atomic<bool> mArrowUpdatePending{false};
     bool mArrowHandlerRegistered = false;
+    // Under mTestLock: decided on the worker, not yet written.
+    std::optional<std::int8_t> mPendingStatus;
+    std::atomic<bool> mStatusUpdatePending{false};
+    std::atomic<bool> mStatusHandlerRegistered{false};
 };
 } // namespace Vx

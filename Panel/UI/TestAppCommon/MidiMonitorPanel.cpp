@@ -136,16 +136,16 @@ VxRESULT LMidiMonitorPanel::Initialize()
     mListBox = RCPtr<LListBox>(dynamic_cast<LListBox*>(FindChild(Text("listBox")).Get()));
     VX_THROW_IF_NULL(mListBox.Get(), "Can not find child listBox");
 
-    mMaximum = kDefaultMaxNumOfMessages;
+    mMaximum.store(kDefaultMaxNumOfMessages);
     Text text;
     if (FindCreateParam(*this, "MAX_NUM_OF_MESSAGES", text))
     {
         std::int32_t maximum = 0;
         if (ParsePositive(text.GetCString(), maximum))
-            mMaximum = maximum;
+            mMaximum.store(maximum);
         else
             DebugTracer::Get().Trace(1, "LMidiMonitorPanel: MAX_NUM_OF_MESSAGES \"%s\" is no positive number, %d kept",
-                                     text.GetCString(), static_cast<int>(mMaximum));
+                                     text.GetCString(), static_cast<int>(mMaximum.load()));
     }
     if (FindCreateParam(*this, "MIDI_INPUT_DEVICE_NAME_LINUX", text))
         SetMidiInputDeviceName(text);
@@ -328,22 +328,53 @@ void LMidiMonitorPanel::SetMaxNumOfMessages(std::int32_t maximum)
     if (maximum < 1)
     {
         DebugTracer::Get().Trace(1, "LMidiMonitorPanel::SetMaxNumOfMessages: %d refused, %d kept",
-                                 static_cast<int>(maximum), static_cast<int>(mMaximum));
+                                 static_cast<int>(maximum), static_cast<int>(mMaximum.load()));
         return;
     }
-    mMaximum = maximum;
+    mMaximum.store(maximum);
 }
 
 void LMidiMonitorPanel::HandleMidiMessage(const MidiMessage& message, std::uint32_t)
 {
+    const auto maximum = static_cast<std::size_t>(std::max<std::int32_t>(1, mMaximum.load()));
     const ScopedLock lock(mLock);
-    mPending.Add(message);
+    // No more wait than the list keeps: a flood while the UI thread is busy
+    // must not grow the queue without bound.
+    while (mPending.size() >= maximum)
+    {
+        mPending.pop_front();
+        ++mDropped;
+    }
+    mPending.push_back(message);
+}
+
+std::uint64_t LMidiMonitorPanel::GetDroppedMessageCount()
+{
+    const ScopedLock lock(mLock);
+    return mDropped;
 }
 
 VxRESULT LMidiMonitorPanel::ProcessIdle()
 {
-    const ScopedLock lock(mLock);
-    const std::uint32_t n = mPending.GetCount();
+    // Taken over at once: the worker is not kept waiting while the entries
+    // are made and the parameter is written.
+    std::deque<MidiMessage> pending;
+    std::uint64_t dropped = 0;
+    {
+        const ScopedLock lock(mLock);
+        pending.swap(mPending);
+        dropped = mDropped - mDroppedReported;
+        mDroppedReported = mDropped;
+    }
+    if (dropped > 0)
+        DebugTracer::Get().Trace(1, "LMidiMonitorPanel %s: %llu messages dropped, the newest %d kept",
+                                 GetName().GetCString(), static_cast<unsigned long long>(dropped),
+                                 static_cast<int>(mMaximum.load()));
+    const auto m = static_cast<std::size_t>(std::max<std::int32_t>(1, mMaximum.load()));
+    // The maximum may have shrunk since they were queued.
+    while (pending.size() > m)
+        pending.pop_front();
+    const std::size_t n = pending.size();
     if (n > 0)
     {
         // The time the page took the messages over, not their arrival.
@@ -352,8 +383,8 @@ VxRESULT LMidiMonitorPanel::ProcessIdle()
         localtime_r(&now, &local);
         std::vector<Variant> fresh;
         fresh.reserve(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            fresh.push_back(MakeEntry(local, *mPending.GetAtConst(i)));
+        for (const MidiMessage& message : pending)
+            fresh.push_back(MakeEntry(local, message));
 
         if (ViewParameters::FindMainControl(*this) == nullptr)
             VX_ASSERT_FALSE();
@@ -369,18 +400,15 @@ VxRESULT LMidiMonitorPanel::ProcessIdle()
                 if (current.GetArrayElement(i, element) >= 0 && IsEntry(element))
                     old.push_back(element);
             }
-            const auto m = static_cast<std::size_t>(mMaximum);
-            const std::size_t keepOld = old.size() + n > m ? (m > n ? m - n : 0) : old.size();
-            const std::size_t keepNew = std::min<std::size_t>(n, m);
+            const std::size_t keepOld = old.size() + n > m ? m - n : old.size();
             std::vector<Variant> kept(old.end() - static_cast<std::ptrdiff_t>(keepOld), old.end());
-            kept.insert(kept.end(), fresh.end() - static_cast<std::ptrdiff_t>(keepNew), fresh.end());
+            kept.insert(kept.end(), fresh.begin(), fresh.end());
             if (kept.size() > m)
                 VX_ASSERT_FALSE();
             Variant value;
             value.SetArray(kept.data(), static_cast<std::uint32_t>(kept.size()));
             ViewParameters::Write(*this, ViewParameters::IdAt(*this, 0), value);
         }
-        mPending.RemoveAll();
     }
     return LPanel::ProcessIdle();
 }

@@ -12,7 +12,9 @@
 #include "VxFramework/ObjectBase/TaggableObject.h"
 #include "VxFramework/Utilities/Storage/VxArray.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 
 namespace Vx
 {
@@ -35,10 +37,12 @@ public:
 
 // Lists the MIDI messages a page receives on a named input port, newest last,
 // each with the time of day the panel took it over.  Messages arrive on the
-// MIDI worker and wait in a locked list; the UI thread's idle pass turns them
+// MIDI worker and wait in a locked queue; the UI thread's idle pass turns them
 // into entries of the monitor's parameter ("ReceivedMessages"), keeping the
-// newest up to the maximum, and the list box shows that parameter.  Made for
-// "TestApp.MidiMonitor".
+// newest up to the maximum, and the list box shows that parameter.  The queue
+// holds no more than the maximum either: while the UI thread is busy a flood
+// of messages pushes the oldest waiting ones out (counted), as the list would.
+// Made for "TestApp.MidiMonitor".
 class LMidiMonitorPanel : public LPanel, public LMidiClientCallbackReceiver, public IMidiMonitor
 {
 public:
@@ -81,13 +85,17 @@ public:
     virtual void SetMidiFilter(const RCPtr<LIMidiFilter>& filter);
     // A maximum below 1 is refused (traced); the one before stays.
     virtual void SetMaxNumOfMessages(std::int32_t maximum);
-    // MIDI worker: only appends under the lock.
+    // MIDI worker: only queues under the lock, dropping the oldest waiting
+    // message when the queue holds the maximum.
     void HandleMidiMessage(const MidiMessage& message, std::uint32_t timeStampMs) override;
     virtual void UpdateConnectionLabel();
 
     bool IsListening() const noexcept { return mListening; }
     bool IsClientOpen() const noexcept { return mClientOpen; }
-    std::int32_t GetMaxNumOfMessages() const noexcept { return mMaximum; }
+    std::int32_t GetMaxNumOfMessages() const noexcept { return mMaximum.load(); }
+    // Messages dropped from the queue before an idle pass took them, since
+    // the panel was made.
+    std::uint64_t GetDroppedMessageCount();
     const RCPtr<LMidiClient>& GetMidiClient() const noexcept { return mClient; }
 
     NotificationHandlerResultCode OnConnectionStatusChanged(const RCPtr<LNotificationDistributor>& from,
@@ -102,10 +110,14 @@ private:
     bool mListening = false;
     bool mClientOpen = false;
     bool mAutoListening = false;
-    std::int32_t mMaximum = kDefaultMaxNumOfMessages;
+    // Read by the MIDI worker.
+    std::atomic<std::int32_t> mMaximum{kDefaultMaxNumOfMessages};
     Mutex mLock;
     RCPtr<LMidiClient> mClient;
-    Array<MidiMessage> mPending;
+    // Under mLock.
+    std::deque<MidiMessage> mPending;
+    std::uint64_t mDropped = 0;
+    std::uint64_t mDroppedReported = 0;
     RCPtr<LLabel> mStatusLabel;
     RCPtr<LListBox> mListBox;
     RCPtr<LIMidiFilter> mFilter;

@@ -112,10 +112,19 @@ VxRESULT LMACTestView::ProcessIdle()
         entered.Add(data[i]);
 
     // An all-zero address is no address (the page itself counts it as not
-    // programmed): it would overwrite a good one, so it is refused.
+    // programmed): it would overwrite a good one, so it is refused.  A group
+    // address (broadcast, multicast) names no single device: the interface
+    // refuses it and the boot loader does not take it.
     if (VB05::IsAllZero(entered))
     {
         DebugTracer::Get().Trace(1, "LMACTestView: refusing the all-zero MAC address");
+        WriteStatus(kFailed);
+        return VXR_OK;
+    }
+    if (VB05::IsGroupAddress(entered))
+    {
+        DebugTracer::Get().Trace(1, "LMACTestView: refusing the group MAC address %s",
+                                 VB05::FormatMACAddress(entered).GetCString());
         WriteStatus(kFailed);
         return VXR_OK;
     }
@@ -126,9 +135,15 @@ VxRESULT LMACTestView::ProcessIdle()
     VB05::SetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_INTERFACE, entered);
     RefreshAddressLabels();
 
+    // Both read back: the stored address for the next start, the running one
+    // for this one.
     Array<unsigned char> stored;
-    const bool read = VB05::GetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_BOOT_ENVIRONMENT, stored);
-    WriteStatus(read && VB05::AreEqual(stored, entered) ? kPassed : kFailed);
+    Array<unsigned char> running;
+    const bool storedSet = VB05::GetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_BOOT_ENVIRONMENT, stored) &&
+                           VB05::AreEqual(stored, entered);
+    const bool runningSet = VB05::GetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_INTERFACE, running) &&
+                            VB05::AreEqual(running, entered);
+    WriteStatus(storedSet && runningSet ? kPassed : kFailed);
     return VXR_OK;
 }
 
@@ -165,7 +180,8 @@ void LMACTestView::Attach(LParameterizedModule* parent, std::int32_t firstParamI
     Array<unsigned char> running;
     const bool readStored = VB05::GetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_BOOT_ENVIRONMENT, stored);
     const bool readRunning = VB05::GetMACAddress(mInterfaceName, VB05::MAC_ADDRESS_SOURCE_INTERFACE, running);
-    const bool programmed = readStored && readRunning && !VB05::IsAllZero(stored) && VB05::AreEqual(stored, running);
+    const bool programmed = readStored && readRunning && !VB05::IsAllZero(stored) && !VB05::IsGroupAddress(stored) &&
+                            VB05::AreEqual(stored, running);
     WriteStatus(programmed ? kPassed : kUntested);
 }
 

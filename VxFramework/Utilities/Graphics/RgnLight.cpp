@@ -440,16 +440,17 @@ void RgnLight::MergeWithinBands() noexcept
             {
                 Node* c = *link;
                 Node* n = c->next;
-                if (n->right == c->left || c->right == n->left)
+                if (std::max(c->left, n->left) <= std::min(c->right, n->right))
                 {
-                    // Same band, touching: one rectangle covers both exactly.
-                    if (c->left > n->left)
-                        c->left = n->left;
-                    else
-                        c->right = n->right;
+                    // Same band, touching or overlapping: one rectangle covers
+                    // both exactly.  Overlap comes from AddRect and Append;
+                    // left in a band, it would survive into the merge across
+                    // bands.
+                    c->left = std::min(c->left, n->left);
+                    c->right = std::max(c->right, n->right);
                     c->next = n->next;
                     FreeNode(n);
-                    // A grown node may now touch its predecessor: another pass.
+                    // A grown node may now meet its predecessor: another pass.
                     changed = true;
                 }
                 else if (c->left > n->left)

@@ -85,7 +85,8 @@ public:
     // Unlinks and frees a node of this region.
     void RemoveNode(Node* node) noexcept;
     // Sorts the nodes into horizontal bands and merges neighbours; the area
-    // covered does not change.
+    // covered does not change, and nodes that overlapped (after AddRect or
+    // Append) come out disjoint.
     void Optimize();
 
     static Node* AllocateNode();

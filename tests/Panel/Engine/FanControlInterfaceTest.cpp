@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -247,4 +250,95 @@ TEST_F(FanLink, WithoutATerminalNothingOpens)
     fans.Close();
     fans.Close();
     EXPECT_FALSE(fans.IsOpen());
+}
+
+namespace
+{
+// The bytes of the line in hexadecimal, "|" where it was quiet: the speeds
+// the framer takes from them, if any.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> Frame(const std::string& line)
+{
+    Vx::FanReportFramer framer;
+    std::istringstream words(line);
+    for (std::string word; words >> word && !framer.HasReport();)
+    {
+        if (word == "|")
+            framer.Quiet();
+        else
+            framer.Take(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+    }
+    if (!framer.HasReport())
+        return std::nullopt;
+    return std::make_pair(framer.GetFan1(), framer.GetFan2());
+}
+} // namespace
+
+// A data byte may be 0x01 too: only quiet on the line tells where reports
+// begin and end.
+TEST(FanReportFramer, ReportsCountOnlyBetweenQuietGaps)
+{
+    using Speeds = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+    const struct
+    {
+        const char* what;
+        const char* line;
+        Speeds speeds;
+    } cases[] = {
+        {"one report", "| 01 00 00 01 10 |", std::make_pair(0u, 272u)},
+        {"other bytes before it", "| 7F 01 12 34 0F A0 |", std::make_pair(4660u, 4000u)},
+        {"back to back, the last counts", "| 01 00 01 00 02 01 00 03 00 04 |", std::make_pair(3u, 4u)},
+        {"its tail late", "| 01 12 | 34 0F A0 |", std::make_pair(4660u, 4000u)},
+        {"taken up inside reports, in step after the pause",
+         "00 01 10 01 00 00 01 10 | 01 00 00 01 10 01 00 00 01 10 |", std::make_pair(0u, 272u)},
+        {"no quiet yet", "01 00 00 01 10 01 00 00 01 10", std::nullopt},
+        {"no quiet after it", "| 01 00 00 01 10 01 00", std::nullopt},
+        // A start taken at the data byte 0x01: the pause falls inside a frame.
+        {"out of step", "| 01 10 01 00 00 01 10 | 01 00 00 01 10 01 00 00 01 10", std::nullopt},
+        {"cut short", "| 01 12 34 |", std::nullopt},
+        {"something else right after it", "| 01 00 00 01 10 55 |", std::nullopt},
+        {"nothing but quiet", "| | |", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Frame(c.line), c.speeds) << c.what;
+}
+
+// A controller reporting fan 1 stopped and fan 2 at 272 RPM back to back,
+// the line's bytes coming in pieces that do not follow the reports, with a
+// pause now and then: started inside a report, the data byte 0x01 must not
+// be taken for a report's start (fan 1 at 4097 RPM would pass the fan test).
+TEST_F(FanLink, ReportsBackToBackAreReadInStep)
+{
+    controller.setReporting(false);
+    ASSERT_TRUE(fans.Open());
+    std::atomic<bool> stop{false};
+    std::thread board([&] {
+        Bytes stream;
+        for (int i = 0; i < 40; ++i)
+            stream.insert(stream.end(), {0x01, 0x00, 0x00, 0x01, 0x10});
+        while (!stop)
+        {
+            for (std::size_t at = 0; at < stream.size() && !stop; at += 7)
+            {
+                const auto end = stream.begin() + static_cast<std::ptrdiff_t>(std::min(at + 7, stream.size()));
+                controller.send(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at), end));
+                std::this_thread::sleep_for(1ms);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    int read = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        std::uint32_t fan1 = 7, fan2 = 7;
+        if (!fans.ReadSpeeds(500, fan1, fan2))
+            continue;
+        ++read;
+        EXPECT_EQ(fan1, 0u) << "read " << i;
+        EXPECT_EQ(fan2, 272u) << "read " << i;
+    }
+    stop = true;
+    board.join();
+    // A read may find no report (the line seemed quiet inside one when the
+    // machine is busy), never a wrong one.
+    EXPECT_GE(read, 25);
 }

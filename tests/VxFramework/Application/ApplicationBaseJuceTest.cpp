@@ -725,7 +725,9 @@ TEST_F(ShellRunTest, StartsRunsAndEndsOnTheExitRequestWithStatusZero)
                                                    "shutdown", "destroyed"}));
 }
 
-TEST_F(ShellRunTest, StartupFailuresShowTheErrorBoxAndEndWithStatusZero)
+// A start that failed ends with a status of its own: a launcher tells it from
+// a normal end.
+TEST_F(ShellRunTest, StartupFailuresShowTheErrorBoxAndEndWithTheirOwnStatus)
 {
     const std::string box = "box:Error:The application encountered problems during startup and will now close.";
     const struct
@@ -757,12 +759,12 @@ TEST_F(ShellRunTest, StartupFailuresShowTheErrorBoxAndEndWithStatusZero)
         c.prepare(mFolder + "/Resources");
         const int status = RunProgram();
         ASSERT_TRUE(WIFEXITED(status)) << c.name << " " << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+        EXPECT_EQ(WEXITSTATUS(status), Vx::JuceFrameworkAppBase::kExitStartupFailed) << c.name;
         EXPECT_EQ(ReadLog(), c.log) << c.name;
     }
 }
 
-TEST_F(ShellRunTest, SecondInstanceSaysSoAndEndsWithStatusZero)
+TEST_F(ShellRunTest, SecondInstanceSaysSoAndEndsWithItsOwnStatus)
 {
     CopyResources();
     // This process holds the lock as a running instance would.
@@ -776,7 +778,7 @@ TEST_F(ShellRunTest, SecondInstanceSaysSoAndEndsWithStatusZero)
         return Vx::RunJuceFrameworkApp<ShellApp>();
     });
     ASSERT_TRUE(WIFEXITED(child.status)) << child.status;
-    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    EXPECT_EQ(WEXITSTATUS(child.status), Vx::JuceFrameworkAppBase::kExitAnotherInstance);
     std::ifstream file(out);
     std::stringstream text;
     text << file.rdbuf();

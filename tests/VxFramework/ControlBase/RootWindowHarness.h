@@ -227,7 +227,15 @@ public:
     // The control's own focus handling runs as well.
     Vx::VxRESULT OnFocusLost() override
     {
-        Note("focus-lost");
+        std::string note = "focus-lost";
+        if (mNoteWindowFocus)
+        {
+            const Vx::RCPtr<Vx::LRootWindow> root = FindRootWindow();
+            const Vx::RCPtr<Vx::LControl> focus = root.IsNull() ? nullptr : root->GetFocusControl();
+            note +=
+                focus.IsNull() ? " (window: Null)" : " (window: " + std::string(focus->GetName().GetCString()) + ")";
+        }
+        Note(note);
         return TestControl::OnFocusLost();
     }
     Vx::VxRESULT ShowToolTip(bool show, std::int32_t argument) override
@@ -240,6 +248,8 @@ public:
     Vx::VxRESULT mWheelResult = Vx::VXR_OK;
     // Run the control's own tool-tip showing as well.
     bool mRealToolTip = false;
+    // A focus loss also notes which control the root window names as its focus.
+    bool mNoteWindowFocus = false;
 
 private:
     Vx::VxRESULT Note(const std::string& what)

@@ -118,6 +118,47 @@ TEST_F(RootWindowOwnership, UnfocusingAnotherControlTracesTheMismatchAndStillCle
     EXPECT_EQ(h.window->GetPreviousFocusControl().Get(), one.Get());
 }
 
+// The two ways a tree gives up its focus.  A skin reload drops it through the
+// top control while the window still names the focused control, which is
+// recorded as the previous focus for the reload to restore.  Replacing or
+// dropping the top control (as the window's teardown does) clears the
+// window's focus first, without a word to the controls; the old tree then
+// gives up its own focus as it is detached, so the focused control hears the
+// loss after the window has let it go, and the window traces the mismatch.
+TEST_F(RootWindowOwnership, TheOldTreeHearsItsFocusLossBeforeAReloadButAfterTheWindowLetsGoOfIt)
+{
+    const RCPtr<LControl> first = h.CreateTop("first");
+    const RCPtr<LControl> one = first->FindChild("one");
+    ASSERT_EQ(h.window->GetFocusControl().Get(), one.Get());
+    for (LControl* control : {first.Get(), one.Get()})
+        dynamic_cast<CallControl&>(*control).mNoteWindowFocus = true;
+    h.TakeTrace();
+
+    {
+        VxTest::CaptureStderr capture;
+        h.window->DropHoverAndFocus();
+        EXPECT_EQ(capture.Finish().find("OnControlUnfocused"), std::string::npos);
+    }
+    EXPECT_EQ(h.TakeTrace(), (Trace{"first: focus-lost (window: one)", "one: focus-lost (window: one)"}));
+    EXPECT_TRUE(h.window->GetFocusControl().IsNull());
+    EXPECT_EQ(h.window->GetPreviousFocusControl().Get(), one.Get());
+    h.window->RestoreFocus();
+    ASSERT_EQ(h.window->GetFocusControl().Get(), one.Get());
+    h.TakeTrace();
+
+    VxTest::CaptureStderr capture;
+    h.window->SetTopControl(nullptr);
+    const std::string log = capture.Finish();
+    EXPECT_EQ(h.TakeTrace(), (Trace{"first: focus-lost (window: Null)", "one: focus-lost (window: Null)"}));
+    EXPECT_NE(log.find("LRootWindow::OnControlUnfocused: passed control: one  mCurFocusedControlRCPtr: Null"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(h.window->GetFocusControl().IsNull());
+    EXPECT_TRUE(h.window->GetPreviousFocusControl().IsNull()) << "nothing of the old tree is kept for a restore";
+    EXPECT_FALSE(one->HasFocus());
+    EXPECT_FALSE(first->HasFocus());
+}
+
 // A key no control used: a sibling's own hot key first, then the window's
 // (its top control's "GHK." entries), then the application's.  The window's
 // and the application's are posted and arrive at the next idle tick.

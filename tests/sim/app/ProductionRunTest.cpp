@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -67,33 +68,54 @@ const std::map<std::string, std::string> kGoodUnitPages = {
     {"matchFingerTest", "passed"},
 };
 
-// The pages' pictures the run saves, tab by tab, as the gallery shows them.
-const char* const kPages[] = {
-    "ui-switches",
-    "ui-faders",
-    "ui-encoders",
-    "ui-platter",
-    "ui-leds",
-    "ui-touch",
-    "ui-display",
-    "device-media",
-    "device-io",
-    "device-motor",
-    "device-audio",
-    "device-remote",
-    "system-memory",
-    "system-clock",
-    "system-backup-power",
-    "system-fan",
-    "system-mac-address",
-    "system-versions",
-    "system-serial-number",
-    "diagnostic-motor",
-    "diagnostic-system",
-    "diagnostic-status",
-    "calibration-rgb-leds",
-    "shutdown",
+// The pages' pictures the run saves, tab by tab, as the gallery shows them,
+// each with the tests it shows: at its picture's moment those and every test
+// of the pages before it have passed (the run saves the results of each named
+// picture's moment beside it).
+struct Page
+{
+    const char* picture;
+    std::vector<const char*> tests;
 };
+
+const Page kPages[] = {
+    {"ui-switches", {"viewDevice/ui/switchTest"}},
+    {"ui-faders", {"viewDevice/ui/potTest"}},
+    {"ui-encoders", {"viewDevice/ui/encoderTest"}},
+    {"ui-platter", {"viewDevice/ui/platterTest"}},
+    {"ui-leds", {"viewDevice/ui/ledTest"}},
+    {"ui-touch", {"viewDevice/ui/ctpTest", "followFingerTest", "matchFingerTest"}},
+    {"ui-display", {"viewDevice/ui/displayTest", "viewDevice/ui"}},
+    {"device-media", {"viewDevice/device/mediaTest"}},
+    {"device-io", {"viewDevice/device/ioTest"}},
+    {"device-motor", {"viewDevice/device/motorTest"}},
+    {"device-audio", {"viewDevice/device/audioOutTest"}},
+    {"device-remote", {"viewDevice/device/remoteStartTest", "viewDevice/device"}},
+    {"system-memory", {"viewDevice/system/memoryTest"}},
+    {"system-clock", {"viewDevice/system/rtcTest"}},
+    {"system-backup-power", {"viewDevice/system/supercapTest"}},
+    {"system-fan", {"viewDevice/system/fanTest"}},
+    {"system-mac-address", {"viewDevice/system/macTest"}},
+    {"system-versions", {"viewDevice/system/versionTest"}},
+    {"system-serial-number", {"viewDevice/system/serialTest", "viewDevice/system"}},
+    {"diagnostic-motor", {}},
+    {"diagnostic-system", {}},
+    {"diagnostic-status", {}},
+    {"calibration-rgb-leds", {}},
+    {"shutdown", {}},
+};
+
+// The results table saved beside a named picture: a test module's path, its result.
+std::map<std::string, std::string> ResultsAt(const VxTest::ScriptedRun& run, const char* picture)
+{
+    std::map<std::string, std::string> results;
+    juce::StringArray lines;
+    lines.addLines(run.folder.getChildFile(juce::String(picture) + ".results.txt").loadFileAsString());
+    for (const auto& line : lines)
+        if (const int space = line.lastIndexOfChar(' '); space > 0)
+            results[line.substring(0, space).toStdString()] = line.substring(space + 1).toStdString();
+    return results;
+}
 
 std::map<std::string, std::string> GoodUnit()
 {
@@ -111,11 +133,26 @@ TEST(ProductionRun, AGoodUnitPassesEveryTestAndIsSwitchedOffByThePowerKey)
         GTEST_SKIP() << why;
     VxTest::ExpectResults(run, GoodUnit());
 
-    for (const char* page : kPages)
+    std::vector<const char*> passedSoFar;
+    for (const Page& page : kPages)
     {
-        const juce::Image picture = juce::ImageFileFormat::loadFrom(run.Picture(page));
-        EXPECT_TRUE(picture.isValid()) << page;
-        EXPECT_EQ(picture.getBounds(), juce::Rectangle<int>(0, 0, 1280, 800)) << page;
+        const juce::Image picture = juce::ImageFileFormat::loadFrom(run.Picture(page.picture));
+        EXPECT_TRUE(picture.isValid()) << page.picture;
+        EXPECT_EQ(picture.getBounds(), juce::Rectangle<int>(0, 0, 1280, 800)) << page.picture;
+
+        // A picture taken before its page's tests were in, or a test of an
+        // earlier page that fails later (the next page's tests pulling the
+        // USB ports from under the storage tests), shows here.
+        passedSoFar.insert(passedSoFar.end(), page.tests.begin(), page.tests.end());
+        const auto results = ResultsAt(run, page.picture);
+        ASSERT_FALSE(results.empty()) << "no results beside " << page.picture;
+        for (const char* test : passedSoFar)
+        {
+            const auto found = results.find(test);
+            EXPECT_TRUE(found != results.end() && found->second == "passed")
+                << test << " at the picture " << page.picture << ": "
+                << (found == results.end() ? std::string("no row") : found->second);
+        }
     }
 
     // The shutdown picture, and the device switched off through the tools.
@@ -129,11 +166,15 @@ TEST(ProductionRun, AGoodUnitPassesEveryTestAndIsSwitchedOffByThePowerKey)
         for (int x = 0; x < golden.getWidth(); ++x)
             differing += shutdown.getPixelAt(x, y) != golden.getPixelAt(x, y) ? 1 : 0;
     EXPECT_EQ(differing, 0);
-    // The tools' call log holds NUL-separated words.
+    // The tools' call log holds a word count, then NUL-separated words, a call
+    // each: the device switched off once, by a call of its own.
     juce::MemoryBlock calls;
     ASSERT_TRUE(run.folder.getChildFile("run/tools/calls").loadFileAsData(calls));
     const std::string log(static_cast<const char*>(calls.getData()), calls.getSize());
-    EXPECT_NE(log.find(std::string("poweroff\0", 9)), std::string::npos);
+    const std::string powerOff("1\0poweroff\0", 11);
+    const size_t at = log.find(powerOff);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(log.find(powerOff, at + 1), std::string::npos);
 
     // What the run took, split into the start-up, the script's own times and
     // what the run added (printed for the record, never judged here).

@@ -257,9 +257,10 @@ TEST(SimApp, ScriptedMotorAndFanRunsPass)
     std::vector<juce::Image> pictures;
     for (int i = 0; folder.getChildFile("screen-" + juce::String(i) + ".png").existsAsFile(); ++i)
         pictures.push_back(juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-" + juce::String(i) + ".png")));
-    ASSERT_EQ(pictures.size(), 9u) << output;
-    EXPECT_EQ(pictures[4].getPixelAt(480, 100).getARGB(), kPassedTab) << "motor\n" << output;
-    EXPECT_EQ(pictures[8].getPixelAt(560, 100).getARGB(), kPassedTab) << "fan\n" << output;
+    // Each run's wait has a picture of its own.
+    ASSERT_EQ(pictures.size(), 11u) << output;
+    EXPECT_EQ(pictures[5].getPixelAt(480, 100).getARGB(), kPassedTab) << "motor\n" << output;
+    EXPECT_EQ(pictures[10].getPixelAt(560, 100).getARGB(), kPassedTab) << "fan\n" << output;
 }
 
 // The audio output page plays into the device's card on the simulated device:
@@ -325,6 +326,94 @@ TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)
     EXPECT_EQ(RunSimAppStatus(folder, {"--script", script.getFullPathName()}, output), 1u);
     EXPECT_TRUE(output.contains("line 2: (1300, 44) is off the 1280 x 800 screen")) << output;
     EXPECT_FALSE(folder.getChildFile("screens/screen-0.png").exists()) << "the application never ran";
+}
+
+// A wait holds the script until what it waits for is there: the memory test
+// passed (the picture after it shows the results of that moment), a tool the
+// start-up ran.  Its time is the script's waits', not the script's own.
+TEST(SimApp, AWaitStepHoldsTheScriptUntilItsConditionHolds)
+{
+    const juce::TemporaryFile script(".script");
+    ASSERT_TRUE(script.getFile().replaceWithText("+500 tap 640 44\n+300 tap 101 120\n+300 tap 134 352\n"
+                                                 "+0 wait test viewDevice/system/memoryTest passed within 30000\n"
+                                                 "+0 shot memory-passed\n"
+                                                 "+0 wait tool hciconfig hci0 up within 5000\n"));
+    std::string why;
+    const VxTest::ScriptedRun run = VxTest::RunScript(script.getFile().getFullPathName(), {}, why);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(run.status, 0u) << run.output;
+    const juce::String atShot = run.folder.getChildFile("memory-passed.results.txt").loadFileAsString();
+    EXPECT_TRUE(atShot.contains("viewDevice/system/memoryTest passed\n")) << atShot;
+    EXPECT_TRUE(atShot.contains("viewDevice/system/fanTest untested\n")) << atShot;
+    EXPECT_TRUE(run.output.contains("the script's times 1100 ms, its waits ")) << run.output;
+    EXPECT_FALSE(run.output.contains("its waits 0 ms")) << "the RAM test takes about a second\n" << run.output;
+}
+
+// A wait that is not met within its bound, or that names no test on the
+// screen, stops the run with status 4 and the step's file and line (the
+// included file's); what came before is saved.
+TEST(SimApp, AWaitThatIsNotMetStopsTheRunWithItsFileAndLine)
+{
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File part = folder.getChildFile("part.script");
+    ASSERT_TRUE(part.replaceWithText("# the memory test is never started\n"
+                                     "+100 wait test viewDevice/system/memoryTest passed within 1500\n"
+                                     "+0 shot never\n"));
+    const struct
+    {
+        const char* script;
+        const char* told;
+    } cases[] = {
+        {"+500 tap 640 44\ninclude part.script\n",
+         "/part.script:2: the test viewDevice/system/memoryTest to be passed not seen within 1500 ms; it is untested"},
+        {"+500 tap 640 44\n+0 wait test viewDevice/system/noSuchTest ended\n",
+         "/whole.script:2: no test viewDevice/system/noSuchTest on the screen"},
+        {"+500 wait tool poweroff within 1000\n",
+         "/whole.script:1: a call of \"poweroff\" in the tools' log not seen within 1000 ms"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        const juce::File whole = folder.getChildFile("whole.script");
+        ASSERT_TRUE(whole.replaceWithText(c.script));
+        std::string why;
+        const VxTest::ScriptedRun run = VxTest::RunScript(whole.getFullPathName(), {}, why);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        EXPECT_EQ(run.status, 4u) << run.output;
+        EXPECT_TRUE(run.output.contains(folder.getFullPathName() + c.told)) << run.output;
+        EXPECT_TRUE(run.folder.getChildFile("screen-0.png").existsAsFile()) << run.output;
+        EXPECT_FALSE(run.Picture("never").existsAsFile()) << run.output;
+    }
+}
+
+// Without a system bus the application's start-up fails: it shows its error
+// box.  A script's taps beside the box leave it standing, and the Return the
+// simulator presses after the last picture does not close it: the run ends
+// anyway, 30 s after its last picture, with a status of its own.
+TEST(SimApp, ARunWhoseApplicationDoesNotEndIsEndedWithStatusSix)
+{
+    const juce::TemporaryFile scratch;
+    const juce::File folder = scratch.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File script = folder.getChildFile("taps.script");
+    ASSERT_TRUE(script.replaceWithText("+500 tap 136 44\n+500 tap 640 44\n"));
+    juce::StringArray command{"/usr/bin/env",
+                              "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + folder.getFullPathName() + "/no-bus"};
+    for (const auto& word : VxTest::ProgramCommand(VX_SIM_APP))
+        command.add(word);
+    command.addArray(juce::StringArray{folder.getChildFile("screens").getFullPathName(), "--resources",
+                                       VX_SOURCE_DIR "/Resources", "--script", script.getFullPathName()});
+    juce::ChildProcess app;
+    ASSERT_TRUE(app.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const juce::String output = app.readAllProcessOutput();
+    ASSERT_TRUE(app.waitForProcessToFinish(30000)) << output;
+    EXPECT_EQ(app.getExitCode(), 6u) << output;
+    EXPECT_TRUE(output.contains("sim_app: the application did not end within 30 s of the last picture")) << output;
+    EXPECT_TRUE(folder.getChildFile("screens/screen-2.png").existsAsFile()) << output;
 }
 
 // The operator's run of the Switches page through the controller board: each

@@ -35,6 +35,12 @@ bool RunTool(const String& commandLine)
     return command.Execute() && command.GetExitStatus() == 0;
 }
 
+// Six bytes naming one station: neither all zero nor a group address.
+bool IsStationAddress(const IArray<unsigned char>& bytes)
+{
+    return bytes.GetCount() == kMACAddressLength && !IsAllZero(bytes) && !IsGroupAddress(bytes);
+}
+
 int HexDigit(char character)
 {
     return character >= '0' && character <= '9'   ? character - '0'
@@ -291,8 +297,8 @@ bool SetMACAddress(const String& interfaceName, std::int32_t source, const IArra
 
 bool SetInterfaceMACAddress(const IArray<unsigned char>& bytes)
 {
-    // Anything but six bytes is no address: refused before the interface goes down.
-    if (bytes.GetCount() != kMACAddressLength)
+    // Refused before the interface goes down.
+    if (!IsStationAddress(bytes))
         return false;
     bool result = RunTool(String("ifconfig eth0 down"));
     if (result)
@@ -304,7 +310,7 @@ bool SetInterfaceMACAddress(const IArray<unsigned char>& bytes)
 bool SetBootEnvironmentMACAddress(const IArray<unsigned char>& bytes)
 {
     // An empty value would delete the variable.
-    if (bytes.GetCount() != kMACAddressLength)
+    if (!IsStationAddress(bytes))
         return false;
     return RunTool(String::Format("fw_setenv ethaddr %s", FormatMACAddress(bytes).GetCString()));
 }
@@ -318,6 +324,11 @@ bool IsAllZero(const IArray<unsigned char>& bytes)
             return false;
     }
     return true;
+}
+
+bool IsGroupAddress(const IArray<unsigned char>& bytes)
+{
+    return bytes.GetCount() > 0 && (bytes.GetDataConst()[0] & 0x01) != 0;
 }
 
 bool AreEqual(const IArray<unsigned char>& left, const IArray<unsigned char>& right)

@@ -85,7 +85,9 @@ bool GetInterfaceMACAddress(const StringT<char, unsigned short>& interfaceName, 
 bool GetBootEnvironmentMACAddress(IArray<unsigned char>& bytes);
 
 // The interface name is not used: both setters work on "eth0" and the boot
-// loader's environment.  Only six bytes are taken.
+// loader's environment.  Only a station's own address is taken: six bytes,
+// not all zero and no group address (the kernel refuses those and the boot
+// loader does not take them); anything else is refused before any tool runs.
 bool SetMACAddress(const StringT<char, unsigned short>& interfaceName, std::int32_t source,
                    const IArray<unsigned char>& bytes);
 // Takes eth0 down, sets the address, and always brings it up again; the
@@ -95,6 +97,10 @@ bool SetBootEnvironmentMACAddress(const IArray<unsigned char>& bytes);
 
 // True when no byte is set (also for no bytes).
 bool IsAllZero(const IArray<unsigned char>& bytes);
+// True for an address of a group of stations (multicast, and broadcast
+// FF:FF:FF:FF:FF:FF): the lowest bit of the first byte is set.  False for no
+// bytes.
+bool IsGroupAddress(const IArray<unsigned char>& bytes);
 // Equal counts and equal bytes.
 bool AreEqual(const IArray<unsigned char>& left, const IArray<unsigned char>& right);
 } // namespace Vx::VB05

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,40 @@ TEST_F(MidiLabel, ResetStartsAgainAtStepZeroAndDisabledInputChangesNothing)
     EXPECT_FALSE(label->IsMidiInputEnabled());
     Play(Sim::SimControllerBoard::switchPress(0, 0x3C));
     EXPECT_EQ(Status(0), kUntested);
+}
+
+// The MIDI worker decides a status but never walks the control tree to the
+// main control: the main thread writes it.  The worker's next evaluation
+// sees it at once; a reset before it is written drops it; of several, the
+// latest is written.
+TEST_F(MidiLabel, AStatusDecidedOnAnotherThreadIsWrittenByTheMainThread)
+{
+    constexpr int kTesting = 3;
+    DescribeLabel("button", 0, {{"MIDIIN_0", "903C7F"}, {"MIDIIN_1", "803C00"}});
+    const auto label = StartWith("button");
+    const auto onWorker = [&](std::initializer_list<int> statuses) {
+        std::thread([&] {
+            for (const int status : statuses)
+                label->SetTestResult(static_cast<std::int8_t>(status));
+        }).join();
+    };
+
+    onWorker({kPassed});
+    EXPECT_EQ(label->GetTestResult(), kPassed);
+    EXPECT_EQ(Status(0), kUntested) << "written from the other thread";
+    ASSERT_TRUE(IdleUntil([&] { return Status(0) == kPassed; }));
+    EXPECT_TRUE(IdleUntil([&] { return label->GetLookWeight(kPassed) == 1.0f; }));
+
+    onWorker({kFailed});
+    label->ResetTest();
+    for (int i = 0; i < 3; ++i)
+        h.Idle();
+    EXPECT_EQ(Status(0), kUntested);
+    EXPECT_EQ(label->GetTestResult(), kUntested);
+
+    onWorker({kTesting, kFailed});
+    ASSERT_TRUE(IdleUntil([&] { return Status(0) == kFailed; }));
+    EXPECT_EQ(label->GetTestResult(), kFailed);
 }
 
 TEST_F(MidiLabel, OutputGoesToTheBoardAutomaticallyWhenShownAndByKey)

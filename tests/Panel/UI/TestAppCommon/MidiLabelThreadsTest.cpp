@@ -66,7 +66,9 @@ TEST_F(MidiLabelThreads, ResetsDuringAFloodLeaveEveryLabelConsistent)
     }
     board->play(flood);
     int resets = 0;
-    while (!board->waitUntilPlayed(std::chrono::milliseconds(1)))
+    // The board may send it all within the first wait: the worker evaluates
+    // long after, and the resets are meant to meet that.
+    while (!board->waitUntilPlayed(std::chrono::milliseconds(1)) || resets < 5)
     {
         for (const auto& label : labels)
             label->ResetTest();

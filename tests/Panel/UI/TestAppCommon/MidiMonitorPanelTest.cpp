@@ -9,6 +9,7 @@
 #include "tests/Panel/UI/TestAppCommon/MidiPageWorld.h"
 #include "tests/support/Assertions.h"
 
+#include <atomic>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -155,6 +156,53 @@ TEST_F(MidiMonitor, TheNewestUpToTheMaximumAreKept)
     expected.insert(expected.end(), {"90147F", "90157F", "90167F"});
     EXPECT_EQ(RowBytes(monitor), expected);
     EXPECT_EQ(RawValue(40).GetArrayCount(), 16u);
+}
+
+// The MIDI worker queues what arrives while the UI thread is busy elsewhere:
+// no more waits than the list keeps, the oldest pushed out and counted.
+TEST_F(MidiMonitor, AFloodWaitsNoLongerThanTheListKeeps)
+{
+    Start();
+    monitor->SetMidiInputDeviceName(Vx::GetMidiInputPortNameByFunction(0, 0));
+    monitor->SetListening(true);
+    const auto rowOf = [](int i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "90%02X7F", i & 0x7F);
+        return std::string(text);
+    };
+    const auto newest = [&](int end) {
+        std::vector<std::string> rows;
+        for (int i = end - 16; i < end; ++i)
+            rows.push_back(rowOf(i));
+        return rows;
+    };
+
+    // While the UI thread idles now and then.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 5000; ++i)
+            monitor->HandleMidiMessage(Message({0x90, i & 0x7F, 0x7F}), 0);
+        done = true;
+    });
+    while (!done)
+        h.Idle();
+    worker.join();
+    Settle();
+    EXPECT_EQ(RowBytes(monitor), newest(5000));
+    const std::uint64_t before = monitor->GetDroppedMessageCount();
+    EXPECT_LE(before, 5000u - 16u);
+
+    // While it does not idle at all: the queue holds 16, the rest is dropped.
+    for (int i = 5000; i < 6000; ++i)
+        monitor->HandleMidiMessage(Message({0x90, i & 0x7F, 0x7F}), 0);
+    EXPECT_EQ(monitor->GetDroppedMessageCount(), before + 1000 - 16);
+    CaptureStderr capture;
+    Settle();
+    const std::string err = capture.Finish();
+    EXPECT_EQ(RowBytes(monitor), newest(6000));
+    EXPECT_EQ(RawValue(40).GetArrayCount(), 16u);
+    EXPECT_NE(err.find("LMidiMonitorPanel midiMonitor: 984 messages dropped, the newest 16 kept"), std::string::npos)
+        << err;
 }
 
 TEST_F(MidiMonitor, AMaximumThatIsNoPositiveNumberIsRefused)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +59,14 @@ protected:
         }
     }
 
+    // ifconfig eth0 hw ether <address> sets the interface's address, as the
+    // real one does for an address the interface takes.
+    void InterfaceTakesAddresses()
+    {
+        tools.SetScript("ifconfig", "if [ \"$2\" = hw ] && [ \"$3\" = ether ]; then echo \"$4\" > '" +
+                                        tree.PathOf(kInterfaceAddress) + "'; fi\n");
+    }
+
     // The calls of the tools that change something.
     Calls Writes() const
     {
@@ -76,6 +85,7 @@ protected:
 TEST_F(MACTestViewTest, TwelveDigitsProgramOnceThreeHundredMillisecondsAfterTheLastOne)
 {
     Start("00:00:00:00:00:00", "00:11:22:33:44:55");
+    InterfaceTakesAddresses();
     EXPECT_EQ(Cached(kStatusID), 0) << "an all-zero stored address is untested, whatever the interface has";
     EXPECT_EQ(Text("ethernetCurrentMACLabel"), "Interface: 00:11:22:33:44:55");
     EXPECT_EQ(Text("ethernetPermanentMACLabel"), "Stored: 00:00:00:00:00:00");
@@ -103,6 +113,7 @@ TEST_F(MACTestViewTest, TwelveDigitsProgramOnceThreeHundredMillisecondsAfterTheL
     EXPECT_EQ(library.script().getCallCount(Vx::DeviceControlEntry::SetParamValue), before + 2);
     EXPECT_EQ(Cached(kStatusID), 2);
     EXPECT_EQ(Text("ethernetPermanentMACLabel"), "Stored: AA:BB:CC:DD:EE:FF");
+    EXPECT_EQ(Text("ethernetCurrentMACLabel"), "Interface: AA:BB:CC:DD:EE:FF");
     EXPECT_TRUE(IdleUntil([&] { return PermanentLook() == 2; }));
     EXPECT_EQ(page->GetTestResult(), Vx::ITestModule::kPassed);
     h.ExpectPicture("syspages-mac-passed");
@@ -149,6 +160,80 @@ TEST_F(MACTestViewTest, AnAllZeroAddressIsRefusedAndFailsWithoutReachingATool)
     EXPECT_EQ(tools.GetBootVariable("ethaddr"), "00:11:22:33:44:55");
     EXPECT_EQ(Cached(kStatusID), 1);
     EXPECT_NE(err.find("refusing the all-zero MAC address"), std::string::npos) << err;
+}
+
+// A group address (broadcast, multicast: the lowest bit of the first byte)
+// names no single device: the interface refuses it and the boot loader does
+// not take it.  Refused as the all-zero one, and no start-up counts it as
+// programmed.
+TEST_F(MACTestViewTest, GroupAddressesAreRefusedWithoutReachingATool)
+{
+    Start("FF:FF:FF:FF:FF:FF", "FF:FF:FF:FF:FF:FF");
+    EXPECT_EQ(Cached(kStatusID), 0) << "a stored group address is untested";
+    InterfaceTakesAddresses();
+    const struct
+    {
+        const char* typed;
+        const char* traced;
+    } cases[] = {{"FFFFFFFFFFFF", "FF:FF:FF:FF:FF:FF"},
+                 {"01005e0000fb", "01:00:5E:00:00:FB"},
+                 {"333300000001", "33:33:00:00:00:01"},
+                 {"0F1122334455", "0F:11:22:33:44:55"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        // A good address first, so that the refusal shows as a change.
+        box->SetText(Vx::StringT<char, unsigned short>("021122334455"));
+        h.IdleAfter(300);
+        ASSERT_EQ(Cached(kStatusID), 2);
+        const std::size_t writes = Writes().size();
+
+        VxTest::CaptureStderr capture;
+        box->SetText(Vx::StringT<char, unsigned short>(c.typed));
+        h.IdleAfter(300);
+        const std::string err = capture.Finish();
+        EXPECT_EQ(Writes().size(), writes);
+        EXPECT_EQ(tools.GetBootVariable("ethaddr"), "02:11:22:33:44:55");
+        EXPECT_EQ(Cached(kStatusID), 1);
+        EXPECT_NE(err.find(std::string("refusing the group MAC address ") + c.traced), std::string::npos) << err;
+    }
+}
+
+// The running interface is read back too: an address stored for the next
+// start but not taken by the interface now fails.
+TEST_F(MACTestViewTest, AnInterfaceThatDoesNotTakeTheAddressFails)
+{
+    Start("00:11:22:33:44:55", "00:11:22:33:44:55");
+    const struct
+    {
+        const char* what;
+        std::function<void()> fault;
+    } cases[] = {
+        {"the tool changes nothing", [&] { tools.SetScript("ifconfig", "exit 0\n"); }},
+        {"the tool refuses it", [&] { tools.SetAnswer("ifconfig", "", 1, "SIOCSIFHWADDR: Cannot assign\n"); }},
+        {"the interface shows another",
+         [&] {
+             tools.SetScript("ifconfig", "[ \"$2\" = hw ] && echo 02:00:00:00:00:01 > '" +
+                                             tree.PathOf(kInterfaceAddress) + "'\nexit 0\n");
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tools.ClearAnswer("ifconfig");
+        InterfaceTakesAddresses();
+        box->SetText(Vx::StringT<char, unsigned short>("021122334455"));
+        h.IdleAfter(300);
+        ASSERT_EQ(Cached(kStatusID), 2);
+
+        tools.ClearAnswer("ifconfig");
+        c.fault();
+        box->SetText(Vx::StringT<char, unsigned short>("0A0B0C0D0E0F"));
+        h.IdleAfter(300);
+        EXPECT_EQ(tools.GetBootVariable("ethaddr"), "0A:0B:0C:0D:0E:0F") << "stored";
+        EXPECT_EQ(Cached(kStatusID), 1);
+        EXPECT_TRUE(IdleUntil([&] { return PermanentLook() == 1; }));
+    }
 }
 
 TEST_F(MACTestViewTest, AMissingChildStopsTheCreationWithItsName)

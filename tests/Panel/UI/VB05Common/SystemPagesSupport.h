@@ -55,6 +55,8 @@ public:
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     }
     void Remove(const std::string& systemPath) const { std::filesystem::remove(mRoot + systemPath); }
+    // Where the file of the system path lies in the tree.
+    std::string PathOf(const std::string& systemPath) const { return mRoot + systemPath; }
 
 private:
     std::string mRoot;

@@ -1,6 +1,7 @@
 #include "VxFramework/Utilities/Graphics/RgnLight.h"
 #include "VxFramework/Utilities/Storage/VxArray.h"
 
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,10 @@ TEST_F(RgnLightTest, OptimizeMergesBands)
         {{{0, 0, 5, 5}, {7, 7, 7, 9}}, {{0, 0, 5, 5}}},
         // Three touching pieces, the grown node meeting its predecessor.
         {{{5, 0, 10, 4}, {10, 0, 20, 4}, {0, 0, 3, 4}, {3, 0, 5, 4}}, {{0, 0, 20, 4}}},
+        // Added over each other without a check: a paint's clip over the dirty
+        // rectangle inside it, and a band with one node inside another.
+        {{{5, 5, 10, 10}, {0, 0, 20, 20}}, {{0, 0, 20, 20}}},
+        {{{0, 0, 10, 4}, {2, 0, 4, 4}, {8, 0, 14, 4}}, {{0, 0, 14, 4}}},
     };
     for (const auto& c : cases)
     {
@@ -434,5 +439,137 @@ TEST_F(RgnLightTest, OperationsMatchAPixelModel)
             ASSERT_LE(region.GetCount(), before);
             ASSERT_FALSE(HasOverlap(region));
         }
+    }
+}
+
+// Thousands of short random sequences of unions, subtractions, intersections,
+// offsets and optimisations on small coordinates, where every edge case of
+// the band splitting and merging comes up often.  After every step the nodes
+// are pairwise disjoint, cover exactly the model's pixels, and no operation
+// has logged an assertion.
+TEST_F(RgnLightTest, RandomSequencesStayDisjointAndExact)
+{
+    constexpr int kSequences = 4000;
+    constexpr int kSteps = 16;
+    constexpr int kExtent = 12;
+    std::mt19937 random(7041u);
+    const auto number = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const auto randomRect = [&] {
+        int l = number(0, kExtent), r = number(0, kExtent), t = number(0, kExtent), b = number(0, kExtent);
+        if (l > r)
+            std::swap(l, r);
+        if (t > b)
+            std::swap(t, b);
+        return Rect{l, t, r, b};
+    };
+    // A second region built the overlap-free way, and its pixels.
+    const auto randomRegion = [&](Vx::RgnLight& region, PixelGrid& pixels) {
+        for (int i = number(0, 4); i > 0; --i)
+        {
+            const Rect r = randomRect();
+            region.UnionRect(r);
+            pixels.Set(r, 1);
+        }
+        if (number(0, 1) == 0)
+            region.Optimize();
+    };
+    const auto overlapping = [](const Rect& a, const Rect& b) {
+        return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+               std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    };
+
+    for (int sequence = 0; sequence < kSequences; ++sequence)
+    {
+        Vx::RgnLight region;
+        PixelGrid model;
+        std::string history;
+        VxTest::CaptureStderr capture;
+        for (int step = 0; step < kSteps; ++step)
+        {
+            switch (number(0, 7))
+            {
+            case 0:
+            case 1:
+            {
+                const Rect r = randomRect();
+                region.UnionRect(r);
+                model.Set(r, 1);
+                history += "union ";
+                break;
+            }
+            case 2:
+            {
+                const Rect r = randomRect();
+                region.SubtractRect(r, nullptr);
+                model.Set(r, 0);
+                history += "subtract-rect ";
+                break;
+            }
+            case 3:
+            {
+                Vx::RgnLight other;
+                PixelGrid otherPixels;
+                randomRegion(other, otherPixels);
+                const bool intersect = number(0, 1) == 0;
+                if (intersect)
+                    region.Intersect(other);
+                else
+                    region.Subtract(other, nullptr);
+                for (std::size_t i = 0; i < model.mCounts.size(); ++i)
+                    if ((otherPixels.mCounts[i] != 0) != intersect)
+                        model.mCounts[i] = 0;
+                history += intersect ? "intersect " : "subtract ";
+                break;
+            }
+            case 4:
+            {
+                const int dx = number(-2, 2), dy = number(-2, 2);
+                region.Offset(dx, dy);
+                PixelGrid moved;
+                for (int y = -8; y < kExtent + 8; ++y)
+                    for (int x = -8; x < kExtent + 8; ++x)
+                        if (model.Get(x, y) != 0)
+                            moved.At(x + dx, y + dy) = 1;
+                model = moved;
+                // Back into the small square, so that the shapes keep meeting.
+                Vx::RgnLight square;
+                square.UnionRect(Rect{0, 0, kExtent, kExtent});
+                region.Intersect(square);
+                for (int y = -16; y < kExtent + 16; ++y)
+                    for (int x = -16; x < kExtent + 16; ++x)
+                        if (x < 0 || y < 0 || x >= kExtent || y >= kExtent)
+                            model.At(x, y) = 0;
+                history += "offset ";
+                break;
+            }
+            case 5:
+            {
+                // Added without a check, as a paint adds its clip over the
+                // dirty rectangles: the optimisation resolves the overlap.
+                const Rect r = randomRect();
+                if (!r.IsEmpty())
+                    region.AddRect(r);
+                region.Optimize();
+                model.Set(r, 1);
+                history += "add+optimize ";
+                break;
+            }
+            default:
+                region.Optimize();
+                history += "optimize ";
+                break;
+            }
+
+            const std::vector<Rect> nodes = Nodes(region);
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                for (std::size_t j = i + 1; j < nodes.size(); ++j)
+                    ASSERT_FALSE(overlapping(nodes[i], nodes[j]))
+                        << "sequence " << sequence << " after " << history << ": " << Describe(region);
+            const PixelGrid actual = Rasterize(region);
+            ASSERT_EQ(actual.mCounts, model.mCounts)
+                << "sequence " << sequence << " after " << history << ": " << Describe(region);
+        }
+        const std::string log = capture.Finish();
+        ASSERT_EQ(VxTest::AssertionsIn(log, "RgnLight.cpp"), 0) << "sequence " << sequence << " after " << history;
     }
 }

@@ -305,7 +305,28 @@ TEST_F(NetworkTest, TheBootEnvironmentAddressIsSetWithItsToolAndNeverEmptied)
     EXPECT_EQ(mTools.Calls().size(), 1u);
     // The tool reporting failure is a failure.
     mTools.SetAnswer("fw_setenv", "", 1, "Cannot write environment\n");
-    EXPECT_FALSE(Vx::VB05::SetBootEnvironmentMACAddress(MakeBytes({1, 2, 3, 4, 5, 6})));
+    EXPECT_FALSE(Vx::VB05::SetBootEnvironmentMACAddress(MakeBytes({2, 2, 3, 4, 5, 6})));
     capture.Finish();
+}
+
+// Only a station's own address is set: the kernel refuses the all-zero and
+// group addresses, and the boot loader does not take them.
+TEST_F(NetworkTest, AddressesOfNoSingleStationReachNoTool)
+{
+    const std::vector<Bytes> refused{{0, 0, 0, 0, 0, 0},
+                                     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                     {0x01, 0x00, 0x5E, 0x00, 0x00, 0xFB},
+                                     {0x33, 0x33, 0x00, 0x00, 0x00, 0x01},
+                                     {0x03, 0x00, 0x00, 0x00, 0x00, 0x00}};
+    for (const Bytes& address : refused)
+    {
+        const Vx::Array<unsigned char> bytes = MakeBytes(address);
+        EXPECT_TRUE(Vx::VB05::IsAllZero(bytes) || Vx::VB05::IsGroupAddress(bytes));
+        EXPECT_FALSE(Vx::VB05::SetInterfaceMACAddress(bytes));
+        EXPECT_FALSE(Vx::VB05::SetBootEnvironmentMACAddress(bytes));
+    }
+    EXPECT_TRUE(mTools.Calls().empty());
+    EXPECT_FALSE(Vx::VB05::IsGroupAddress(MakeBytes({0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
+    EXPECT_FALSE(Vx::VB05::IsGroupAddress(MakeBytes({})));
 }
 } // namespace
