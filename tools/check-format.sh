@@ -30,6 +30,14 @@ if [ -n "$hex_codes" ]; then
   echo "check-format: the comments above cite result codes by number; name them (VXR_E_FAIL, VXR_E_INVALIDARG, ...)" >&2
   exit 1
 fi
+# Notification ids by their names: the application's texts are the protocol
+# and stand once, in its id table (Panel/Engine/TestAppCommon/AppNotificationIds.h).
+nid_texts=$(git grep -n '"NID_' -- 'Panel/*.h' 'Panel/*.cpp' ':!Panel/Engine/TestAppCommon/AppNotificationIds.h' || true)
+if [ -n "$nid_texts" ]; then
+  echo "$nid_texts"
+  echo "check-format: the lines above spell notification ids; use Vx::Nid's names (AppNotificationIds.h, NotificationIds.h)" >&2
+  exit 1
+fi
 # One member prefix, mName (docs/layers.md).  Only the files below keep m_
 # members: the control base's and the root window's fields, which derived
 # controls and the tests know by those names.  A declaration of an m_ member

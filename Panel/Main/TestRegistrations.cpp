@@ -2,13 +2,13 @@
 
 #include "Panel/Engine/RN31FanTest.h"
 #include "Panel/Engine/RN31MotorTest.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/VB05Common/BluetoothTest.h"
 #include "Panel/Engine/VB05Common/EthernetTest.h"
 #include "Panel/Engine/VB05Common/RAMTest.h"
 #include "Panel/Engine/VB05Common/StorageTest.h"
 #include "Panel/Engine/VB05Common/USBBTest.h"
 #include "Panel/Engine/VB05Common/WiFiTest.h"
-#include "Panel/Main/TestIdentifiers.h"
 
 namespace Vx
 {

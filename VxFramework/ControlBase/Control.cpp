@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 namespace Vx
@@ -698,7 +699,20 @@ VxRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
             const RCPtr<LLookDescriptor>& entry = (*skin.lookList)[i];
             RCPtr<LLook> look;
             if (!entry.IsNull())
-                LLook::Create(entry, wordWrap, look);
+            {
+                // A look with a part that cannot be built (a colour over both
+                // an image and a mask, a gradient over a picture) is left out
+                // as a missing one is: the skin does not stop the creation.
+                try
+                {
+                    LLook::Create(entry, wordWrap, look);
+                }
+                catch (const std::domain_error&)
+                {
+                    VX_ASSERT_FALSE();
+                    look = nullptr;
+                }
+            }
             AddLook(look);
         }
     }

@@ -1626,7 +1626,8 @@ void ResourceReader::OnPart(const Slots& slots)
     }
     const Text name(slots.Get(aName));
     const RCPtr<LVisualPartDescriptor> part(new LVisualPartDescriptor(name, image, PointT<std::int32_t>{width, height},
-                                                                      resizeType, colorizer, alphaModulation, mask));
+                                                                      resizeType, colorizer, alphaModulation, mask,
+                                                                      mModel.partBudget));
     mModel.visualParts.emplace(name, part);
 }
 

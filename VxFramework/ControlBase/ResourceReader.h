@@ -78,6 +78,8 @@ struct ResourceModel
     Registry<LStringTable::Map> stringTables;
     Registry<RCPtr<LColorizer>> colorizers;
     Registry<RCPtr<LVisualPartDescriptor>> visualParts;
+    // What the parts built from this skin may hold, shared by all of them.
+    RCPtr<LVisualPartBudget> partBudget{new LVisualPartBudget()};
     Registry<RCPtr<LLookDescriptor>> looks;
     Registry<RCPtr<LookList>> lookLists;
 };

@@ -13,9 +13,9 @@ namespace Vx
 LVisualPartDescriptor::LVisualPartDescriptor(const Text& name, const BitmapSource& image,
                                              const PointT<std::int32_t>& size, std::int32_t resizeType,
                                              const RCPtr<LColorizer>& colorizer, float alphaModulation,
-                                             const BitmapSource& mask)
+                                             const BitmapSource& mask, const RCPtr<LVisualPartBudget>& budget)
     : mName(name), mImage(image), mSize(size), mResizeType(resizeType), mColorizer(colorizer),
-      mAlphaModulation(alphaModulation), mMask(mask)
+      mAlphaModulation(alphaModulation), mMask(mask), mBudget(budget)
 {
     if (!mImage.file.IsEmpty())
     {
@@ -34,7 +34,43 @@ bool LVisualPartDescriptor::IsBuildableSize() const noexcept
         mImage.file.IsEmpty() && mMask.file.IsEmpty() && !mColorizer.IsNull() &&
         (mColorizer->GetType() == LColorizer::kLinearGradient || mColorizer->GetType() == LColorizer::kRadialGradient);
     const std::int32_t least = fromColorizerAlone ? 1 : 0;
-    return mSize.x >= least && mSize.x <= kMaxVisualPartSide && mSize.y >= least && mSize.y <= kMaxVisualPartSide;
+    return mSize.x >= least && mSize.x <= kMaxVisualPartSide && mSize.y >= least && mSize.y <= kMaxVisualPartSide &&
+           static_cast<std::int64_t>(mSize.x) * mSize.y <= kMaxVisualPartPixels;
+}
+
+bool LVisualPartBudget::Charge(std::int64_t ownPixels, const std::vector<File>& files)
+{
+    std::int64_t needed = ownPixels;
+    for (const auto& [path, pixels] : files)
+    {
+        if (mFileUsers.count(path) == 0)
+            needed += pixels;
+    }
+    if (needed > mLeft)
+        return false;
+    mLeft -= needed;
+    for (const auto& file : files)
+        ++mFileUsers[file.first];
+    return true;
+}
+
+void LVisualPartBudget::Refund(std::int64_t ownPixels, const std::vector<File>& files)
+{
+    mLeft += ownPixels;
+    for (const auto& [path, pixels] : files)
+    {
+        const auto found = mFileUsers.find(path);
+        if (found == mFileUsers.end())
+        {
+            VX_ASSERT_FALSE();
+            continue;
+        }
+        if (--found->second == 0)
+        {
+            mFileUsers.erase(found);
+            mLeft += pixels;
+        }
+    }
 }
 
 LVisualPartDescriptor::~LVisualPartDescriptor() = default;
@@ -53,6 +89,39 @@ RCPtr<LBitmap> LoadSource(const BitmapSource& source)
     }
     return LBitmap::CreateSubBitmap(image, RectT<std::int32_t>{source.x, source.y, source.width, source.height});
 }
+// The size of the part cut from the source (the whole picture when the
+// rectangle is empty), read from the file's header; the file joins files
+// once.  False (after an assertion) when the file gives no picture within
+// the bounds.
+bool SourceSize(const BitmapSource& source, PointT<std::int32_t>& size, std::vector<LVisualPartBudget::File>& files)
+{
+    PointT<std::int32_t> picture;
+    if (!LBitmap::GetImageFileSize(source.file, picture))
+    {
+        VX_ASSERT_FALSE();
+        return false;
+    }
+    size = source.width > 0 && source.height > 0 ? PointT<std::int32_t>{source.width, source.height} : picture;
+    const bool known =
+        std::any_of(files.begin(), files.end(), [&](const auto& file) { return file.first == source.file; });
+    if (!known)
+        files.emplace_back(source.file, static_cast<std::int64_t>(picture.x) * picture.y);
+    return true;
+}
+
+// Gives a charge back unless the part it paid for was kept.
+struct ChargeGuard
+{
+    ~ChargeGuard()
+    {
+        if (budget != nullptr)
+            budget->Refund(pixels, *files);
+    }
+
+    LVisualPartBudget* budget;
+    std::int64_t pixels;
+    const std::vector<LVisualPartBudget::File>* files;
+};
 } // namespace
 
 RCPtr<LVisualPart> LVisualPartDescriptor::GetVisualPart()
@@ -60,8 +129,34 @@ RCPtr<LVisualPart> LVisualPartDescriptor::GetVisualPart()
     if (!mVisualPart.IsNull())
         return mVisualPart;
     // Left out: nothing is built at a size no screen shows, or at none.
-    if (!IsBuildableSize())
+    if (!IsBuildableSize() || mRefused)
         return nullptr;
+
+    // What the part will hold, known before anything is decoded: the
+    // pictures it is cut from, and its own bitmap when it is colourised.
+    std::vector<LVisualPartBudget::File> files;
+    PointT<std::int32_t> maskSize;
+    if (!mMask.file.IsEmpty() && !SourceSize(mMask, maskSize, files))
+        return nullptr;
+    PointT<std::int32_t> imageSize;
+    if (!mImage.file.IsEmpty() && !SourceSize(mImage, imageSize, files))
+        return nullptr;
+    const PointT<std::int32_t> partSize = !mImage.file.IsEmpty() ? imageSize : !mMask.file.IsEmpty() ? maskSize : mSize;
+    const bool ownBitmap = !mColorizer.IsNull() && (!mImage.file.IsEmpty() || !mMask.file.IsEmpty() ||
+                                                    mColorizer->GetType() == LColorizer::kLinearGradient ||
+                                                    mColorizer->GetType() == LColorizer::kRadialGradient);
+    const std::int64_t ownPixels = ownBitmap ? static_cast<std::int64_t>(partSize.x) * partSize.y : 0;
+    ChargeGuard charge{nullptr, ownPixels, &files};
+    if (!mBudget.IsNull())
+    {
+        if (!mBudget->Charge(ownPixels, files))
+        {
+            VX_ASSERT_FALSE();
+            mRefused = true;
+            return nullptr;
+        }
+        charge.budget = mBudget.Get();
+    }
 
     RCPtr<LBitmap> mask;
     if (!mMask.file.IsEmpty())
@@ -86,6 +181,9 @@ RCPtr<LVisualPart> LVisualPartDescriptor::GetVisualPart()
                                PointT<std::int32_t>{bitmap->GetWidth(), bitmap->GetHeight()}, mask);
     }
     mVisualPart = part;
+    charge.budget = nullptr;
+    mChargedPixels = ownPixels;
+    mChargedFiles = std::move(files);
     part->SetDescriptor(RCPtr<LVisualPartDescriptor>(this));
     // The cache's reference belongs to the cycle through the back reference.
     part->AdjustContainedRefCount(1);
@@ -96,6 +194,10 @@ RCPtr<LVisualPart> LVisualPartDescriptor::TakeVisualPart(const LVisualPart* part
 {
     if (mVisualPart.Get() != part || part == nullptr)
         return nullptr;
+    if (!mBudget.IsNull())
+        mBudget->Refund(mChargedPixels, mChargedFiles);
+    mChargedPixels = 0;
+    mChargedFiles.clear();
     return std::move(mVisualPart);
 }
 

@@ -6,11 +6,15 @@
 #include "VxFramework/ControlBase/VisualPart.h"
 #include "VxFramework/ObjectBase/RefCountedObject.h"
 #include "VxFramework/ObjectBase/Result.h"
+#include "VxFramework/Utilities/Graphics/Bitmap.h"
 #include "VxFramework/Utilities/Graphics/CTTypes.h"
 #include "VxFramework/Utilities/Storage/RCPtrArray.h"
 #include "VxFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
 
 // The in-memory model of the skin file: which controls exist (a tree of
 // control descriptors per skin), where they sit (a layout descriptor each),
@@ -76,6 +80,44 @@ struct DockInfo
 // mistake that would cost start-up hundreds of megabytes, not a part anybody
 // could see.
 constexpr std::int32_t kMaxVisualPartSide = 8192;
+// The most pixels a visual part may have, whatever its sides: a 2048 x 2048
+// picture (16 MB as ARGB), more than any display the device drives, and the
+// bound on the image files parts are cut from.  One part of the longest
+// sides would cost 256 MB, about all the memory the device has free.
+constexpr std::int64_t kMaxVisualPartPixels = LBitmap::kMaxFilePixels;
+// The pixels all the parts built from one skin may hold at once: the
+// bitmaps the parts make (gradients, colourised pictures and masks) and the
+// image files they are cut from, each file once however many parts share
+// it.  Four parts of the largest size, 64 MB as ARGB; a skin's real parts
+// hold a small fraction of it.
+constexpr std::int64_t kMaxSkinPartPixels = 4 * kMaxVisualPartPixels;
+
+// The pixels the visual parts built from one skin hold.  A part is charged
+// when it is built and refunded when it goes; an image file is charged with
+// the first part cut from it and refunded with the last.  Main thread only,
+// like the parts.
+class LVisualPartBudget : public virtual LRefCountedObject
+{
+public:
+    using Text = StringT<char, unsigned short>;
+    // An image file a part is cut from and the pixels of its picture.
+    using File = std::pair<Text, std::int64_t>;
+
+    explicit LVisualPartBudget(std::int64_t pixels = kMaxSkinPartPixels) : mLeft(pixels) {}
+    ~LVisualPartBudget() override = default;
+
+    // Charges a part's own pixels and its files; false, and nothing charged,
+    // when they do not fit in what is left.
+    bool Charge(std::int64_t ownPixels, const std::vector<File>& files);
+    // Gives back what Charge took for a part.
+    void Refund(std::int64_t ownPixels, const std::vector<File>& files);
+    std::int64_t GetPixelsLeft() const noexcept { return mLeft; }
+
+private:
+    std::int64_t mLeft;
+    // File to the parts charged with it.
+    std::map<Text, std::uint32_t> mFileUsers;
+};
 
 // One visual part of the skin: an image, a colour fill or both, with its
 // natural size and how it fills a larger area.  The drawable part is built on
@@ -96,9 +138,11 @@ public:
     // when the given size differs).  A mask whose rectangle differs in size
     // from the part logs an assertion, and so does a size the part cannot be
     // built at (IsBuildableSize).
+    // The part is built within the budget when one is given (the skin
+    // reader gives each skin's parts one), else within the bound of a part.
     LVisualPartDescriptor(const Text& name, const BitmapSource& image, const PointT<std::int32_t>& size,
                           std::int32_t resizeType, const RCPtr<LColorizer>& colorizer, float alphaModulation,
-                          const BitmapSource& mask);
+                          const BitmapSource& mask, const RCPtr<LVisualPartBudget>& budget = nullptr);
     ~LVisualPartDescriptor() override;
 
     const Text& GetName() const noexcept { return mName; }
@@ -114,14 +158,17 @@ public:
     // files, or a colour part when there is no image file.  Null without
     // image and colorizer, at a size it cannot be built at (asserted when the
     // descriptor was made), and (after an assertion) when an image or mask
-    // file gives no picture.  The construction's domain error (colorizer,
+    // file gives no picture or one beyond kMaxVisualPartPixels.  Null after
+    // an assertion, too, when the part does not fit in what is left of the
+    // budget; it is then left out for good, without further assertions.  The construction's domain error (colorizer,
     // image and mask together) passes to the caller, and nothing is cached.
     RCPtr<LVisualPart> GetVisualPart();
     // Takes the cached part out when it is that part; null, and the cache
     // untouched, otherwise.  For the part's clean-up.
     RCPtr<LVisualPart> TakeVisualPart(const LVisualPart* part) noexcept;
 
-    // No side below 0 or above kMaxVisualPartSide; a part made from its
+    // No side below 0 or above kMaxVisualPartSide, no more pixels than
+    // kMaxVisualPartPixels; a part made from its
     // colorizer alone (a gradient without image or mask) is built at this
     // size and needs at least 1 by 1.  A colour part of width or height 0
     // is one that shows nothing, and an image rectangle 0 wide is the whole
@@ -136,6 +183,12 @@ private:
     RCPtr<LColorizer> mColorizer;
     float mAlphaModulation;
     BitmapSource mMask;
+    RCPtr<LVisualPartBudget> mBudget;
+    // What the budget was charged with for the cached part.
+    std::int64_t mChargedPixels = 0;
+    std::vector<LVisualPartBudget::File> mChargedFiles;
+    // The budget had no room: the part is not asked for again.
+    bool mRefused = false;
     // Holds the part while anybody else does: the part's descriptor reference
     // closes a cycle, which the part's contained-reference count marks.
     RCPtr<LVisualPart> mVisualPart;

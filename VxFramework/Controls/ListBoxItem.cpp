@@ -106,6 +106,8 @@ VxRESULT LListBoxItem::OnActivate(const RCPtr<LConditionsParam>& conditions)
         // list's content do not.
         mPressY = m_pressPoint.y - m_bounds.y;
         mDragScrolled = 0.0;
+        mPressX = m_pressPoint.x - (m_parent.IsNull() ? 0.0 : m_parent->GetScrollOffset().x);
+        mDragScrolledX = 0.0;
     }
     UpdateLook();
     return VXR_OK;
@@ -138,14 +140,26 @@ VxRESULT LListBoxItem::OnDragMove(const RCPtr<LPointWithModifiersParam>& param)
     LListBox* const list = dynamic_cast<LListBox*>(m_parent.Get());
     if (list == nullptr || param.IsNull() || m_dragMode < 6)
         return LControl::OnDragMove(param);
-    // Rows are docked: the row stays on the screen while the list scrolls,
-    // so the finger's way is measured in the row's own frame.
+    const RCPtr<LControl> keep(list);
+    if ((GetDragAxes() & 0x1u) != 0)
+    {
+        const double travelled = m_bounds.x + param->point.x - list->GetScrollOffset().x - mPressX;
+        const double delta = mDragScrolledX - travelled;
+        mDragScrolledX = travelled;
+        if (delta != 0.0)
+        {
+            const RectT<double> bounds = list->GetScrollBounds();
+            list->SetScrollOffsetAxis(0,
+                                      std::clamp(list->GetScrollOffset().x + delta, bounds.x, bounds.x + bounds.width));
+        }
+    }
+    // Rows are docked on Y: the row stays on the screen while the list
+    // scrolls, so the finger's way is measured in the row's own frame.
     const double travelled = static_cast<double>(param->point.y) - mPressY;
     const double delta = mDragScrolled - travelled;
     mDragScrolled = travelled;
     if (delta == 0.0)
         return VXR_OK;
-    const RCPtr<LControl> keep(list);
     const RectT<double> bounds = list->GetScrollBounds();
     const double offset = std::clamp(list->GetScrollOffset().y + delta, bounds.y, bounds.y + bounds.height);
     list->SetScrollOffsetAxis(1, offset);

@@ -76,5 +76,9 @@ private:
     // the finger relative to it.
     double mPressY = 0.0;
     double mDragScrolled = 0.0;
+    // Across, the same in the list's view: rows are not docked on X, so
+    // their own frame moves with a sideways scroll.
+    double mPressX = 0.0;
+    double mDragScrolledX = 0.0;
 };
 } // namespace Vx

@@ -1203,6 +1203,9 @@ VxRESULT LListBox::CreateItemControl()
     AdoptRow(row);
     row->SetUseParentToolTip(true);
     mRowPool.push_back(static_cast<std::uint32_t>(GetChildIndex(created, ChildControlList::kInsertionOrder)));
+    // A row added to a list that already places its rows takes their width
+    // and place, not the template's.
+    PlaceFixedWidthRow(static_cast<std::uint32_t>(mRowPool.size() - 1));
     if (UpdateItemControl(ItemAtRowPosition(static_cast<std::uint32_t>(mRowPool.size() - 1))) < 0)
         VX_ASSERT_FALSE();
     return VXR_OK;
@@ -1401,6 +1404,9 @@ VxRESULT LListBox::EnsureItemVisible(std::int32_t index)
 VxRESULT LListBox::OnBoundsChanged()
 {
     const VxRESULT result = LScrollView::OnBoundsChanged();
+    // The centre moved with the width, even where the viewport did not.
+    if (mPlacingRows)
+        PlaceFixedWidthRows();
     EnsureRowControls();
     if (GetItemCount() > 0)
         EnsureItemVisible(mTopItem);
@@ -1443,39 +1449,85 @@ VxRESULT LListBox::SetMaxItemWidth(std::int32_t width)
     return VXR_OK;
 }
 
+bool LListBox::HasFixedWidthRows() const
+{
+    return mTemplateDescriptor.IsNull() || mTemplateDescriptor->GetLayout().IsNull() ||
+           mTemplateDescriptor->GetLayout()->XSizeReference == SizeReference::Self;
+}
+
 VxRESULT LListBox::RecalcClientExtent()
 {
     if (mBulkUpdate)
         return VXR_NOTHING_DONE;
-    const bool fixedWidth = mTemplateDescriptor.IsNull() || mTemplateDescriptor->GetLayout().IsNull() ||
-                            mTemplateDescriptor->GetLayout()->XSizeReference == SizeReference::Self;
+    const bool fixedWidth = HasFixedWidthRows();
     const double width = fixedWidth ? static_cast<double>(mMaxItemWidth) : 0.0;
     const VxRESULT result = SetClientExtent(PointT<double>{width, static_cast<double>(GetContentHeight())});
     if (fixedWidth && result == VXR_OK)
+        mPlacingRows = true;
+    if (fixedWidth && mPlacingRows)
+        PlaceFixedWidthRows();
+    return result;
+}
+
+void LListBox::PlaceFixedWidthRows()
+{
+    const RCPtr<LControl> self(this);
+    for (std::uint32_t p = 0; p < GetRowCount(); ++p)
     {
-        for (std::uint32_t p = 0; p < GetRowCount(); ++p)
+        if (RowPointer(p) == nullptr)
         {
-            const RCPtr<LListBoxItem> row = GetRow(p);
-            if (row.IsNull())
-            {
-                VX_ASSERT_FALSE();
-                continue;
-            }
-            LLayoutDescriptor::PositionSpec position;
-            LLayoutDescriptor::SizeSpec size;
-            row->GetAxisPlacement(0, position, size);
-            position.anchor = 0.5f;
-            position.reference = PositionReference::Client;
-            position.controlName = Text();
-            position.rel = 0.5f;
-            position.abs = 0.0;
-            size.reference = SizeReference::Self;
-            size.controlName = Text();
-            size.rel = 0.0f;
-            size.abs = static_cast<double>(mMaxItemWidth);
-            row->SetAxisPlacement(0, position, size);
+            VX_ASSERT_FALSE();
+            continue;
         }
+        PlaceFixedWidthRow(p);
     }
+}
+
+bool LListBox::PlaceFixedWidthRow(std::uint32_t position)
+{
+    if (!mPlacingRows || !HasFixedWidthRows())
+        return false;
+    // The end of a bulk update places every row at the final width.
+    if (mBulkUpdate)
+        return true;
+    const RCPtr<LListBoxItem> row = GetRow(position);
+    if (row.IsNull())
+        return false;
+    // Where the layout would centre the row in the client area.  A row
+    // wider than the viewport starts at the client area's left edge: the
+    // extent is as wide as the row, so the horizontal scroll then reaches
+    // its end; centring it would put its start left of any scroll offset.
+    const double rowWidth = static_cast<double>(mMaxItemWidth);
+    const double centred = RoundHalfAwayFromZero<double>(0.5 * GetLookBounds(-1).width) - 0.5 * rowWidth;
+    const double viewport = GetDragBounds(nullptr).width;
+    const double left = std::max(0.0, std::min(centred, viewport - rowWidth));
+    const double indent = std::clamp(GetRowIndent(position), 0.0, rowWidth);
+
+    LLayoutDescriptor::PositionSpec placed;
+    LLayoutDescriptor::SizeSpec size;
+    if (row->GetAxisPlacement(0, placed, size) < 0)
+        return false;
+    LLayoutDescriptor::PositionSpec wanted = placed;
+    wanted.anchor = 0.0f;
+    wanted.reference = PositionReference::Client;
+    wanted.controlName = Text();
+    wanted.rel = 0.0f;
+    wanted.abs = left + indent;
+    LLayoutDescriptor::SizeSpec sized;
+    sized.reference = SizeReference::Self;
+    sized.rel = 0.0f;
+    sized.abs = rowWidth - indent;
+    // Laying a row out again costs a layout run: only changes are written.
+    if (wanted != placed || sized != size)
+        row->SetAxisPlacement(0, wanted, sized);
+    return true;
+}
+
+VxRESULT LListBox::OnClientAreaChanged()
+{
+    const VxRESULT result = LScrollView::OnClientAreaChanged();
+    if (mPlacingRows)
+        PlaceFixedWidthRows();
     return result;
 }
 
@@ -1843,9 +1895,10 @@ NotificationHandlerResultCode LListBox::OnRowLeftDragConditionChange(const RCPtr
     const RCPtr<LControl> self(this);
     // A press on a row may become a finger's drag: the content follows it
     // (without a fling, whose inertia would run on the row).  The base
-    // starts the drag after this notification.
+    // starts the drag after this notification.  Sideways too while the
+    // content has a width, which bounds that scroll.
     if (!mDropDownMode && (param->current & kLeftPressed) != 0 && (param->previous & kLeftPressed) == 0)
-        row->SetDragMode(7, 2);
+        row->SetDragMode(7, GetClientExtent().x > 0.0 ? 3u : 2u);
     SendItemConditions(Nid::kItemLeftDragConditionChange, row, param);
     return 0;
 }

@@ -208,6 +208,7 @@ public:
                                           const ConstRCPtr<LNotification>& notification) override;
     VxRESULT Unregister(const RCPtr<LNotificationDistributor>& from, const char* id) override;
     VxRESULT OnScrollBarVisibilityChanged(int axis) override;
+    VxRESULT OnClientAreaChanged() override;
 
 protected:
     // The selection value, counted; past the end an assertion.
@@ -225,6 +226,17 @@ protected:
     std::int32_t ItemAtRowPosition(std::uint32_t position);
     // GetRow without taking a reference, for reading a row's geometry or font.
     LListBoxItem* RowPointer(std::uint32_t position) const;
+    // Rows of one width, the widest item's: no template, or a template whose
+    // width is its own.
+    bool HasFixedWidthRows() const;
+    // Places the fixed-width row at the position: centred while the whole
+    // row fits the viewport, else moved left as far as needed but never
+    // left of the client area, so that scrolling reaches all of it.  The
+    // row's indent moves its left edge right and keeps its right edge.
+    // False while the list does not place its rows (nothing done).
+    bool PlaceFixedWidthRow(std::uint32_t position);
+    // How far the row at the position is indented; none here.
+    virtual double GetRowIndent(std::uint32_t /*position*/) { return 0.0; }
     // Called by OnItemActivated when it has sent NID_ITEM_ACTIVATED itself.
     void MarkItemActivationAnnounced() { mItemActivationAnnounced = true; }
 
@@ -247,6 +259,7 @@ private:
     void Send(const char* id, const RCPtr<LRefCountedObject>& parameter);
     // Selects the first selectable item from the index in the direction.
     void SelectFromKey(std::int32_t from, std::int32_t step, bool extend);
+    void PlaceFixedWidthRows();
 
     std::int32_t mTextMargin = 0;
     std::int32_t mMaxItemWidth = 0;
@@ -270,6 +283,9 @@ private:
     bool mApplyingDescriptor = false;
     bool mRowHeightMeasured = false;
     bool mBulkUpdate = false;
+    // Set once fixed-width rows took the widest item's width; from then on
+    // every row, new ones too, is placed by the list.
+    bool mPlacingRows = false;
     // Hidden items counted, so that a list without any maps rows, offsets
     // and heights without walking its items.
     std::uint32_t mHiddenCount = 0;

@@ -20,6 +20,9 @@ using Text = LMenuDescriptor::Text;
 // list name with a final dot) and the parameter's value.
 using Entries = std::vector<std::pair<Text, Text>>;
 
+// Sub-menus inside sub-menus, at most.
+constexpr std::size_t kMaxMenuDepth = 16;
+
 const RCPtr<LMenuItemDescriptor>& NullItem()
 {
     static const NoDestructor<RCPtr<LMenuItemDescriptor>> none;
@@ -69,10 +72,37 @@ Entries OrderEntries(std::vector<Positioned>& list)
     return entries;
 }
 
+// What one build may still make, and the lists it is inside of.
+struct BuildState
+{
+    // Items left before the menu is full.
+    std::uint32_t itemsLeft = LMenuDescriptor::kMaxMenuItems;
+    // Reported once, however many entries are left out after it.
+    bool full = false;
+    // The named lists from the top down to the one being built.
+    std::vector<Text> chain;
+};
+
+// Whether one more item fits; the first that does not is reported.
+bool TakeItem(BuildState& state)
+{
+    if (state.itemsLeft == 0)
+    {
+        if (!state.full)
+            VX_ASSERT_FALSE();
+        state.full = true;
+        return false;
+    }
+    --state.itemsLeft;
+    return true;
+}
+
 // Fills target (a new root when null) from the list; sub-menus from the
-// dictionary.  depth bounds a list that names itself.
+// dictionary.  A list that holds itself, directly or through the lists it
+// holds, is refused; the depth and the whole menu's item count bound what
+// lists nested without a cycle can multiply to.
 RCPtr<LMenuDescriptor> Build(const Entries& list, const std::map<Text, Entries>& dictionary,
-                             const RCPtr<LMenuDescriptor>& target, int depth)
+                             const RCPtr<LMenuDescriptor>& target, BuildState& state)
 {
     RCPtr<LMenuDescriptor> menu = target;
     if (menu.IsNull())
@@ -81,6 +111,8 @@ RCPtr<LMenuDescriptor> Build(const Entries& list, const std::map<Text, Entries>&
         menu->RemoveAllItems();
     for (const auto& [name, value] : list)
     {
+        if (state.full)
+            break;
         const std::int32_t bar = value.Find('|', 0);
         const Text label = bar < 0 ? value : value.Mid(0, bar);
         const Text status = bar < 0 ? Text() : value.Mid(bar + 1);
@@ -88,21 +120,33 @@ RCPtr<LMenuDescriptor> Build(const Entries& list, const std::map<Text, Entries>&
         {
             const Text listName = name.TrimRight(".");
             const auto found = dictionary.find(listName);
-            if (found == dictionary.end() || found->second.empty() || depth >= 16)
+            if (found == dictionary.end() || found->second.empty() || state.chain.size() >= kMaxMenuDepth ||
+                std::find(state.chain.begin(), state.chain.end(), listName) != state.chain.end())
             {
                 VX_ASSERT_FALSE();
                 continue;
             }
+            if (!TakeItem(state))
+                break;
             const VxRESULT index = menu->AppendItem(label, Text(), true, false);
             if (index < 0)
                 continue;
-            const RCPtr<LMenuItemDescriptor>& item = menu->GetItem(static_cast<std::uint32_t>(index));
+            const RCPtr<LMenuItemDescriptor> item = menu->GetItem(static_cast<std::uint32_t>(index));
             if (!status.IsEmpty())
                 item->SetStatusText(status);
             const RCPtr<LMenuDescriptor> sub(item);
-            Build(found->second, dictionary, sub, depth + 1);
+            state.chain.push_back(listName);
+            Build(found->second, dictionary, sub, state);
+            state.chain.pop_back();
             // The rebuild cleared the item's parent link.
             item->SetParent(menu);
+            // Everything the list named was refused: no sub-menu to open.
+            if (!item->IsSubMenu())
+                menu->RemoveItem(static_cast<std::uint32_t>(index));
+        }
+        else if (!TakeItem(state))
+        {
+            break;
         }
         else if (name == "-")
         {
@@ -369,6 +413,12 @@ RCPtr<LMenuDescriptor> LMenuDescriptor::CreateFromParams(const ParamList& pairs)
         {
             position = ParsePosition(first);
         }
+        else if (fields.GetCount() < 2)
+        {
+            // "List." names a list but no position in it.
+            VX_ASSERT_FALSE();
+            continue;
+        }
         else
         {
             position = ParsePosition(fields[1]);
@@ -392,7 +442,8 @@ RCPtr<LMenuDescriptor> LMenuDescriptor::CreateFromParams(const ParamList& pairs)
     std::map<Text, Entries> dictionary;
     for (auto& [listName, entries] : named)
         dictionary[listName] = OrderEntries(entries);
-    const RCPtr<LMenuDescriptor> built = Build(OrderEntries(top), dictionary, nullptr, 0);
+    BuildState state;
+    const RCPtr<LMenuDescriptor> built = Build(OrderEntries(top), dictionary, nullptr, state);
     if (built.IsNull())
         VX_ASSERT_FALSE();
     return built;

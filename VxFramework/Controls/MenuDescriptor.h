@@ -81,7 +81,17 @@ public:
     // are taken in the order of their positions whatever order they come in
     // (so position 10 follows 9); a gap or a repeated position is reported
     // and that entry dropped.  Without top-level entries the menu is empty.
+    // A key whose list name has no position after it is reported and
+    // dropped; so is a sub-menu of a list it lies in (a cycle), one nested
+    // more than 16 deep, and an item whose sub-menu came out empty.  The
+    // whole menu holds at most kMaxMenuItems items, sub-menus' included:
+    // the first left out is reported, and the rest go without a word.
     static RCPtr<LMenuDescriptor> CreateFromParams(const ParamList& pairs);
+
+    // The items a menu built from create parameters holds at most, its
+    // sub-menus' included: far beyond any menu an operator could use, and a
+    // bound on what lists naming lists multiply to.
+    static constexpr std::uint32_t kMaxMenuItems = 4096;
 
 protected:
     RCPtrArray<LMenuItemDescriptor> mItems;

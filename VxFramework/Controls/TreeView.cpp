@@ -8,6 +8,7 @@
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Vx
@@ -18,10 +19,15 @@ LTreeViewItem::LTreeViewItem(const RCPtr<LControl>& parent, const Text& name) : 
 
 LTreeViewItem::~LTreeViewItem() = default;
 
+double LTreeViewItem::GetIndentStep() const
+{
+    const LControl* const checkBox = FindChildUnreferenced(kCheckBoxPart);
+    return checkBox == nullptr ? 0.0 : checkBox->GetBounds().width;
+}
+
 VxRESULT LTreeViewItem::SetIndentLevel(std::int32_t level)
 {
-    const RCPtr<LButton> checkBox = FindPart<LButton>(*this, kCheckBoxPart);
-    const double step = checkBox.IsNull() ? 0.0 : checkBox->GetBounds().width;
+    const double step = GetIndentStep();
     LLayoutDescriptor::PositionSpec position;
     LLayoutDescriptor::SizeSpec size;
     const VxRESULT read = GetAxisPlacement(0, position, size);
@@ -244,6 +250,7 @@ std::int32_t LTreeView::SetItemParent(std::int32_t index, std::int32_t parent)
         return index;
     }
     const RCPtr<LControl> self(this);
+    const std::int32_t oldLevel = GetItemLevel(index);
     // The target place: right after the parent's subtree, not counting
     // the moving item's own.
     std::int32_t target = index;
@@ -289,6 +296,17 @@ std::int32_t LTreeView::SetItemParent(std::int32_t index, std::int32_t parent)
     if (GetDescendantCount(parent) > 0)
         ExpandItem(parent);
     UpdateSubtreeVisibility(parent);
+    // The item and its subtree changed depth, and with it the width their
+    // rows need: measuring only them keeps building a tree linear.
+    if (GetItemLevel(index) < oldLevel)
+        RecalcMaxItemWidth();
+    else
+    {
+        std::int32_t widest = GetMaxItemWidth();
+        for (std::int32_t i = index; i < index + block && IsValid(i); ++i)
+            widest = std::max(widest, MeasureItemText(static_cast<std::uint32_t>(i)));
+        SetMaxItemWidth(widest);
+    }
     UpdateItemControls(std::max(index - 1, 0));
     return index;
 }
@@ -351,11 +369,33 @@ VxRESULT LTreeView::UpdateItemControl(std::int32_t index, std::int32_t& position
             const RCPtr<LButton> checkBox = FindPart<LButton>(*row, LCheckedListBoxItem::kCheckBoxPart);
             if (!checkBox.IsNull())
                 checkBox->SetEnabled(IsValid(index) && GetDescendantCount(index) > 0);
-            row->SetIndentLevel(GetItemLevel(index));
+            // Rows of the widest item's width are placed by the list, which
+            // keeps their indent (GetRowIndent); the others indent here.
+            if (!PlaceFixedWidthRow(static_cast<std::uint32_t>(position)))
+                row->SetIndentLevel(GetItemLevel(index));
         }
     }
     mUpdating = updating;
     return result;
+}
+
+double LTreeView::GetRowIndent(std::uint32_t position)
+{
+    const std::int32_t index = ItemAtRowPosition(position);
+    const LTreeViewItem* const row = dynamic_cast<const LTreeViewItem*>(RowPointer(position));
+    if (!IsValid(index) || row == nullptr)
+        return 0.0;
+    return static_cast<double>(GetItemLevel(index)) * row->GetIndentStep();
+}
+
+std::int32_t LTreeView::MeasureItemText(std::uint32_t index)
+{
+    const std::int32_t width = LCheckedListBox::MeasureItemText(index);
+    const LTreeViewItem* const first = GetRowCount() == 0 ? nullptr : dynamic_cast<const LTreeViewItem*>(RowPointer(0));
+    if (!IsValid(static_cast<std::int32_t>(index)) || first == nullptr)
+        return width;
+    const double indent = static_cast<double>(GetItemLevel(static_cast<std::int32_t>(index))) * first->GetIndentStep();
+    return width + static_cast<std::int32_t>(std::ceil(indent));
 }
 
 // ---- Expanders ----------------------------------------------------------------------------------

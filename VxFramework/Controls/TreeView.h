@@ -27,6 +27,8 @@ public:
 
     // The X offset becomes level check-box widths.
     VxRESULT SetIndentLevel(std::int32_t level);
+    // One level's indent: the check box's width (0 without one).
+    double GetIndentStep() const;
 };
 
 // A tree shown as a checked list whose items are kept in pre-order: each item
@@ -64,6 +66,8 @@ public:
     // past the items.
     VxRESULT EraseItemRecord(std::uint32_t index) override;
     CheckedListItemState& GetCheckedItem(std::uint32_t index) override;
+    // The text's width and the item's indent: the width its row needs.
+    std::int32_t MeasureItemText(std::uint32_t index) override;
 
     // Attaches the item, with its subtree, as the parent's last child (it
     // stays in place when it already follows the parent's subtree) and
@@ -86,6 +90,9 @@ public:
     void ExpandItem(std::int32_t index);
     // The texts from the root down to the item, joined by the separator.
     Text GetItemPath(std::int32_t index, const Text& separator);
+
+protected:
+    double GetRowIndent(std::uint32_t position) override;
 
 private:
     NotificationHandlerResultCode OnExpanderValueChange(const RCPtr<LNotificationDistributor>& from,

@@ -5,6 +5,7 @@
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -92,7 +93,7 @@ VxRESULT LClipboard::SetContent(const RCPtr<LRefCountedObject>& content)
 {
     mContent = content;
     if (const auto* text = dynamic_cast<const StringContent*>(content.Get()))
-        juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(text->GetCString()));
+        juce::SystemClipboard::copyTextToClipboard(ToJuceString(text->GetCString()));
     return VXR_OK;
 }
 

@@ -252,7 +252,7 @@ Vx::LControl* findTestModule (const Vx::RCPtr<Vx::LControl>& control, const std:
 template <class Interface, class... Others>
 const Vx::LTestSequenceExecuter* sequenceOf (Vx::LControl* control)
 {
-    if (auto* page = dynamic_cast<LTestSequenceView<Interface>*> (control))
+    if (auto* page = dynamic_cast<Vx::LTestSequenceView<Interface>*> (control))
         return page->GetExecuter().Get();
     if constexpr (sizeof...(Others) > 0)
         return sequenceOf<Others...> (control);

@@ -1,8 +1,9 @@
 vx_add_test(engine SOURCES
+  Panel/Engine/TestAppCommon/AppNotificationIdsTest.cpp
   Panel/Engine/TestAppCommon/ThreadedTestTest.cpp
   Panel/Engine/TestAppCommon/TestEngineTest.cpp
   Panel/Engine/TestAppCommon/TestSequenceExecuterTest.cpp
-  Panel/Main/TestIdentifiersTest.cpp
+  Panel/Engine/TestAppCommon/TestIdentifiersTest.cpp
   Panel/Main/TestRegistrationsTest.cpp
   LIBS Panel)
 

@@ -26,4 +26,12 @@ if(TARGET test_skins)
 endif()
 
 vx_add_fuzzer(resource_reader)
+# A fuzzed skin made into controls and painted, on the controls' harness, over
+# the fixture skin's string tables and images.
+if(VX_BUILD_TESTS)
+  vx_add_fuzzer(skin_controls LIBS VxControlHarness)
+  if(TARGET fuzz_skin_controls)
+    target_compile_definitions(fuzz_skin_controls PRIVATE VX_CONTROLS_FIXTURE_DIR="${VX_CONTROLS_FIXTURE_DIR}")
+  endif()
+endif()
 vx_add_benchmark(resource_reader SOURCES benchmarks/ResourceReaderBenchmark.cpp LIBS expat)

@@ -11,3 +11,7 @@ vx_add_controls_test(textdialogs SOURCES
 if(TARGET test_textdialogs)
   target_link_libraries(test_textdialogs PRIVATE DeviceSim)
 endif()
+# Typed and pasted text in a text box on the controls' harness.
+if(VX_BUILD_TESTS)
+  vx_add_fuzzer(text_box_input LIBS VxControlHarness)
+endif()

@@ -62,7 +62,7 @@ VxRESULT LMidiClient::Open()
     if (mComm == nullptr || center == nullptr)
         return result;
     if (Failed(RegisterHandler(&LMidiClient::OnConnectionStatusChanged, center,
-                               kNidMidiInputDeviceConnectionStatusChanged)))
+                               Nid::kMidiInputDeviceConnectionStatusChanged)))
         VX_ASSERT_FALSE();
     return result;
 }
@@ -71,7 +71,7 @@ void LMidiClient::Close()
 {
     const RCPtr<LNotificationDistributor> center = GetApplicationCenter(false);
     if (center != nullptr)
-        UnregisterHandler(center, kNidMidiInputDeviceConnectionStatusChanged);
+        UnregisterHandler(center, Nid::kMidiInputDeviceConnectionStatusChanged);
     ClosePorts();
     mOpen = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "VxFramework/MidiAndAudio/Midi/MidiCommInterface.h"
 #include "VxFramework/MidiAndAudio/Midi/MidiFilter.h"
 #include "VxFramework/MidiAndAudio/Midi/MidiMessage.h"
@@ -14,12 +15,6 @@
 
 namespace Vx
 {
-// Sent on the "application" centre when a MIDI input device comes (status 0)
-// or goes (status 1); its parameter is an
-// LMidiDeviceConnectionStatusChangedNotification.
-inline constexpr const char* kNidMidiInputDeviceConnectionStatusChanged =
-    "NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED";
-
 // Gets the messages of a MIDI client's input port, on the MIDI service's
 // worker thread, one at a time.  It must not touch controls there nor wait for
 // another thread.

@@ -104,7 +104,7 @@ VxRESULT LRootModuleEngine::Start(std::int32_t firstParamID)
     if (center == nullptr)
         ThrowFailedResult(VXR_E_INVALIDARG, __FILE__, __LINE__);
     if (Failed(mHandler->Register(&LRootModuleEngine::OnParamModuleChangeRequest,
-                                  RCPtr<LNotificationDistributor>(center), kParamModuleChangeRequestId, 0)))
+                                  RCPtr<LNotificationDistributor>(center), Nid::kParamModuleChangeReq, 0)))
         ThrowFailedResult(VXR_E_FAIL, __FILE__, __LINE__);
 
     mTransport = CreateTransport();
@@ -168,13 +168,13 @@ void LRootModuleEngine::PostParamValueChanges(const Array<ParamValue>& changes)
         for (std::uint32_t i = 0; i < count; ++i)
         {
             const ParamValue& change = *changes.GetAtConst(i);
-            Post(kParamModuleStateChangeId, MakeRCPtr<LParamPair>(change.mDescriptor, change.mValue));
+            Post(Nid::kParamModuleStateChange, MakeRCPtr<LParamPair>(change.mDescriptor, change.mValue));
         }
         return;
     }
     const RCPtr<LParamValuesWrapper> list = MakeRCPtr<LParamValuesWrapper>();
     list->Assign(changes.GetDataConst(), count);
-    Post(kParamModuleStateChangeId, list);
+    Post(Nid::kParamModuleStateChange, list);
 }
 
 NotificationHandlerResultCode
@@ -626,11 +626,11 @@ void LRootModuleEngine::Post(const char* id, const RCPtr<LRefCountedObject>& pay
 
 void LRootModuleEngine::PostConnectionState(DeviceConnectionState state)
 {
-    Post(kDeviceConnectionStateChangeId, MakeRCPtr<LHolder<DeviceConnectionState>>(state));
+    Post(Nid::kDeviceConnectionStateChange, MakeRCPtr<LHolder<DeviceConnectionState>>(state));
 }
 
 void LRootModuleEngine::PostRemoteDeviceCount(std::uint32_t count)
 {
-    Post(kRemoteDeviceListChangeId, MakeRCPtr<LHolder<unsigned int>>(count));
+    Post(Nid::kRemoteDeviceListChange, MakeRCPtr<LHolder<unsigned int>>(count));
 }
 } // namespace Vx

@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/ParamCache.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModule.h"
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/DeviceCommunicationInterface.h"
 #include "VxFramework/Notification/NotificationClient.h"
 #include "VxFramework/Notification/NotificationHandler.h"
@@ -16,12 +17,6 @@
 
 namespace Vx
 {
-// The ids of the model's notifications, all on the "application" centre.
-inline constexpr const char* kParamModuleStateChangeId = "NID_PARAM_MODULE_STATE_CHANGE";
-inline constexpr const char* kDeviceConnectionStateChangeId = "NID_DEVICE_CONNECTION_STATE_CHANGE";
-inline constexpr const char* kRemoteDeviceListChangeId = "NID_REMOTE_DEVICE_LIST_CHANGE";
-inline constexpr const char* kParamModuleChangeRequestId = "NID_PARAM_MODULE_CHANGE_REQ";
-
 // The run-time owner of the device-control model: the transport, the cache
 // and the root module.  It posts every value change, the connection state and
 // the remote device count on the "application" centre, takes the views'

@@ -65,7 +65,7 @@ void LTestEngine::OnTestStarted()
     OnTestLog(text);
     const RCPtr<LWrapper<TestStartedPayload>> payload = CreateTestStartedPayload();
     FillTestStartedPayload(payload);
-    Post(kTestStartedId, payload);
+    Post(Nid::kTestStarted, payload);
 }
 
 void LTestEngine::OnTestCompleted()
@@ -76,7 +76,7 @@ void LTestEngine::OnTestCompleted()
         String::Format("Completed %s: %s", mName.GetCString(), GetResultName(payload->result).GetCString());
     DebugTracer::Get().Trace(-1, "%s", text.GetCString());
     OnTestLog(text);
-    Post(kTestCompletedId, payload);
+    Post(Nid::kTestCompleted, payload);
 }
 
 void LTestEngine::OnTestLog(const String& text)
@@ -89,7 +89,7 @@ void LTestEngine::OnTestLog(const String& text)
     DebugTracer::Get().Trace(1, "%s", text.GetCString());
     const RCPtr<LWrapper<TestLogChangedPayload>> payload = CreateTestLogChangedPayload();
     FillTestLogChangedPayload(payload);
-    Post(kTestLogChangedId, payload);
+    Post(Nid::kTestLogChanged, payload);
 }
 
 RCPtr<LWrapper<TestStartedPayload>> LTestEngine::CreateTestStartedPayload()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/ThreadedTest.h"
 #include "VxFramework/Notification/Holder.h"
 #include "VxFramework/Notification/NotificationCenter.h"
@@ -33,11 +34,6 @@ struct TestLogChangedPayload
 {
     StringT<char, unsigned short> name;
 };
-
-// The ids the engines post on the "application" centre.
-inline constexpr const char* kTestStartedId = "NID_TEST_STARTED";
-inline constexpr const char* kTestCompletedId = "NID_TEST_COMPLETED";
-inline constexpr const char* kTestLogChangedId = "NID_TEST_LOG_CHANGED";
 
 class ITestEngine
 {

@@ -10,7 +10,7 @@ VxRESULT ITestModule::PostTestResult(const Variant& info)
 {
     const TestResult result = GetTestResult();
     RCPtr<LNotification> notification;
-    LNotification::Create(notification, kNewTestModuleTestResultId,
+    LNotification::Create(notification, Nid::kNewTestModuleTestResult,
                           MakeRCPtr<LTestResultNotificationData>(result, info));
     return Notify(notification);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/Notification/NotificationDistributor.h"
 #include "VxFramework/ObjectBase/RefCountedObject.h"
@@ -12,8 +13,6 @@
 namespace Vx
 {
 class LParameterizedModule;
-
-inline constexpr const char* kNewTestModuleTestResultId = "NID_NEW_TEST_MODULE_TEST_RESULT";
 
 // Anything that shows a test result: it answers the result, resets its test,
 // and announces a possibly changed result to the modules registered with it.

@@ -92,8 +92,8 @@ VxRESULT LTestSequenceExecuter::Init(const TestGroup* groups, std::uint32_t coun
             // Registered on the centre the engine posts to; a repeated
             // registration changes nothing.
             const RCPtr<LNotificationDistributor> center(entry.engine->GetNotificationCenter());
-            mHandler->Register(&LTestSequenceExecuter::OnTestStarted, center, kTestStartedId, 0);
-            mHandler->Register(&LTestSequenceExecuter::OnTestCompleted, center, kTestCompletedId, 0);
+            mHandler->Register(&LTestSequenceExecuter::OnTestStarted, center, Nid::kTestStarted, 0);
+            mHandler->Register(&LTestSequenceExecuter::OnTestCompleted, center, Nid::kTestCompleted, 0);
             entries.Add(entry);
         }
         mGroups.Add(entries);
@@ -107,7 +107,7 @@ VxRESULT LTestSequenceExecuter::Start()
         return VXR_NOTHING_DONE;
     // A client's handler may release the view that holds this executer.
     const RCPtr<LTestSequenceExecuter> self(this);
-    SendToClients(kTestSequenceStartedId);
+    SendToClients(Nid::kTestSequenceStarted);
     return RunGroup(0);
 }
 
@@ -149,7 +149,7 @@ VxRESULT LTestSequenceExecuter::RunGroup(std::int32_t group)
         const RCPtr<LWrapper<TestCompletedPayload>> payload = MakeRCPtr<LWrapper<TestCompletedPayload>>();
         payload->name = entry.testId;
         payload->result = LTestEngine::kResultFailed;
-        const VxRESULT posted = entry.engine->GetNotificationCenter()->PostNotification(kTestCompletedId, payload);
+        const VxRESULT posted = entry.engine->GetNotificationCenter()->PostNotification(Nid::kTestCompleted, payload);
         VX_ASSERT(Succeeded(posted));
     }
     return VXR_OK;
@@ -216,7 +216,7 @@ NotificationHandlerResultCode LTestSequenceExecuter::OnTestCompleted(const RCPtr
     {
         // Idle before the clients hear of it, so that they may start again.
         mCurrentGroup = -1;
-        SendToClients(kTestSequenceCompletedId);
+        SendToClients(Nid::kTestSequenceCompleted);
     }
     else
     {

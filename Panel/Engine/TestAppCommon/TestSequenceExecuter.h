@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/TestEngine.h"
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "VxFramework/Notification/NotificationClient.h"
 #include "VxFramework/Notification/NotificationDistributor.h"
 #include "VxFramework/Notification/NotificationHandler.h"
@@ -14,10 +15,6 @@
 
 namespace Vx
 {
-// The ids the executer sends to its own clients, without a parameter.
-inline constexpr const char* kTestSequenceStartedId = "NID_TEST_SEQUENCE_STARTED";
-inline constexpr const char* kTestSequenceCompletedId = "NID_TEST_SEQUENCE_COMPLETED";
-
 // Runs one test sequence for a sequence view: its groups one after another,
 // the tests of a group at the same time, each test through its own engine.
 // It learns of the tests' progress from the engines' notifications on the

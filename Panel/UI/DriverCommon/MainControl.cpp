@@ -55,7 +55,7 @@ VxRESULT LMainControl::Initialize()
                 // creates the main control reports it.
                 VX_THROW_IF_FAILED(mHandler->Register(&LMainControl::OnParamModuleStateChange,
                                                       RCPtr<LNotificationDistributor>(ApplicationCenter()),
-                                                      kParamModuleStateChangeId, 0));
+                                                      Nid::kParamModuleStateChange, 0));
             }
             catch (const std::runtime_error& error)
             {

@@ -97,7 +97,7 @@ VxRESULT LAudioOutTestConfigurationView::Initialize()
     VX_THROW_IF_NULL(mOutputSelectPanel.Get(), "Failed to find outputChannelSelectPanel");
     VX_THROW_IF_FAILED(mHandler->Register(&LAudioOutTestConfigurationView::ApplyOutputSelection,
                                           RCPtr<LNotificationDistributor>(mOutputSelectPanel.Get()),
-                                          LOutputSelectPanel::kOutputSelectionChangedId, 0));
+                                          Nid::kOutputSelectionChanged, 0));
 
     mStatusLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("audioStatusLabel")).Get()));
 

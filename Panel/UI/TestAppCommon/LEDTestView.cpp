@@ -35,7 +35,7 @@ VxRESULT LLEDTestView::Initialize()
     if (!center.IsNull())
         static_cast<void>(mHandler->Register(&LLEDTestView::OnMidiDeviceConnectionStatusChanged,
                                              RCPtr<LNotificationDistributor>(center.Get()),
-                                             kNidMidiInputDeviceConnectionStatusChanged, 0));
+                                             Nid::kMidiInputDeviceConnectionStatusChanged, 0));
 
     mStatusLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("midiStatusLabel")).Get()));
     // Without the panel there is no verdict to give: the page cannot work.
@@ -84,8 +84,8 @@ void LLEDTestView::SubscribeToRootWindow()
     }
     // The page was made before its window existed, or moved to another one.
     const RCPtr<LNotificationDistributor> distributor(window.Get());
-    if (Failed(mHandler->Register(&LLEDTestView::GotoNextSubtest, distributor, kNidLedTestGotoNextSubtest, 0)) ||
-        Failed(mHandler->Register(&LLEDTestView::GotoPreviousSubtest, distributor, kNidLedTestGotoPrevSubtest, 0)))
+    if (Failed(mHandler->Register(&LLEDTestView::GotoNextSubtest, distributor, Nid::kLedTestGotoNextSubtest, 0)) ||
+        Failed(mHandler->Register(&LLEDTestView::GotoPreviousSubtest, distributor, Nid::kLedTestGotoPrevSubtest, 0)))
     {
         VX_ASSERT_FALSE();
         return;
@@ -107,12 +107,12 @@ void LLEDTestView::PostStep(const char* id)
 
 void LLEDTestView::OnEncoderDecrement()
 {
-    PostStep(kNidLedTestGotoPrevSubtest);
+    PostStep(Nid::kLedTestGotoPrevSubtest);
 }
 
 void LLEDTestView::OnEncoderIncrement()
 {
-    PostStep(kNidLedTestGotoNextSubtest);
+    PostStep(Nid::kLedTestGotoNextSubtest);
 }
 
 NotificationHandlerResultCode LLEDTestView::Receive(const RCPtr<LNotificationDistributor>& from,

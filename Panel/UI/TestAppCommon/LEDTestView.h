@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/EncoderMidiClient.h"
 #include "Panel/Engine/TestAppCommon/LEDTestConfiguration.h"
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
@@ -14,9 +15,6 @@
 
 namespace Vx
 {
-inline constexpr const char* kNidLedTestGotoNextSubtest = "NID_LED_TEST_GOTO_NEXT_SUBTEST";
-inline constexpr const char* kNidLedTestGotoPrevSubtest = "NID_LED_TEST_GOTO_PREV_SUBTEST";
-
 // The LED test page: the operator turns the control surface's encoder through
 // all off, all on, all off, every LED in each of its test looks, and finally
 // the manual verdict.  Each step sends the messages that put the board's LEDs

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 
-using namespace Vx;
-
+namespace Vx
+{
 LManualVerificationTestPanel::LManualVerificationTestPanel(const RCPtr<LControl>& parent, const Text& name)
     : LPanel(parent, name)
 {
@@ -122,3 +122,4 @@ ITestModule::TestResult LManualVerificationTestPanel::GetTestResult()
     ViewParameters::Read(ViewParameters::IdAt(*this, 0), value);
     return static_cast<TestResult>(value.GetInt8());
 }
+} // namespace Vx

@@ -6,6 +6,8 @@
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 
+namespace Vx
+{
 // The operator's verdict on a test only a person can judge: a pass and a
 // fail button.  Each click writes the verdict into the page's parameter
 // (passed 2, failed 1) and posts the panel's result at once; the value that
@@ -54,3 +56,4 @@ private:
     Vx::RCPtr<Vx::LButton> mPassButton;
     Vx::RCPtr<Vx::LButton> mFailButton;
 };
+} // namespace Vx

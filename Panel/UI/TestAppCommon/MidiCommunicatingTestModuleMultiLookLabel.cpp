@@ -1,5 +1,6 @@
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
@@ -22,12 +23,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr VxRESULT kNoMessages = VXR_E_FAIL;
 constexpr std::int32_t kNoEngineResult = 5;
-
-// Posted on the "application" centre when the worker changed what a label's
-// arrow should show; the label named in it applies its latest state.
-constexpr const char* kArrowUpdateId = "NID_MIDI_TEST_LABEL_ARROW_UPDATE";
-// The same when the worker decided a status: the label writes its latest.
-constexpr const char* kStatusUpdateId = "NID_MIDI_TEST_LABEL_STATUS_UPDATE";
 
 class LabelUpdate : public virtual LRefCountedObject
 {
@@ -92,7 +87,7 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::Initialize()
     const RCPtr<LNotificationCenter> center = ApplicationCenter();
     if (mHandler.IsNull() || center.IsNull() ||
         Failed(mHandler->Register(&LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate,
-                                  RCPtr<LNotificationDistributor>(center), kStatusUpdateId, 0)))
+                                  RCPtr<LNotificationDistributor>(center), Nid::kMidiTestLabelStatusUpdate, 0)))
         VX_ASSERT_FALSE();
     else
         mStatusHandlerRegistered = true;
@@ -189,12 +184,12 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::RemoveContainedReferences()
     }
     if (mArrowHandlerRegistered && !mHandler.IsNull())
     {
-        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), kArrowUpdateId);
+        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), Nid::kMidiTestLabelArrowUpdate);
         mArrowHandlerRegistered = false;
     }
     if (mStatusHandlerRegistered && !mHandler.IsNull())
     {
-        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), kStatusUpdateId);
+        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), Nid::kMidiTestLabelStatusUpdate);
         mStatusHandlerRegistered = false;
     }
     return LTestStatusMultiLookLabel::RemoveContainedReferences();
@@ -307,7 +302,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetTestResult(std::int8_t statu
         return;
     const RCPtr<LNotificationCenter> center = ApplicationCenter();
     if (!mStatusHandlerRegistered || center.IsNull() ||
-        center->PostNotification(kStatusUpdateId, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
+        center->PostNotification(Nid::kMidiTestLabelStatusUpdate, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
     {
         mStatusUpdatePending.store(false);
         VX_ASSERT_FALSE();
@@ -605,7 +600,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::FindDirectionArrow()
     if (center.IsNull())
         return;
     VX_THROW_IF_FAILED(mHandler->Register(&LMidiCommunicatingTestModuleMultiLookLabel::OnArrowUpdate,
-                                          RCPtr<LNotificationDistributor>(center), kArrowUpdateId, 0));
+                                          RCPtr<LNotificationDistributor>(center), Nid::kMidiTestLabelArrowUpdate, 0));
     mArrowHandlerRegistered = true;
 }
 
@@ -628,7 +623,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetArrowState(bool visible, std
         return;
     const RCPtr<LNotificationCenter> center = ApplicationCenter();
     if (center.IsNull() ||
-        center->PostNotification(kArrowUpdateId, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
+        center->PostNotification(Nid::kMidiTestLabelArrowUpdate, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
     {
         mArrowUpdatePending.store(false);
         VX_ASSERT_FALSE();

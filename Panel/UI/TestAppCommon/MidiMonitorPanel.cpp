@@ -131,7 +131,7 @@ VxRESULT LMidiMonitorPanel::Initialize()
     const RCPtr<LNotificationCenter> center = host != nullptr ? host->GetDefaultNotificationCenter() : nullptr;
     if (center.IsNull() || Failed(mHandler->Register(&LMidiMonitorPanel::OnConnectionStatusChanged,
                                                      RCPtr<LNotificationDistributor>(center.Get()),
-                                                     kNidMidiInputDeviceConnectionStatusChanged, 0)))
+                                                     Nid::kMidiInputDeviceConnectionStatusChanged, 0)))
         VX_ASSERT_FALSE();
     mListBox = RCPtr<LListBox>(dynamic_cast<LListBox*>(FindChild(Text("listBox")).Get()));
     VX_THROW_IF_NULL(mListBox.Get(), "Can not find child listBox");

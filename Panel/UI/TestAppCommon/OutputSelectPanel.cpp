@@ -107,7 +107,7 @@ bool LOutputSelectPanel::IsAnyOutputUnselected() const
 void LOutputSelectPanel::SendSelectionChanged()
 {
     RCPtr<LNotification> notification;
-    LNotification::Create(notification, kOutputSelectionChangedId, RCPtr<LRefCountedObject>());
+    LNotification::Create(notification, Nid::kOutputSelectionChanged, RCPtr<LRefCountedObject>());
     if (notification.IsNull())
     {
         VX_ASSERT_FALSE();

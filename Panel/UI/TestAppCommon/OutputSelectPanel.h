@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationHandler.h"
@@ -19,9 +20,6 @@ namespace Vx
 class LOutputSelectPanel : public LPanel
 {
 public:
-    // Sent through the panel's own distributor, without a parameter, after
-    // every change the operator made.
-    static constexpr const char kOutputSelectionChangedId[] = "NID_OUTPUT_SELECTION_CHANGED";
     // The channels a mask can hold.
     static constexpr std::uint32_t kMaxChannels = 32;
 

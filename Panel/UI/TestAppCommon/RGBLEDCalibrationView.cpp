@@ -120,7 +120,7 @@ void LRGBLEDCalibrationView::SubscribeToRootWindow()
     }
     // The page was made before its window existed, or moved to another one.
     VX_THROW_IF_FAILED(mHandler->Register(&LRGBLEDCalibrationView::UpdateUI,
-                                          RCPtr<LNotificationDistributor>(window.Get()), kNidUpdateUI, 0));
+                                          RCPtr<LNotificationDistributor>(window.Get()), Nid::kUpdateUi, 0));
     const std::lock_guard<std::mutex> lock(mWindowLock);
     mWindow = window.Get();
 }
@@ -133,7 +133,7 @@ void LRGBLEDCalibrationView::PostUpdateUI()
         window = RCPtr<LRootWindow>(mWindow);
     }
     if (!window.IsNull())
-        window->PostNotification(kNidUpdateUI, nullptr);
+        window->PostNotification(Nid::kUpdateUi, nullptr);
 }
 
 NotificationHandlerResultCode LRGBLEDCalibrationView::Receive(const RCPtr<LNotificationDistributor>& from,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
 #include "Panel/Engine/TestAppCommon/RGBLEDCalibrationMapping.h"
 #include "Panel/Engine/TestAppCommon/RGBLEDCalibrationProtocol.h"
@@ -18,8 +19,6 @@
 
 namespace Vx
 {
-inline constexpr const char* kNidUpdateUI = "NID_UPDATE_UI";
-
 // The RGB LED calibration page: reads the board's calibration table, lets the
 // operator pick LEDs by pressing them on the board and balance their red,
 // green and blue drive with the encoder, sends every change at once so the

@@ -1,5 +1,6 @@
 #include "Panel/UI/TestAppCommon/TabControlTestModuleView.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -12,8 +13,6 @@ namespace Vx
 {
 namespace
 {
-constexpr char kImportStartedId[] = "NID_IMPORT_EXPORT_ENGINE_IMPORT_STARTED";
-constexpr char kImportFinishedId[] = "NID_IMPORT_EXPORT_ENGINE_IMPORT_FINISHED";
 // The selected tab's button shows its page's result this much higher while
 // the page content holds the focus.
 constexpr double kActiveOffset = 4.0;
@@ -53,10 +52,10 @@ VxRESULT LTabControlTestModuleView::Initialize()
         mHandler->Register(&LTabControlTestModuleView::OnTabBecomingUnselected, tabs, Nid::kTabBecomingUnselected, 0));
     VX_THROW_IF_FAILED(
         mHandler->Register(&LTabControlTestModuleView::OnTabButtonClicked, tabs, Nid::kTabButtonClicked, 0));
-    VX_THROW_IF_FAILED(
-        mHandler->Register(&LTabControlTestModuleView::OnImportStarted, ApplicationCenter(), kImportStartedId, 0));
-    VX_THROW_IF_FAILED(
-        mHandler->Register(&LTabControlTestModuleView::OnImportFinished, ApplicationCenter(), kImportFinishedId, 0));
+    VX_THROW_IF_FAILED(mHandler->Register(&LTabControlTestModuleView::OnImportStarted, ApplicationCenter(),
+                                          Nid::kImportExportEngineImportStarted, 0));
+    VX_THROW_IF_FAILED(mHandler->Register(&LTabControlTestModuleView::OnImportFinished, ApplicationCenter(),
+                                          Nid::kImportExportEngineImportFinished, 0));
     const std::int32_t count = mTabControl->GetTabCount();
     for (std::int32_t i = 0; i < count; ++i)
     {

@@ -158,7 +158,7 @@ VxRESULT LTestModuleView::SubscribeToChild(const RCPtr<ITestModule>& module)
     if (mHandler.IsNull())
         return VXR_E_FAIL;
     return Failed(mHandler->Register(&LTestModuleView::OnNewChildTestResult, DistributorOf(module),
-                                     kNewTestModuleTestResultId, 0))
+                                     Nid::kNewTestModuleTestResult, 0))
                ? VXR_E_FAIL
                : VXR_OK;
 }
@@ -167,7 +167,7 @@ VxRESULT LTestModuleView::UnsubscribeFromChild(const RCPtr<ITestModule>& module)
 {
     if (!IsSubscribed(module))
         return VXR_NOTHING_DONE;
-    return mHandler->Unregister(DistributorOf(module), kNewTestModuleTestResultId);
+    return mHandler->Unregister(DistributorOf(module), Nid::kNewTestModuleTestResult);
 }
 
 NotificationHandlerResultCode LTestModuleView::OnNewChildTestResult(const RCPtr<LNotificationDistributor>& from,
@@ -186,7 +186,7 @@ bool LTestModuleView::IsSubscribed(const RCPtr<ITestModule>& module) const
         return false;
     LNotificationHandler<LTestModuleView>::Handler handler = nullptr;
     std::uint32_t flags = 0;
-    return Succeeded(mHandler->GetRegistration(DistributorOf(module), kNewTestModuleTestResultId, handler, flags));
+    return Succeeded(mHandler->GetRegistration(DistributorOf(module), Nid::kNewTestModuleTestResult, handler, flags));
 }
 
 std::int32_t LTestModuleView::IndexOfChild(const RCPtr<ITestModule>& module) const

@@ -1,25 +1,25 @@
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/VB05Common/MemoryTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Notification/Holder.h"
 #include "VxFramework/Notification/NotificationCenter.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Storage/TextSubstitution.h"
 
 #include <new>
 #include <type_traits>
 
-using namespace Vx;
-
+namespace Vx
+{
 namespace
 {
 using String = StringT<char, unsigned short>;
 
-constexpr const char* kLeftClickId = "NID_LEFT_CLICK";
 constexpr const char* kInstructionsKey = "SHOW_TEST_LOG_INSTRUCTIONS_LABEL";
 constexpr const char* kDefaultInstructions = "Tap on test status label to see the test log";
 
@@ -108,8 +108,8 @@ VxRESULT LTestSequenceView<T>::Initialize()
     VX_THROW_IF_NULL(mExecuter.Get(), "Failed to create test sequence executer");
     VX_THROW_IF_FAILED(mExecuter->Init(sequence));
     const RCPtr<LNotificationDistributor> executer(mExecuter);
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSequenceStarted, executer, kTestSequenceStartedId, 0);
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSequenceCompleted, executer, kTestSequenceCompletedId, 0);
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSequenceStarted, executer, Nid::kTestSequenceStarted, 0);
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSequenceCompleted, executer, Nid::kTestSequenceCompleted, 0);
 
     for (std::uint32_t g = 0; g < sequence.count; ++g)
     {
@@ -125,10 +125,10 @@ VxRESULT LTestSequenceView<T>::Initialize()
                 entry.button = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(binding.buttonName).Get()));
             if (!entry.button.IsNull())
                 mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSelected,
-                                          RCPtr<LNotificationDistributor>(entry.button), kLeftClickId, 0);
+                                          RCPtr<LNotificationDistributor>(entry.button), Nid::kLeftClick, 0);
             else
                 mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSelected,
-                                          RCPtr<LNotificationDistributor>(entry.statusLabel), kLeftClickId, 0);
+                                          RCPtr<LNotificationDistributor>(entry.statusLabel), Nid::kLeftClick, 0);
             entry.resultParamIndex = binding.resultParamIndex;
             entry.logParamIndex = binding.logParamIndex;
             entry.engine = mExecuter->FindEngine(binding.testId);
@@ -142,14 +142,14 @@ VxRESULT LTestSequenceView<T>::Initialize()
     mStartButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("startTestButton")).Get()));
     VX_THROW_IF_NULL(mStartButton.Get(), "Failed to find startTestButton");
     mHandler->RegisterOrThrow(&LTestSequenceView::OnStartTestButtonClicked,
-                              RCPtr<LNotificationDistributor>(mStartButton), kLeftClickId, 0);
+                              RCPtr<LNotificationDistributor>(mStartButton), Nid::kLeftClick, 0);
     mLogList = RCPtr<LListBox>(dynamic_cast<LListBox*>(FindChild(Text("logListBox")).Get()));
     VX_THROW_IF_NULL(mLogList.Get(), "Failed to find logListBox");
 
     const RCPtr<LNotificationDistributor> center(ApplicationCenter());
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestStarted, center, kTestStartedId, 0);
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestCompleted, center, kTestCompletedId, 0);
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestLogChanged, center, kTestLogChangedId, 0);
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestStarted, center, Nid::kTestStarted, 0);
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestCompleted, center, Nid::kTestCompleted, 0);
+    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestLogChanged, center, Nid::kTestLogChanged, 0);
 
     mLogList->AddString(InstructionText(*mLogList));
     return 0;
@@ -456,3 +456,4 @@ template class LTestSequenceView<IMediaTests>;
 template class LTestSequenceView<IMemoryTest>;
 template class LTestSequenceView<IFanTest>;
 template class LTestSequenceView<IMotorTest>;
+} // namespace Vx

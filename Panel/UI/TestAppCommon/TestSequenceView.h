@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace Vx
+{
 // A test page that runs a fixed sequence of device tests through its own
 // executer: one status label per test, a start button and a log list.  It is
 // also the parameter module T: the tests' statuses and logs are written as
@@ -97,3 +99,4 @@ extern template class LTestSequenceView<Vx::IMediaTests>;
 extern template class LTestSequenceView<Vx::IMemoryTest>;
 extern template class LTestSequenceView<Vx::IFanTest>;
 extern template class LTestSequenceView<Vx::IMotorTest>;
+} // namespace Vx

@@ -8,8 +8,8 @@
 
 #include <new>
 
-using namespace Vx;
-
+namespace Vx
+{
 LVersionsTestView::LVersionsTestView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name) {}
 
 LVersionsTestView::~LVersionsTestView() = default;
@@ -91,3 +91,4 @@ void LVersionsTestView::RefreshLines()
         static_cast<void>(label->SetText(SubstituteStrings(label->GetCreateParam("LABEL"), {version})));
     }
 }
+} // namespace Vx

@@ -4,6 +4,8 @@
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 
+namespace Vx
+{
 // The versions test of the system page: a line per version (a label named
 // after its binding's label name, filled through its "LABEL" format) and a
 // manual verification panel, "manualVerificationTest", on which the operator
@@ -46,3 +48,4 @@ public:
 private:
     Vx::RCPtr<Vx::LNotificationHandler<LVersionsTestView>> mHandler;
 };
+} // namespace Vx

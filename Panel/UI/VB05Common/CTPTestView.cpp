@@ -1,5 +1,6 @@
 #include "Panel/UI/VB05Common/CTPTestView.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -12,14 +13,13 @@ namespace Vx
 namespace
 {
 constexpr VxRESULT kChildMissing = VXR_E_FAIL;
-constexpr const char* kEncoderStepsId = "NID_CTP_TEST_VIEW_ENCODER_STEPS";
 
 // The two encoder messages of the create parameters; false unless both are
 // there and not empty.
 } // namespace
 
 LCTPTestView::LCTPTestView(const RCPtr<LControl>& parent, const Text& name)
-    : LTestModuleView(parent, name), mEncoderSteps(kEncoderStepsId, this, &LCTPTestView::ApplyEncoderStep)
+    : LTestModuleView(parent, name), mEncoderSteps(Nid::kCtpTestViewEncoderSteps, this, &LCTPTestView::ApplyEncoderStep)
 {
 }
 
@@ -88,8 +88,10 @@ VxRESULT LCTPTestView::RemoveContainedReferences()
             mHandler->Unregister(RCPtr<LNotificationDistributor>(center), mEncoderSteps.GetId());
         if (mChildrenBound)
         {
-            mHandler->Unregister(RCPtr<LNotificationDistributor>(mFollowFingerView.Get()), kNewTestModuleTestResultId);
-            mHandler->Unregister(RCPtr<LNotificationDistributor>(mMatchFingerView.Get()), kNewTestModuleTestResultId);
+            mHandler->Unregister(RCPtr<LNotificationDistributor>(mFollowFingerView.Get()),
+                                 Nid::kNewTestModuleTestResult);
+            mHandler->Unregister(RCPtr<LNotificationDistributor>(mMatchFingerView.Get()),
+                                 Nid::kNewTestModuleTestResult);
         }
     }
     mFollowFingerView = nullptr;
@@ -117,10 +119,10 @@ VxRESULT LCTPTestView::BindChildren()
     mMatchFingerView->SetVisible(false);
     VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
                                           RCPtr<LNotificationDistributor>(mFollowFingerView.Get()),
-                                          kNewTestModuleTestResultId, 0));
+                                          Nid::kNewTestModuleTestResult, 0));
     VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
                                           RCPtr<LNotificationDistributor>(mMatchFingerView.Get()),
-                                          kNewTestModuleTestResultId, 0));
+                                          Nid::kNewTestModuleTestResult, 0));
     mChildrenBound = true;
     return VXR_OK;
 }

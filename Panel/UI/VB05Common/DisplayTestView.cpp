@@ -1,5 +1,6 @@
 #include "Panel/UI/VB05Common/DisplayTestView.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "VxFramework/ControlBase/ControlParams.h"
@@ -12,7 +13,6 @@ namespace Vx
 {
 namespace
 {
-constexpr const char* kEncoderStepsId = "NID_DISPLAY_TEST_VIEW_ENCODER_STEPS";
 constexpr const char* kManualVerificationName = "manualVerificationTest";
 constexpr std::int32_t kFullBacklight = 100;
 constexpr std::int32_t kDimBacklight = 25;
@@ -24,7 +24,8 @@ void SetBacklight(std::int32_t percent)
 } // namespace
 
 LDisplayTestView::LDisplayTestView(const RCPtr<LControl>& parent, const Text& name)
-    : LTestModuleView(parent, name), mEncoderSteps(kEncoderStepsId, this, &LDisplayTestView::ApplyEncoderStep)
+    : LTestModuleView(parent, name),
+      mEncoderSteps(Nid::kDisplayTestViewEncoderSteps, this, &LDisplayTestView::ApplyEncoderStep)
 {
 }
 

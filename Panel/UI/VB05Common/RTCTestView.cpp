@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-using namespace Vx;
-
+namespace Vx
+{
 namespace
 {
 std::int64_t NowMs()
@@ -209,3 +209,4 @@ void LRTCTestView::ResetTest()
         VX_ASSERT_FALSE();
     static_cast<void>(PostTestResult(Variant()));
 }
+} // namespace Vx

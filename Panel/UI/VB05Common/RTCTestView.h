@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace Vx
+{
 // The clock page: the date and time of the real-time clock, refreshed at most
 // once a second while the page is shown, six combo boxes and a button that
 // set the clock, and a manual verification panel,
@@ -71,3 +73,4 @@ private:
     std::int64_t mLastRefresh = 0;
     bool mIdleHeld = false;
 };
+} // namespace Vx

@@ -83,8 +83,8 @@ void LRemotePlayerControlTestView::SubscribeToRootWindow()
     }
     // The page was made before its window existed, or moved to another one.
     if (Failed(mHandler->Register(&LRemotePlayerControlTestView::OnRemotePlayerControlMessage,
-                                  RCPtr<LNotificationDistributor>(window.Get()), kNidRemotePlayerControlMessageReceived,
-                                  0)))
+                                  RCPtr<LNotificationDistributor>(window.Get()),
+                                  Nid::kRemotePlayerControlMessageReceived, 0)))
     {
         VX_ASSERT_FALSE();
         return;
@@ -207,7 +207,7 @@ void LRemotePlayerControlTestView::HandleMidiMessage(const MidiMessage& message,
         window = RCPtr<LRootWindow>(mWindow);
     }
     if (!window.IsNull())
-        window->PostNotification(kNidRemotePlayerControlMessageReceived, MakeRCPtr<MessageNews>(news));
+        window->PostNotification(Nid::kRemotePlayerControlMessageReceived, MakeRCPtr<MessageNews>(news));
 }
 
 NotificationHandlerResultCode

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/AudioDeviceClient.h"
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
 #include "Panel/UI/TestAppCommon/TestEntry.h"
@@ -18,8 +19,6 @@
 
 namespace Vx
 {
-inline constexpr const char* kNidRemotePlayerControlMessageReceived = "NID_REMOTE_PLAYER_CONTROL_MESSAGE_RECEIVED";
-
 // What the MIDI worker tells the page about a configured message.
 struct RemotePlaterControlMessageReceivedNotificationData
 {

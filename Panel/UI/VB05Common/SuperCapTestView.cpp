@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-using namespace Vx;
-
+namespace Vx
+{
 namespace
 {
 // The page polls this often while it is shown.
@@ -197,3 +197,4 @@ void LSuperCapTestView::ResetTest()
     WriteStatus(kUntested);
     PostTestResult(Variant());
 }
+} // namespace Vx

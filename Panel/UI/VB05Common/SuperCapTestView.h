@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace Vx
+{
 // The super-capacitor page: the operator takes the external power away and
 // gives it back while the page watches the capacitor's voltage every 20 ms.
 // Losing the power sets the test to testing, getting it back sets it to
@@ -57,3 +59,4 @@ private:
     bool mPowerWasConnected = true;
     std::int64_t mLastPoll = 0;
 };
+} // namespace Vx

@@ -8,8 +8,8 @@
 
 #include <string>
 
-using namespace Vx;
-
+namespace Vx
+{
 namespace
 {
 std::int64_t NowMs()
@@ -163,3 +163,4 @@ void LSystemStatusPanel::ShowValue(LLabel& label, bool failed, const Text& text)
     // The format comes from the skin: only its "%s" takes the value.
     label.SetText(SubstituteStrings(label.GetCreateParam("LABEL"), {value}));
 }
+} // namespace Vx

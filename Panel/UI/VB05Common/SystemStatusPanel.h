@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace Vx
+{
 // Live figures of the unit: each core's clock and load, the memory and
 // graphics clocks, two thermal zones' temperatures and the number of fingers
 // on the touch screen.  The touch count is refreshed every 5 ms, the rest,
@@ -50,3 +52,4 @@ private:
     // The idle request OnActivate made for the panel being shown.
     bool mVisibleIdleHeld = false;
 };
+} // namespace Vx

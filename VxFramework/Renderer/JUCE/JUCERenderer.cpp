@@ -7,6 +7,7 @@
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 #include "VxFramework/Utilities/Graphics/Font.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -53,7 +54,7 @@ juce::Colour ToJuceColour(const Color& color, float opacity)
 
 juce::String ToJuceString(const StringT<char, unsigned short>& text)
 {
-    return juce::String::fromUTF8(text.GetCString());
+    return Vx::ToJuceString(text.GetCString());
 }
 
 // A line width for JUCE's int outlines: truncated, not below 0.

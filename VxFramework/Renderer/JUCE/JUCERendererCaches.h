@@ -10,6 +10,7 @@
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 #include "VxFramework/Utilities/Graphics/CTTypes.h"
 #include "VxFramework/Utilities/Graphics/Font.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
 #include "VxFramework/Utilities/Storage/PurgableObjectCache.h"
 #include "VxFramework/Utilities/Storage/StringT.h"
 
@@ -118,7 +119,7 @@ public:
         // Bounded: a new start when full, as a screen shows far fewer texts.
         if (lines.size() >= kMaxLines)
             lines.clear();
-        return lines.try_emplace(utf8, native, juce::String::fromUTF8(utf8)).first->second;
+        return lines.try_emplace(utf8, native, ToJuceString(utf8)).first->second;
     }
 
     float pixelHeight = 12.0f;

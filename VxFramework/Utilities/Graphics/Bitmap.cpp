@@ -4,6 +4,7 @@
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
+#include "VxFramework/Utilities/Graphics/ImageFileSize.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -28,12 +29,31 @@ PathCache& GetPathCache()
     return *cache;
 }
 
+juce::File ImageFile(const Text& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.GetCString()));
+}
+
+// The picture's size from the header of the open file, within the bounds.
+bool ReadBoundedSize(juce::FileInputStream& stream, PointT<std::int32_t>& size)
+{
+    if (!stream.openedOk() || stream.getTotalLength() > LBitmap::kMaxFileBytes)
+        return false;
+    if (!ReadImageFileSize(stream, size))
+        return false;
+    return static_cast<std::int64_t>(size.x) * size.y <= LBitmap::kMaxFilePixels;
+}
+
+// Nothing is decoded before the header has shown that the picture is within
+// the bounds: the decoder allocates whatever size the file names.
 std::unique_ptr<juce::Image> LoadImageFile(const Text& path)
 {
-    const juce::File file =
-        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.GetCString()));
-    juce::Image image = juce::ImageFileFormat::loadFrom(file);
-    if (!image.isValid())
+    juce::FileInputStream stream(ImageFile(path));
+    PointT<std::int32_t> size;
+    if (!ReadBoundedSize(stream, size) || !stream.setPosition(0))
+        return nullptr;
+    juce::Image image = juce::ImageFileFormat::loadFrom(stream);
+    if (!image.isValid() || image.getWidth() != size.x || image.getHeight() != size.y)
         return nullptr;
     // JPEG and PNG files without alpha load as 3-byte RGB; pixel access reads
     // 4-byte ARGB pixels, which would run past such an image.
@@ -234,6 +254,21 @@ RCPtr<LBitmap> LBitmap::LoadCached(const Text& path)
     // The cache's reference does not keep the bitmap alive.
     bitmap->AdjustContainedRefCount(1);
     return bitmap;
+}
+
+bool LBitmap::GetImageFileSize(const Text& path, PointT<std::int32_t>& size)
+{
+    const PathCache& cache = GetPathCache();
+    const auto found = cache.find(path);
+    if (found != cache.end())
+    {
+        size = PointT<std::int32_t>{found->second->mWidth, found->second->mHeight};
+        return true;
+    }
+    if (std::strncmp(path.GetCString(), "::", 2) == 0)
+        return false;
+    juce::FileInputStream stream(ImageFile(path));
+    return ReadBoundedSize(stream, size);
 }
 
 RCPtr<LBitmap> LBitmap::CreateSubBitmap(const RCPtr<LBitmap>& bitmap, RectT<std::int32_t> rect)

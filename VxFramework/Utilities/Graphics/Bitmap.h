@@ -48,10 +48,20 @@ class LBitmap : public virtual LRefCountedObject
 public:
     using Text = StringT<char, unsigned short>;
 
+    // The largest picture an image file may hold, in pixels: a 2048 x 2048
+    // picture, 16 MB as ARGB, beyond any display the device drives (its
+    // panel is 1280 x 800).  Larger files are refused from their header
+    // before anything is decoded.
+    static constexpr std::int64_t kMaxFilePixels = std::int64_t{2048} * 2048;
+    // The largest image file read, in bytes: the largest picture at 16 bits
+    // a channel uncompressed (32 MB), with room for its other chunks.
+    static constexpr std::int64_t kMaxFileBytes = std::int64_t{40} << 20;
+
     // An empty bitmap: no image, not valid.
     LBitmap();
     // Loads the image file at path (not for paths beginning with "::"); a
-    // file that gives no image leaves the bitmap empty after an assertion.
+    // file that gives no image, or one beyond kMaxFilePixels or
+    // kMaxFileBytes, leaves the bitmap empty after an assertion.
     LBitmap(const Text& path, const Text& key);
     ~LBitmap() override;
 
@@ -61,6 +71,10 @@ public:
     // The bitmap of the image file at path, shared while anyone holds it;
     // null when the file gives no image.
     static RCPtr<LBitmap> LoadCached(const Text& path);
+    // The size of the picture LoadCached gives for path: the cached bitmap's,
+    // else read from the file's header.  False when the file gives no
+    // picture within kMaxFilePixels and kMaxFileBytes.
+    static bool GetImageFileSize(const Text& path, PointT<std::int32_t>& size);
     // A bitmap showing rect (in the given bitmap's coordinates; an empty rect
     // means all of it) of the same image.
     static RCPtr<LBitmap> CreateSubBitmap(const RCPtr<LBitmap>& bitmap, RectT<std::int32_t> rect);

@@ -2,8 +2,8 @@
 // two stages of dummy tests through an executer, and prints every notification
 // as the main thread receives it.  The trace goes to standard error.
 
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/TestAppCommon/TestSequenceExecuter.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "VxFramework/Notification/NotificationCenter.h"
 
@@ -44,9 +44,9 @@ public:
             std::printf("%s %s\n", notification->GetId(), log->name.GetCString());
         else
             std::printf("%s\n", notification->GetId());
-        if (std::string(notification->GetId()) == Vx::kTestSequenceCompletedId)
+        if (std::string(notification->GetId()) == Vx::Nid::kTestSequenceCompleted)
             mSequenceDone = true;
-        if (std::string(notification->GetId()) == Vx::kTestCompletedId)
+        if (std::string(notification->GetId()) == Vx::Nid::kTestCompleted)
             ++mCompleted;
         return 1;
     }
@@ -79,7 +79,7 @@ int main()
     const Vx::RCPtr<Vx::LNotificationDistributor> center(Vx::LNotificationCenterManager::GetInstance()->GetCenter(
         Vx::LNotificationCenterManager::GetDefaultCenterName()));
     const auto listen = [&] {
-        for (const char* id : {Vx::kTestStartedId, Vx::kTestLogChangedId, Vx::kTestCompletedId})
+        for (const char* id : {Vx::Nid::kTestStarted, Vx::Nid::kTestLogChanged, Vx::Nid::kTestCompleted})
             printer->Register(center, id, 0);
     };
     listen();
@@ -100,8 +100,8 @@ int main()
     // test's completion before the sequence's.
     printer->UnregisterAll();
     listen();
-    printer->Register(Vx::RCPtr<Vx::LNotificationDistributor>(executer), Vx::kTestSequenceStartedId, 0);
-    printer->Register(Vx::RCPtr<Vx::LNotificationDistributor>(executer), Vx::kTestSequenceCompletedId, 0);
+    printer->Register(Vx::RCPtr<Vx::LNotificationDistributor>(executer), Vx::Nid::kTestSequenceStarted, 0);
+    printer->Register(Vx::RCPtr<Vx::LNotificationDistributor>(executer), Vx::Nid::kTestSequenceCompleted, 0);
     if (Vx::Failed(executer->Start()))
         return 1;
     RunUntil([&] { return printer->mSequenceDone; });

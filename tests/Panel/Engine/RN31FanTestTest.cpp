@@ -4,7 +4,7 @@
 #include "Panel/Engine/RN31FanTest.h"
 
 #include "JuceBackend/SystemPath.h"
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimFanController.h"
 

@@ -3,7 +3,7 @@
 // and directions, and the faults of the board and of the port.
 
 #include "Panel/Engine/RN31MotorTest.h"
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimPlatterMotor.h"
 

@@ -8,6 +8,7 @@
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "VxFramework/Notification/NotificationCenter.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "sim/SimDeviceControl.h"
 
 #include "tests/Panel/Engine/TestAppCommon/EngineApplication.h"
@@ -93,7 +94,7 @@ private:
 
     static void RequestExit()
     {
-        Vx::PostNotification("NID_APP_EXIT_REQ", nullptr, Vx::LNotificationCenterManager::GetDefaultCenterName());
+        Vx::PostNotification(Vx::Nid::kAppExitReq, nullptr, Vx::LNotificationCenterManager::GetDefaultCenterName());
     }
 
     std::vector<Step> mSteps;
@@ -112,18 +113,18 @@ Vx::VxRESULT Write(std::int32_t id, std::int8_t value)
 int main()
 {
     const Sim::SimDeviceControlLibrary library;
-    const char* const values = Vx::kParamModuleStateChangeId;
+    const char* const values = Vx::Nid::kParamModuleStateChange;
     bool acted = true;
     const Vx::RCPtr<Script> script = Vx::MakeRCPtr<Script>(std::vector<Step>{
         {"start",
          nullptr,
-         {std::string(values) + " 106 values", std::string(Vx::kDeviceConnectionStateChangeId) + " state 3"}},
+         {std::string(values) + " 106 values", std::string(Vx::Nid::kDeviceConnectionStateChange) + " state 3"}},
         {"a write of id 54",
          [&] { acted = Vx::Succeeded(Write(54, 2)) && acted; },
          {std::string(values) + " id 54 value 2"}},
         {"a change request for id 60",
          [] {
-             Vx::PostNotification(Vx::kParamModuleChangeRequestId,
+             Vx::PostNotification(Vx::Nid::kParamModuleChangeReq,
                                   Vx::MakeRCPtr<Vx::LParamPair>(Vx::ParamDescriptor(60), Vx::Variant(std::int8_t{1})),
                                   Vx::LNotificationCenterManager::GetDefaultCenterName());
          },
@@ -138,7 +139,7 @@ int main()
     });
     const Vx::RCPtr<Vx::LNotificationDistributor> center(Vx::LNotificationCenterManager::GetInstance()->GetCenter(
         Vx::LNotificationCenterManager::GetDefaultCenterName()));
-    for (const char* id : {values, Vx::kDeviceConnectionStateChangeId, Vx::kRemoteDeviceListChangeId})
+    for (const char* id : {values, Vx::Nid::kDeviceConnectionStateChange, Vx::Nid::kRemoteDeviceListChange})
         script->Register(center, id, 0);
 
     VxTest::Log log;

@@ -1,9 +1,10 @@
 #include "Panel/Main/TestRegistrations.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/VB05Common/RAMTest.h"
 #include "Panel/Engine/VB05Common/StorageTest.h"
 #include "Panel/Engine/VB05Common/USBBTest.h"
-#include "Panel/Main/TestIdentifiers.h"
 
 #include "tests/Panel/Engine/TestAppCommon/EngineTestSupport.h"
 #include "tests/support/CaptureStderr.h"
@@ -148,7 +149,7 @@ TEST_F(RegistrationsTest, ADummyRunEndToEnd)
 {
     const Vx::RCPtr<LTestEngine> engine = sEngineFactory->Create(String(Vx::TID_DUMMY));
     ASSERT_EQ(engine->Start(), Vx::VXR_OK);
-    ASSERT_TRUE(PumpUntil([&] { return mRecorder->Count("NID_TEST_COMPLETED") == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return mRecorder->Count(Vx::Nid::kTestCompleted) == 1; }));
 
     std::vector<std::string> expected{"Started TID_DUMMY", "This is dummy test message from dummy test",
                                       "Now I'm gonna sleep for 1000 milliseconds"};
@@ -159,11 +160,11 @@ TEST_F(RegistrationsTest, ADummyRunEndToEnd)
     EXPECT_EQ(Lines(engine->GetLog()), expected);
 
     // One log-changed per line; started after the first, completed last.
-    std::vector<Received> notifications{{"NID_TEST_LOG_CHANGED", "TID_DUMMY", -100},
-                                        {"NID_TEST_STARTED", "TID_DUMMY", -100}};
+    std::vector<Received> notifications{{Vx::Nid::kTestLogChanged, "TID_DUMMY", -100},
+                                        {Vx::Nid::kTestStarted, "TID_DUMMY", -100}};
     for (std::size_t i = 1; i < expected.size(); ++i)
-        notifications.push_back({"NID_TEST_LOG_CHANGED", "TID_DUMMY", -100});
-    notifications.push_back({"NID_TEST_COMPLETED", "TID_DUMMY", LTestEngine::kResultSucceeded});
+        notifications.push_back({Vx::Nid::kTestLogChanged, "TID_DUMMY", -100});
+    notifications.push_back({Vx::Nid::kTestCompleted, "TID_DUMMY", LTestEngine::kResultSucceeded});
     EXPECT_EQ(mRecorder->mReceived, notifications);
 }
 } // namespace

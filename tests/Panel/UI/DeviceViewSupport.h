@@ -55,7 +55,7 @@ public:
     }
     void Listen(ITestModule* module)
     {
-        Register(RCPtr<Vx::LNotificationDistributor>(module), Vx::kNewTestModuleTestResultId, 0);
+        Register(RCPtr<Vx::LNotificationDistributor>(module), Vx::Nid::kNewTestModuleTestResult, 0);
     }
     int count = 0;
 };

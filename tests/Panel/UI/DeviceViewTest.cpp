@@ -9,6 +9,7 @@
 #include "Panel/UI/DeviceViewPeers.h"
 #include "Panel/UI/SystemTestsView.h"
 #include "VxFramework/Controls/Button.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "tests/Panel/UI/DeviceViewSupport.h"
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
@@ -188,8 +189,8 @@ protected:
             inner->SelectTab(Text(test));
     }
 
-    void Press() { VxTest::SendFrom(button, "NID_MOUSE_DOWN"); }
-    void Release() { VxTest::SendFrom(button, "NID_MOUSE_UP"); }
+    void Press() { VxTest::SendFrom(button, Vx::Nid::kMouseDown); }
+    void Release() { VxTest::SendFrom(button, Vx::Nid::kMouseUp); }
 
     VxTest::ViewHarness h;
     std::string startup;

@@ -6,6 +6,7 @@
 
 #include "JuceBackend/juce_linux_SequencerCalls.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "sim/SimControllerBoard.h"
 #include "sim/SimPlatterMotor.h"
 #include "sim/SimSequencer.h"
@@ -121,7 +122,7 @@ protected:
     void Click(const char* button)
     {
         const VxTest::CaptureStderr quiet;
-        VxTest::SendFrom(h.Find({"pageHolder", "motorDiagnostic", button}), "NID_LEFT_CLICK");
+        VxTest::SendFrom(h.Find({"pageHolder", "motorDiagnostic", button}), Vx::Nid::kLeftClick);
     }
     // What reached the board since the last call.
     std::vector<Bytes> Received()
@@ -310,7 +311,7 @@ TEST_F(MotorDiagnosticPage, APageMadeShownIsSetUpAsIfItHadJustBeenShown)
     ASSERT_TRUE(shown->IsVisible(true));
     EXPECT_TRUE(shown->GetMidiClient()->IsOpen());
     EXPECT_EQ(Received(), kDefaults);
-    VxTest::SendFrom(h.Find({"motorDiagnostic", "instantStartButton"}), "NID_LEFT_CLICK");
+    VxTest::SendFrom(h.Find({"motorDiagnostic", "instantStartButton"}), Vx::Nid::kLeftClick);
     EXPECT_EQ(Received(), std::vector<Bytes>{kStart});
     EXPECT_TRUE(motor->isRunning());
 }

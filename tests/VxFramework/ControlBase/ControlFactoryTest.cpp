@@ -3,6 +3,7 @@
 
 #include "tests/VxFramework/ControlBase/ControlDoubles.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/ImageFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,7 @@ TEST(ControlFactory, DescriptorsThatCannotBeAppliedAreRefused)
 TEST(ControlFactory, APartOfASizeItCannotBeBuiltAtIsLeftOutOfAControlThatIsStillMade)
 {
     using Size = Vx::PointT<std::int32_t>;
+    constexpr auto kMostRows = static_cast<std::int32_t>(Vx::kMaxVisualPartPixels / Vx::kMaxVisualPartSide);
     const RCPtr<Vx::LColorizer> gradient(new Vx::LColorizer(
         "gradient", Vx::LColorizer::kLinearGradient, Vx::Color(0xFF000000u), 0, 0, 1, 1, Vx::Color(0xFFFFFFFFu)));
     const RCPtr<Vx::LColorizer> solid(
@@ -246,7 +248,11 @@ TEST(ControlFactory, APartOfASizeItCannotBeBuiltAtIsLeftOutOfAControlThatIsStill
         {"gradient one past the limit high", gradient, {1, Vx::kMaxVisualPartSide + 1}, false},
         {"solid colour 20000 wide", solid, {20000, 1}, false},
         {"solid colour -5 high", solid, {1, -5}, false},
+        // Sides within their bound, pixels not: 256 MB for one gradient.
+        {"gradient of the longest sides", gradient, {Vx::kMaxVisualPartSide, Vx::kMaxVisualPartSide}, false},
+        {"gradient a row past the most pixels", gradient, {Vx::kMaxVisualPartSide, kMostRows + 1}, false},
         {"gradient at the limit", gradient, {Vx::kMaxVisualPartSide, 1}, true},
+        {"gradient of the most pixels", gradient, {Vx::kMaxVisualPartSide, kMostRows}, true},
         // A colour part of no size is one that shows nothing.
         {"solid colour 0 wide", solid, {0, 1}, true},
     };
@@ -268,5 +274,52 @@ TEST(ControlFactory, APartOfASizeItCannotBeBuiltAtIsLeftOutOfAControlThatIsStill
         EXPECT_EQ(gauge->GetLook(0)->GetClientPart().IsNull(), !c.built);
         EXPECT_EQ(CountOf(logged, "JUCE Assertion failure in SkinDescriptors.cpp:"), c.built ? 0 : 1) << logged;
     }
+}
+
+// A part the framework cannot build from the skin's colorizer and files (a
+// gradient over a picture, a colour over both a picture and a mask) leaves
+// its look out after an assertion; the control is made all the same.
+TEST(ControlFactory, ALookWithAPartThatCannotBeBuiltIsLeftOutOfAControlThatIsStillMade)
+{
+    const juce::File dir = juce::File::createTempFile("unbuildable-parts");
+    ASSERT_TRUE(dir.createDirectory());
+    const juce::File file = dir.getChildFile("black.png");
+    const std::string png = VxTest::BlackPng(4, 4);
+    ASSERT_TRUE(file.replaceWithData(png.data(), png.size()));
+    Vx::BitmapSource picture;
+    picture.file = file.getFullPathName().toRawUTF8();
+    picture.width = 4;
+    picture.height = 4;
+    const RCPtr<Vx::LColorizer> gradient(new Vx::LColorizer(
+        "gradient", Vx::LColorizer::kLinearGradient, Vx::Color(0xFF000000u), 0, 0, 1, 1, Vx::Color(0xFFFFFFFFu)));
+    const RCPtr<Vx::LColorizer> solid(
+        new Vx::LColorizer("solid", Vx::LColorizer::kSolid, Vx::Color(0xFF00FF00u), 0, 0, 0, 0, Vx::Color()));
+    const struct
+    {
+        const char* name;
+        RCPtr<Vx::LColorizer> colorizer;
+        Vx::BitmapSource mask;
+    } cases[] = {
+        {"a gradient over a picture", gradient, Vx::BitmapSource()},
+        {"a colour over a picture and a mask", solid, picture},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ControlBaseHarness harness;
+        const RCPtr<Vx::LVisualPartDescriptor> part(
+            new Vx::LVisualPartDescriptor("part", picture, {4, 4}, 0, c.colorizer, 1.0f, c.mask));
+        const RCPtr<Vx::LLookDescriptor> look = Vx::LLookDescriptor::Create("look");
+        look->SetClientPart(RCPtr<Vx::LDockedPart>(new Vx::LDockedPart(part, VxTest::Offsets(0, 0, 0, 0))));
+        harness.Describe("gauge", nullptr, ControlBaseHarness::kControlClass, {look});
+        VxTest::CaptureStderr capture;
+        RCPtr<LControl> gauge;
+        EXPECT_NO_THROW(gauge = harness.CreateTop("gauge"));
+        const std::string logged = capture.Finish();
+        ASSERT_FALSE(gauge.IsNull());
+        EXPECT_TRUE(gauge->GetLook(0).IsNull());
+        EXPECT_EQ(CountOf(logged, "JUCE Assertion failure in Control.cpp:"), 1) << logged;
+    }
+    dir.deleteRecursively();
 }
 } // namespace

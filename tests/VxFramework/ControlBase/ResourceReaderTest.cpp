@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <clocale>
@@ -331,6 +332,31 @@ TEST(ResourceReader, AttributesReadByNameWhereverTheyStand)
         EXPECT_EQ(part.height, descriptor->GetSize().y);
         EXPECT_EQ(part.resizeType, descriptor->GetResizeType());
     }
+}
+
+// The parts of one skin share one budget: five gradients of the most pixels a
+// part may have would hold 80 MB, so the fifth built is left out.
+TEST(ResourceReader, ThePartsOfOneSkinAreBuiltWithinOneBudget)
+{
+    std::string text = R"(<r><Colorizer Name="g" ColorType="LinearGradient" Color="0xFF000000")"
+                       R"( GradientEndColor="0xFFFFFFFF" GradientStartX="0" GradientStartY="0" GradientEndX="1")"
+                       R"( GradientEndY="0"/>)";
+    for (int i = 0; i < 5; ++i)
+        text += "<Part Name=\"p" + std::to_string(i) +
+                "\" Width=\"2048\" Height=\"2048\" ResizeType=\"Stretch\" ColorizerName=\"g\"/>";
+    text += "</r>";
+    ResourceReader reader;
+    ASSERT_EQ(0, reader.ReadSkins(std::string_view(text)));
+    const Vx::ResourceModel& model = reader.GetModel();
+    ASSERT_EQ(model.visualParts.size(), 5u);
+    std::vector<Vx::RCPtr<Vx::LVisualPart>> built;
+    VxTest::CaptureStderr capture;
+    for (const auto& [name, part] : model.visualParts)
+        built.push_back(part->GetVisualPart());
+    EXPECT_EQ(VxTest::AssertionsIn(capture.Finish()), 1);
+    EXPECT_EQ(std::count_if(built.begin(), built.end(), [](const auto& part) { return !part.IsNull(); }), 4);
+    EXPECT_TRUE(built.back().IsNull());
+    EXPECT_EQ(model.partBudget->GetPixelsLeft(), 0);
 }
 
 // A word of the skin format counts only as the whole value: a value that

@@ -6,6 +6,7 @@
 #include "tests/VxFramework/ControlBase/LookTestSupport.h"
 #include "tests/VxFramework/Renderer/JUCE/JUCERenderingSupport.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/ImageFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -376,3 +377,119 @@ TEST(VisualPart, DescriptorsBuildPartsFromTheirFiles)
     dir.deleteRecursively();
 }
 } // namespace
+
+namespace
+{
+// A folder of image files for one test, gone with it.
+struct ImageFolder
+{
+    ImageFolder() { EXPECT_TRUE(dir.createDirectory()); }
+    ~ImageFolder() { dir.deleteRecursively(); }
+
+    std::string Write(const char* name, const std::string& bytes) const
+    {
+        const juce::File file = dir.getChildFile(name);
+        EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        return file.getFullPathName().toStdString();
+    }
+
+    juce::File dir = juce::File::createTempFile("visual-part-budget");
+};
+} // namespace
+
+// The parts of one skin share what they may hold: a part that does not fit
+// is left out after one assertion and stays out; a part that goes gives its
+// pixels back; an image file counts once however many parts are cut from it;
+// a solid colour holds no bitmap and costs nothing.
+TEST(VisualPart, PartsAreBuiltWithinTheirSkinsBudget)
+{
+    const RCPtr<Vx::LVisualPartBudget> budget(new Vx::LVisualPartBudget(1000));
+    const auto gradient = [&](const char* name) {
+        return RCPtr<LVisualPartDescriptor>(
+            new LVisualPartDescriptor(name, Vx::BitmapSource(), {20, 20}, LVisualPart::kStretch,
+                                      VxTest::Gradient(Vx::LColorizer::kLinearGradient, 0xFF000000u, 0xFFFFFFFFu), 1.0f,
+                                      Vx::BitmapSource(), budget));
+    };
+    const RCPtr<LVisualPartDescriptor> first = gradient("first");
+    const RCPtr<LVisualPartDescriptor> second = gradient("second");
+    const RCPtr<LVisualPartDescriptor> third = gradient("third");
+    RCPtr<LVisualPart> firstPart = first->GetVisualPart();
+    const RCPtr<LVisualPart> secondPart = second->GetVisualPart();
+    ASSERT_FALSE(firstPart.IsNull());
+    ASSERT_FALSE(secondPart.IsNull());
+    EXPECT_EQ(budget->GetPixelsLeft(), 200);
+    {
+        VxTest::CaptureStderr capture;
+        EXPECT_TRUE(third->GetVisualPart().IsNull());
+        EXPECT_EQ(third->GetVisualPart(), nullptr);
+        EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "VxFramework/ControlBase/SkinDescriptors.cpp"), 1);
+    }
+    firstPart = nullptr;
+    EXPECT_EQ(budget->GetPixelsLeft(), 600);
+    EXPECT_TRUE(third->GetVisualPart().IsNull()) << "a part left out stays out";
+
+    const RCPtr<LVisualPartDescriptor> solid(
+        new LVisualPartDescriptor("solid", Vx::BitmapSource(), {20, 20}, LVisualPart::kStretch,
+                                  VxTest::Solid(0xFF00FF00u), 1.0f, Vx::BitmapSource(), budget));
+    EXPECT_FALSE(solid->GetVisualPart().IsNull());
+    EXPECT_EQ(budget->GetPixelsLeft(), 600);
+
+    // A 10 x 10 file: two cuts charge it once, a colourised cut its own 25.
+    ImageFolder folder;
+    const std::string path = folder.Write("cells.png", VxTest::BlackPng(10, 10));
+    const RCPtr<Vx::LVisualPartBudget> images(new Vx::LVisualPartBudget(130));
+    const auto cut = [&](const char* name, std::int32_t x, const RCPtr<Vx::LColorizer>& colorizer) {
+        Vx::BitmapSource source = VxTest::ImageFile(path, 5, 5);
+        source.x = x;
+        return RCPtr<LVisualPartDescriptor>(new LVisualPartDescriptor(name, source, {5, 5}, LVisualPart::kStretch,
+                                                                      colorizer, 1.0f, Vx::BitmapSource(), images));
+    };
+    const RCPtr<LVisualPartDescriptor> left = cut("left", 0, nullptr);
+    const RCPtr<LVisualPartDescriptor> right = cut("right", 5, nullptr);
+    const RCPtr<LVisualPartDescriptor> tinted = cut("tinted", 0, VxTest::Solid(0xFFFF0000u));
+    const RCPtr<LVisualPartDescriptor> tintedToo = cut("tintedToo", 5, VxTest::Solid(0xFF0000FFu));
+    RCPtr<LVisualPart> leftPart = left->GetVisualPart();
+    RCPtr<LVisualPart> rightPart = right->GetVisualPart();
+    ASSERT_FALSE(leftPart.IsNull());
+    ASSERT_FALSE(rightPart.IsNull());
+    EXPECT_EQ(images->GetPixelsLeft(), 30);
+    RCPtr<LVisualPart> tintedPart = tinted->GetVisualPart();
+    ASSERT_FALSE(tintedPart.IsNull());
+    EXPECT_EQ(images->GetPixelsLeft(), 5);
+    {
+        VxTest::CaptureStderr capture;
+        EXPECT_TRUE(tintedToo->GetVisualPart().IsNull());
+        EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "VxFramework/ControlBase/SkinDescriptors.cpp"), 1);
+    }
+    // The file is given back with the last part cut from it.
+    leftPart = nullptr;
+    rightPart = nullptr;
+    EXPECT_EQ(images->GetPixelsLeft(), 5);
+    tintedPart = nullptr;
+    EXPECT_EQ(images->GetPixelsLeft(), 130);
+}
+
+// An image part of an empty rectangle is the whole picture: a small file of a
+// huge picture is refused from its header, before anything is decoded, and
+// so is a part whose picture would hold more than a part may.
+TEST(VisualPart, APartOfAHugePictureIsRefusedBeforeItIsDecoded)
+{
+    ImageFolder folder;
+    const std::string huge = folder.Write("huge.png", VxTest::BlackPng(12000, 12000));
+    const std::string wide = folder.Write("wide.png", VxTest::BlackPng(4097, 1024));
+    for (const std::string& path : {huge, wide})
+    {
+        SCOPED_TRACE(path);
+        const RCPtr<LVisualPartDescriptor> whole(new LVisualPartDescriptor(
+            "whole", VxTest::ImageFile(path, 0, 0), {0, 0}, LVisualPart::kStretch, nullptr, 1.0f, Vx::BitmapSource()));
+        VxTest::CaptureStderr capture;
+        EXPECT_TRUE(whole->GetVisualPart().IsNull());
+        EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "VxFramework/ControlBase/SkinDescriptors.cpp"), 1);
+    }
+    const std::string largest = folder.Write("largest.png", VxTest::BlackPng(4096, 1024));
+    const RCPtr<LVisualPartDescriptor> whole(new LVisualPartDescriptor(
+        "whole", VxTest::ImageFile(largest, 0, 0), {0, 0}, LVisualPart::kStretch, nullptr, 1.0f, Vx::BitmapSource()));
+    const RCPtr<LVisualPart> part = whole->GetVisualPart();
+    ASSERT_FALSE(part.IsNull());
+    EXPECT_EQ(part->GetSize(), (IntSize{4096, 1024}));
+}

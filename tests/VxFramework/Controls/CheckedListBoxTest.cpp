@@ -81,6 +81,28 @@ TEST_F(CheckedListTest, ClickingACheckBoxTogglesCountsSelectsTheItemAloneAndRepo
     EXPECT_EQ(events->mEvents, (Texts{"NID_ITEM_CHECK_CHANGE LIndexedDataParam: Index = 2, Data =  Value = 0.000000"}));
 }
 
+// A row wider than the list starts at the list's left edge, and with it the
+// check box at the row's start, where the pointer finds it.
+TEST_F(CheckedListTest, RowsWiderThanTheListKeepTheirCheckBoxesInsideIt)
+{
+    const FixedWidthMeasuring measuring;
+    h.DescribeChecked();
+    h.RowsOfTheirOwnWidth();
+    ASSERT_FALSE(h.CreateChecked().IsNull());
+    auto& list = *h.checked;
+    list.AddString(LCheckedListBox::Text(std::string(40, 'w').c_str()));
+    h.AddLines(2);
+    ASSERT_EQ(list.GetMaxItemWidth(), 420);
+    for (std::uint32_t p = 0; p < list.GetRowCount(); ++p)
+        EXPECT_EQ(list.GetRow(p)->GetBounds().x, 0.0) << "row " << p;
+    ClickCheckBox(0);
+    ClickCheckBox(2);
+    EXPECT_TRUE(list.IsItemChecked(0));
+    EXPECT_FALSE(list.IsItemChecked(1));
+    EXPECT_TRUE(list.IsItemChecked(2));
+    EXPECT_EQ(list.GetCheckedCount(), 2);
+}
+
 TEST_F(CheckedListTest, ReportOnlyModeReportsTheClickAndChecksNothing)
 {
     Make(3);

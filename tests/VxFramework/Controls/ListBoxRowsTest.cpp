@@ -5,8 +5,6 @@
 
 #include "tests/VxFramework/Controls/ListsSupport.h"
 
-#include "tests/VxFramework/Utilities/Graphics/MeasurementDoubles.h"
-
 #include "VxFramework/System/VirtualKeys.h"
 
 #include <gtest/gtest.h>
@@ -20,32 +18,6 @@ using Texts = std::vector<std::string>;
 
 namespace
 {
-// Text measured at 10 pixels a byte while the object lives.
-class FixedWidthMeasuring
-{
-public:
-    FixedWidthMeasuring()
-    {
-        Renderer() = new FixedWidthRenderer();
-        Vx::SetMeasurementRendererProvider(&Provide);
-    }
-    ~FixedWidthMeasuring()
-    {
-        Vx::SetMeasurementRendererProvider(nullptr);
-        Renderer() = nullptr;
-    }
-    FixedWidthMeasuring(const FixedWidthMeasuring&) = delete;
-    FixedWidthMeasuring& operator=(const FixedWidthMeasuring&) = delete;
-
-private:
-    static RCPtr<Vx::LMeasurementRenderer>& Renderer()
-    {
-        static RCPtr<Vx::LMeasurementRenderer> renderer;
-        return renderer;
-    }
-    static RCPtr<Vx::LMeasurementRenderer> Provide() { return Renderer(); }
-};
-
 class ListRowsTest : public ::testing::Test
 {
 protected:
@@ -470,5 +442,134 @@ TEST(ListRowWidths, AListOfExpandingRowsIsAsWideAsItsWidestItemAndTheBar)
     h.AddLines(4);
     ASSERT_TRUE(box.GetVerticalBar()->IsVisible(false));
     EXPECT_EQ(box.GetBounds().width, 270.0 + 16.0);
+}
+// Rows of their own width are as wide as the widest item and as far left as
+// needed to show all of it: centred while the row fits beside the bars, else
+// moved left, but never left of the client area, whose extent is the rows'
+// width.  Scrolled to either end, each edge of every row is in view.
+TEST(ListRowWidths, RowsOfTheirOwnWidthLieWhereTheScrollReachesThem)
+{
+    const std::string wide(40, 'w');
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> texts;
+        double width; // every row's, and the extent's
+        double x;     // every row's
+        bool vBar;
+        bool hBar;
+    };
+    const Case cases[] = {
+        {"fits the list but not beside the vertical bar",
+         {"abcdefghijklmnop", "a", "b", "c", "d", "e"},
+         180.0,
+         4.0,
+         true,
+         false},
+        {"wider than the list", {wide, "abc"}, 420.0, 0.0, false, true},
+        {"wider than the list, with the vertical bar", {"abc", wide, "a", "b", "c", "d"}, 420.0, 0.0, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ListHarness h;
+        const FixedWidthMeasuring measuring;
+        h.DescribeList();
+        h.RowsOfTheirOwnWidth();
+        ASSERT_FALSE(h.Create().IsNull());
+        auto& box = *h.box;
+        for (const std::string& text : c.texts)
+            box.AddString(LListBox::Text(text.c_str()));
+        EXPECT_EQ(box.GetMaxItemWidth(), c.width);
+        EXPECT_EQ(box.GetClientExtent().x, c.width);
+        EXPECT_EQ(box.GetVerticalBar()->IsVisible(false), c.vBar);
+        EXPECT_EQ(box.GetHorizontalBar()->IsVisible(false), c.hBar);
+        // The left edges show at offset 0 (x >= 0), the right edges at the
+        // horizontal scroll's end.
+        const double viewport = box.GetDragBounds(nullptr).width;
+        const double end = box.GetScrollRange().x;
+        box.SetScrollOffsetAxis(0, end);
+        ASSERT_EQ(box.GetScrollOffset().x, end);
+        for (std::uint32_t p = 0; p < box.GetRowCount(); ++p)
+        {
+            const Rect row = box.GetRow(p)->GetBounds();
+            EXPECT_EQ(row.x, c.x) << "row " << p;
+            EXPECT_EQ(row.width, c.width) << "row " << p;
+            EXPECT_LE(row.x + row.width - end, viewport) << "row " << p;
+        }
+    }
+}
+
+// The rows follow the list's size: a wide list centres them again, rows made
+// for its new height take the same place, and a narrow one puts them back
+// at its left edge.
+TEST(ListRowWidths, RowsOfTheirOwnWidthFollowTheListsSize)
+{
+    ListHarness h;
+    const FixedWidthMeasuring measuring;
+    h.DescribeList();
+    h.RowsOfTheirOwnWidth();
+    ASSERT_FALSE(h.Create().IsNull());
+    auto& box = *h.box;
+    box.AddString(Vx::LControl::Text(std::string(40, 'w').c_str()));
+    h.AddLines(2);
+    const auto resize = [&box](double width, double height) {
+        for (const auto& [axis, extent] : {std::pair{0, width}, std::pair{1, height}})
+        {
+            Vx::LLayoutDescriptor::PositionSpec position;
+            Vx::LLayoutDescriptor::SizeSpec size;
+            ASSERT_GE(box.GetAxisPlacement(axis, position, size), 0);
+            size.abs = extent;
+            box.SetAxisPlacement(axis, position, size);
+        }
+    };
+    const auto rowsAt = [&box](double x) {
+        for (std::uint32_t p = 0; p < box.GetRowCount(); ++p)
+        {
+            EXPECT_EQ(box.GetRow(p)->GetBounds().x, x) << "row " << p;
+            EXPECT_EQ(box.GetRow(p)->GetBounds().width, 420.0) << "row " << p;
+        }
+    };
+    rowsAt(0.0);
+    const std::uint32_t rows = box.GetRowCount();
+    resize(500.0, 200.0);
+    ASSERT_GT(box.GetRowCount(), rows);
+    rowsAt(40.0);
+    resize(200.0, 200.0);
+    rowsAt(0.0);
+}
+// A finger drags rows of their own width sideways as far as their ends; rows
+// that span the client area give the content no width, and it stays put.
+TEST(ListRowWidths, AFingerDragsRowsOfTheirOwnWidthSidewaysToTheirEnds)
+{
+    for (const bool ownWidth : {true, false})
+    {
+        SCOPED_TRACE(ownWidth ? "rows of their own width" : "rows spanning the client area");
+        ListHarness h;
+        const FixedWidthMeasuring measuring;
+        h.DescribeList();
+        if (ownWidth)
+            h.RowsOfTheirOwnWidth();
+        ASSERT_FALSE(h.Create().IsNull());
+        auto& box = *h.box;
+        box.AddString(Vx::LControl::Text(std::string(40, 'w').c_str()));
+        h.AddLines(2);
+        // Left by 100 in steps of 20, as a finger moves.
+        const auto drag = [&h](int from, int to) {
+            std::string script = "0 down 1 " + h.RowPoint(0, from);
+            for (int step = 1; step <= 5; ++step)
+                script += "\n" + std::to_string(step * 16) + " move " +
+                          std::to_string(20 + from + (to - from) * step / 5) + " 30";
+            script += "\n200 up 1 " + std::to_string(20 + to) + " 30";
+            h.ReplayFrom(script);
+            h.Advance(1000);
+        };
+        drag(150, 50);
+        EXPECT_EQ(box.GetScrollOffset().x, ownWidth ? 100.0 : 0.0);
+        // Far past the end: the last characters at the viewport's edge.
+        drag(190, -10);
+        EXPECT_EQ(box.GetScrollOffset().x, ownWidth ? 420.0 - 200.0 : 0.0);
+        EXPECT_EQ(box.GetScrollOffset().y, 0.0);
+    }
 }
 } // namespace

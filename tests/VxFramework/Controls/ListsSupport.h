@@ -8,6 +8,7 @@
 
 #include "tests/VxFramework/Controls/ButtonsSupport.h"
 
+#include "tests/VxFramework/Utilities/Graphics/MeasurementDoubles.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/NotificationRecorders.h"
 
@@ -20,6 +21,32 @@
 
 namespace VxTest
 {
+// Text measured at 10 pixels a byte while the object lives.
+class FixedWidthMeasuring
+{
+public:
+    FixedWidthMeasuring()
+    {
+        Renderer() = new FixedWidthRenderer();
+        Vx::SetMeasurementRendererProvider(&Provide);
+    }
+    ~FixedWidthMeasuring()
+    {
+        Vx::SetMeasurementRendererProvider(nullptr);
+        Renderer() = nullptr;
+    }
+    FixedWidthMeasuring(const FixedWidthMeasuring&) = delete;
+    FixedWidthMeasuring& operator=(const FixedWidthMeasuring&) = delete;
+
+private:
+    static Vx::RCPtr<Vx::LMeasurementRenderer>& Renderer()
+    {
+        static Vx::RCPtr<Vx::LMeasurementRenderer> renderer;
+        return renderer;
+    }
+    static Vx::RCPtr<Vx::LMeasurementRenderer> Provide() { return Renderer(); }
+};
+
 // A list row whose creations and destructions are counted.
 class CountedRow : public Vx::LListBoxItem
 {
@@ -79,6 +106,16 @@ public:
             layout.XSizeAbs = 0.0;
         }
         return list;
+    }
+
+    // Rows of their own width: a template of the width with an empty text
+    // (the text margin), so that every row takes the widest item's width.
+    void RowsOfTheirOwnWidth(double width = 20.0)
+    {
+        auto& layout = Layout(row);
+        layout.XSizeReference = Vx::SizeReference::Self;
+        layout.XSizeControlName = "";
+        layout.XSizeAbs = width;
     }
 
     Vx::RCPtr<Vx::LListBox> Create()

@@ -125,7 +125,15 @@ TEST(MenuDescriptor, GapsRepeatsAndForeignParametersAreReportedAndDropped)
         {"a repeated position keeps the first key", {{"0.A", "a"}, {"0.B", "b"}, {"1.C", "c"}}, {"a|A|", "c|C|"}, 1},
         {"a control parameter and a hot key", {{"0.A", "a"}, {"TOOLTIP", "tip"}, {"LHK.NID_X", "Ctrl+X"}}, {"a|A|"}, 3},
         {"a sub-menu of a missing list", {{"0.Nowhere.", "n"}, {"1.A", "a"}}, {"a|A|"}, 1},
-        {"a list that names itself stays bounded", {{"0.Loop.", "l"}, {"Loop.0.Loop.", "again"}}, {}, -1},
+        {"a list that names itself", {{"0.Loop.", "l"}, {"Loop.0.Loop.", "again"}}, {}, 1},
+        {"lists that name each other",
+         {{"0.A.", "a"}, {"A.0.B.", "b"}, {"B.0.A.", "back"}, {"B.1.X", "x"}},
+         {"a||", "  b||", "    x|X|"},
+         1},
+        {"a list name without a position",
+         {{"0.A", "a"}, {"L.", "l"}, {"L.0.B", "b"}, {"1.L.", "sub"}},
+         {"a|A|", "sub||", "  b|B|"},
+         1},
         {"a non-numeric and a huge position",
          {{"0.A", "a"}, {"L.x.B", "b"}, {"1.L.", "l"}, {"99999999999.C", "c"}},
          {"a|A|"},
@@ -148,6 +156,57 @@ TEST(MenuDescriptor, GapsRepeatsAndForeignParametersAreReportedAndDropped)
             EXPECT_GT(assertions, 0);
         }
     }
+}
+
+namespace
+{
+std::uint32_t CountItems(const LMenuDescriptor& menu)
+{
+    std::uint32_t count = menu.GetItemCount();
+    for (std::uint32_t i = 0; i < menu.GetItemCount(); ++i)
+        count += CountItems(*menu.GetItem(i));
+    return count;
+}
+} // namespace
+
+// Lists that name lists multiply: three entries naming their own list once
+// made 3^16 items from four lines, and lists naming the next list four times
+// each make 4^16 without any cycle.  The cycle is refused, and a menu holds
+// at most kMaxMenuItems items, the first left out reported.
+TEST(MenuDescriptor, ListsNamingListsAreBoundedByCyclesAndTheItemCount)
+{
+    {
+        CaptureStderr errors;
+        const auto menu = LMenuDescriptor::CreateFromParams(
+            Params({{"0.L.", "l"}, {"L.0.L.", "a"}, {"L.1.L.", "b"}, {"L.2.L.", "c"}}));
+        EXPECT_EQ(AssertionsIn(errors.Finish()), 3);
+        ASSERT_FALSE(menu.IsNull());
+        EXPECT_EQ(menu->GetItemCount(), 0u);
+    }
+
+    std::vector<std::pair<std::string, std::string>> pairs = {{"0.L0.", "top"}};
+    for (int list = 0; list < 15; ++list)
+    {
+        for (int entry = 0; entry < 4; ++entry)
+            pairs.emplace_back("L" + std::to_string(list) + "." + std::to_string(entry) + ".L" +
+                                   std::to_string(list + 1) + ".",
+                               "sub");
+    }
+    for (int entry = 0; entry < 4; ++entry)
+        pairs.emplace_back("L15." + std::to_string(entry) + ".NID_" + std::to_string(entry), "leaf");
+    CaptureStderr errors;
+    const auto menu = LMenuDescriptor::CreateFromParams(Params(pairs));
+    EXPECT_EQ(AssertionsIn(errors.Finish()), 1);
+    ASSERT_FALSE(menu.IsNull());
+    EXPECT_EQ(CountItems(*menu), LMenuDescriptor::kMaxMenuItems);
+    // Filled depth first: the first branch reaches the leaves.
+    const LMenuDescriptor* list = menu.Get();
+    for (int depth = 0; depth < 17; ++depth)
+    {
+        ASSERT_GT(list->GetItemCount(), 0u) << depth;
+        list = list->GetItem(0).Get();
+    }
+    EXPECT_EQ(static_cast<const LMenuItemDescriptor*>(list)->GetNotificationName(), Text("NID_0"));
 }
 
 TEST(MenuDescriptor, ACloneIsADeepIndependentTreeWithItsOwnLinks)

@@ -410,6 +410,18 @@ TEST_F(PopupMenuSelfSizedRowsTest, RowsTakeTheWidestItemSoHoverSubMenusAndClicks
     ASSERT_FALSE(popup.IsNull());
     ExpectRowsAsWideAsTheWidestItem(popup);
 
+    // A longer menu set on the open popup: the rows made for it as well.
+    {
+        const RCPtr<Vx::LMenuDescriptor> shown = popup->GetMenu();
+        Vx::LMenuDescriptor::ParamList pairs;
+        for (int i = 0; i < 9; ++i)
+            pairs.emplace_back(Vx::LControl::Text::Format("%d.NID_%d", i, i), Vx::LControl::Text::Format("Item %d", i));
+        ASSERT_EQ(popup->SetMenu(Vx::LMenuDescriptor::CreateFromParams(pairs)), Vx::VXR_OK);
+        ExpectRowsAsWideAsTheWidestItem(popup);
+        ASSERT_EQ(popup->SetMenu(shown), Vx::VXR_OK);
+        ExpectRowsAsWideAsTheWidestItem(popup);
+    }
+
     // Hovering selects the row under the pointer and, on a sub-menu row,
     // opens its sub-menu after more than 250 ms.
     h.MoveToRow(popup, 1);

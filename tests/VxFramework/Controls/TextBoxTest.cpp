@@ -395,6 +395,20 @@ TEST(TextBox, APasteGoesThroughTheFilterAndKeepsTheMaximum)
     EXPECT_TRUE(p.box->CanPerformEdit(Vx::LClipboard::kEditPaste));
 }
 
+// Copied text goes to the system clipboard through JUCE, which wrote past its
+// buffer on malformed UTF-8: each byte that starts no character arrives as
+// U+FFFD.
+TEST(TextBox, MalformedTextIsPastedWithReplacementCharacters)
+{
+    TextBoxPage p;
+    p.Focus();
+    const RCPtr<Vx::LClipboard> clipboard = p.h.app->GetClipboard();
+    clipboard->SetContent(
+        RCPtr<Vx::LRefCountedObject>(Vx::MakeRCPtr<Vx::LClipboard::StringContent>("a\xFF\xFE\xC3(\xE2")));
+    EXPECT_EQ(p.box->PerformEdit(Vx::LClipboard::kEditPaste), Vx::VXR_OK);
+    EXPECT_EQ(p.Text(), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD");
+}
+
 TEST(TextBox, PastedUtf8TextIsEditedByWholeCharacters)
 {
     TextBoxPage p;

@@ -123,6 +123,60 @@ TEST_F(TreeViewTest, TheExpanderCollapsesAndExpandsTheSubtree)
     EXPECT_EQ(Rows(), (Texts{"A", "B", "C"}));
 }
 
+// Rows of their own width (the widest item's, indent included) keep their
+// indent through collapsing and expanding, and every row ends where the
+// extent does, so that the deepest item's text is within the scroll's reach.
+TEST_F(TreeViewTest, RowsOfTheirOwnWidthKeepTheirIndentThroughCollapseAndExpand)
+{
+    RCPtr<Vx::LControlDescriptor> row = h.skin;
+    for (const char* name : {"treePage", "tree", "templateItem"})
+    {
+        RCPtr<Vx::LControlDescriptor> found;
+        for (std::uint32_t i = 0; i < row->GetChildren().GetCount(); ++i)
+        {
+            if (row->GetChildren()[i]->GetName() == name)
+                found = row->GetChildren()[i];
+        }
+        ASSERT_FALSE(found.IsNull()) << name;
+        row = found;
+    }
+    auto& layout = *row->GetLayout();
+    layout.XSizeReference = Vx::SizeReference::Self;
+    layout.XSizeControlName = "";
+    layout.XSizeAbs = 20.0;
+    // The deepest text is wider than the tree: the rows start at its left
+    // edge, where the expanders are clicked.
+    const std::string wide(60, 'W');
+    Create({"A", "B", wide.c_str()});
+    tree->SetItemParent(1, 0);
+    tree->SetItemParent(2, 1);
+    ASSERT_GT(tree->GetMaxItemWidth(), tree->MeasureItemText(0) + 32);
+    // Each shown row's indent from the first and its right edge.
+    const auto placed = [this] {
+        std::vector<std::pair<double, double>> shown;
+        const double left = tree->GetRow(0)->GetBounds().x;
+        for (std::uint32_t p = 0; p < tree->GetRowCount(); ++p)
+        {
+            const auto bounds = tree->GetRow(p)->GetBounds();
+            if (tree->GetRow(p)->IsEnabled(false))
+                shown.emplace_back(bounds.x - left, bounds.x + bounds.width);
+        }
+        return shown;
+    };
+    const double extent = tree->GetClientExtent().x;
+    ASSERT_EQ(extent, tree->GetMaxItemWidth());
+    EXPECT_EQ(tree->GetRow(0)->GetBounds().x, 0.0);
+    using Placed = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(placed(), (Placed{{0, extent}, {16, extent}, {32, extent}}));
+    ClickExpander(1, 1);
+    ASSERT_FALSE(tree->IsItemChecked(1));
+    EXPECT_EQ(placed(), (Placed{{0, extent}, {16, extent}}));
+    ClickExpander(1, 1);
+    ASSERT_TRUE(tree->IsItemChecked(1));
+    EXPECT_EQ(placed(), (Placed{{0, extent}, {16, extent}, {32, extent}}));
+    EXPECT_EQ(Rows(), (Texts{"A", "B", wide}));
+}
+
 // Attaching an item moves it, with its own subtree, to the end of the
 // parent's subtree; every parent link follows the moves, so the subtrees it
 // passes keep their parents.

@@ -281,7 +281,7 @@ protected:
         Vx::SetTestFactoryProviders([] { return sEngineFactory; }, [] { return sTestFactory; });
         mRecorder = Vx::MakeRCPtr<Recorder>();
         mRecorder->Listen(Vx::RCPtr<Vx::LNotificationDistributor>(ApplicationCenter()),
-                          {Vx::kTestStartedId, Vx::kTestCompletedId, Vx::kTestLogChangedId});
+                          {Vx::Nid::kTestStarted, Vx::Nid::kTestCompleted, Vx::Nid::kTestLogChanged});
     }
 
     void TearDown() override
@@ -308,7 +308,7 @@ protected:
         std::vector<Received> milestones;
         for (const Received& received : mRecorder->mReceived)
         {
-            if (received.id != Vx::kTestLogChangedId)
+            if (received.id != Vx::Nid::kTestLogChanged)
                 milestones.push_back(received);
         }
         return milestones;

@@ -60,7 +60,7 @@ protected:
             Vx::LNotificationCenterManager::GetDefaultCenterName());
         RCPtr<Vx::LNotification> notification;
         Vx::LNotification::Create(
-            notification, Vx::kNidMidiInputDeviceConnectionStatusChanged,
+            notification, Vx::Nid::kMidiInputDeviceConnectionStatusChanged,
             RCPtr<Vx::LRefCountedObject>(new Vx::LMidiDeviceConnectionStatusChangedNotification(portName, status)));
         center->Notify(notification);
     }

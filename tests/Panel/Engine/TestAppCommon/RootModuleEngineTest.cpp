@@ -139,8 +139,8 @@ protected:
     void SetUp() override
     {
         Pump();
-        for (const char* id :
-             {Vx::kParamModuleStateChangeId, Vx::kDeviceConnectionStateChangeId, Vx::kRemoteDeviceListChangeId})
+        for (const char* id : {Vx::Nid::kParamModuleStateChange, Vx::Nid::kDeviceConnectionStateChange,
+                               Vx::Nid::kRemoteDeviceListChange})
             listener->Register(Vx::RCPtr<Vx::LNotificationDistributor>(Center()), id, 0);
     }
     void TearDown() override
@@ -169,7 +169,7 @@ TEST_F(EngineWithoutLibrary, StartPostsEveryValueThenTheConnectionState)
     Pump();
     ASSERT_EQ(listener->Kinds(), (std::vector<std::string>{"list", "state"}));
     const Seen& all = listener->received[0];
-    EXPECT_EQ(all.id, Vx::kParamModuleStateChangeId);
+    EXPECT_EQ(all.id, Vx::Nid::kParamModuleStateChange);
     ASSERT_EQ(all.ids.size(), 106u);
     for (std::int32_t id = 0; id < 106; ++id)
         EXPECT_EQ(all.ids[static_cast<std::size_t>(id)], id);
@@ -230,7 +230,7 @@ TEST_F(EngineWithoutLibrary, ChangeRequestsWriteAndBadPayloadsChangeNothing)
     listener->received.clear();
 
     const auto request = [](const Vx::RCPtr<Vx::LRefCountedObject>& payload) {
-        ASSERT_EQ(Center()->PostNotification(Vx::kParamModuleChangeRequestId, payload), 0);
+        ASSERT_EQ(Center()->PostNotification(Vx::Nid::kParamModuleChangeReq, payload), 0);
     };
     CaptureStderr capture;
     request(nullptr);
@@ -503,7 +503,7 @@ TEST(EngineInApplication, TheApplicationsIdlePassDeliversTheEnginesWork)
 {
     Sim::SimDeviceControlLibrary library;
     const Vx::RCPtr<Listener> listener = Vx::MakeRCPtr<Listener>();
-    for (const char* id : {Vx::kParamModuleStateChangeId, Vx::kDeviceConnectionStateChangeId})
+    for (const char* id : {Vx::Nid::kParamModuleStateChange, Vx::Nid::kDeviceConnectionStateChange})
         listener->Register(Vx::RCPtr<Vx::LNotificationDistributor>(Center()), id, 0);
     VxTest::Log log;
     Vx::RCPtr<VxTest::EngineApplication> app = Vx::MakeRCPtr<VxTest::EngineApplication>(&log);

@@ -1,5 +1,6 @@
 #include "Panel/Engine/TestAppCommon/TestEngine.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/TestFactory.h"
 
 #include "tests/Panel/Engine/TestAppCommon/EngineTestSupport.h"
@@ -18,9 +19,9 @@ namespace
 using Vx::LTestEngine;
 using Vx::LThreadedTest;
 
-constexpr const char* kLogChanged = "NID_TEST_LOG_CHANGED";
-constexpr const char* kStarted = "NID_TEST_STARTED";
-constexpr const char* kCompleted = "NID_TEST_COMPLETED";
+constexpr const char* kLogChanged = Vx::Nid::kTestLogChanged;
+constexpr const char* kStarted = Vx::Nid::kTestStarted;
+constexpr const char* kCompleted = Vx::Nid::kTestCompleted;
 
 class TestEngineTest : public EngineTestBase
 {

@@ -100,7 +100,7 @@ TEST(TestModuleAggregation, PostTestResultReachesClientsSynchronously)
     // Nobody listens: only the distributor's answer.
     module->PostTestResult(Vx::Variant(1));
     const Vx::RCPtr<ResultListener> listener = Vx::MakeRCPtr<ResultListener>();
-    listener->Register(Vx::RCPtr<Vx::LNotificationDistributor>(module), Vx::kNewTestModuleTestResultId, 0);
+    listener->Register(Vx::RCPtr<Vx::LNotificationDistributor>(module), Vx::Nid::kNewTestModuleTestResult, 0);
     module->PostTestResult(Vx::Variant(7));
     EXPECT_EQ(listener->results, (std::vector<std::int32_t>{ITestModule::kPassed}));
     EXPECT_EQ(listener->info, Vx::Variant(7));

@@ -1,6 +1,7 @@
 #include "Panel/Engine/TestAppCommon/TestSequenceExecuter.h"
 
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 
 #include "tests/Panel/Engine/TestAppCommon/EngineTestSupport.h"
 #include "tests/support/CaptureStderr.h"
@@ -22,10 +23,10 @@ using Vx::LTestSequenceExecuter;
 using Vx::TestBinding;
 using Vx::TestGroup;
 
-constexpr const char* kSequenceStarted = "NID_TEST_SEQUENCE_STARTED";
-constexpr const char* kSequenceCompleted = "NID_TEST_SEQUENCE_COMPLETED";
-constexpr const char* kCompleted = "NID_TEST_COMPLETED";
-constexpr const char* kStarted = "NID_TEST_STARTED";
+constexpr const char* kSequenceStarted = Vx::Nid::kTestSequenceStarted;
+constexpr const char* kSequenceCompleted = Vx::Nid::kTestSequenceCompleted;
+constexpr const char* kCompleted = Vx::Nid::kTestCompleted;
+constexpr const char* kStarted = Vx::Nid::kTestStarted;
 
 TestBinding Bind(const char* id)
 {

@@ -1,6 +1,6 @@
 #include "Panel/Engine/VB05Common/BluetoothTest.h"
 
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 
 #include "tests/Panel/Engine/TestAppCommon/EngineTestSupport.h"
@@ -69,11 +69,11 @@ protected:
     // The engine's result once the run has completed.
     std::int32_t Finish()
     {
-        EXPECT_TRUE(PumpUntil([&] { return mRecorder->Count(Vx::kTestCompletedId) == 1; }, 60s));
+        EXPECT_TRUE(PumpUntil([&] { return mRecorder->Count(Vx::Nid::kTestCompleted) == 1; }, 60s));
         mFinished = std::chrono::steady_clock::now();
         for (const Received& received : mRecorder->mReceived)
         {
-            if (received.id == Vx::kTestCompletedId)
+            if (received.id == Vx::Nid::kTestCompleted)
                 return received.result;
         }
         return -100;

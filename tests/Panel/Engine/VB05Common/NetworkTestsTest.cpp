@@ -1,7 +1,8 @@
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/VB05Common/EthernetTest.h"
 #include "Panel/Engine/VB05Common/TestDelays.h"
 #include "Panel/Engine/VB05Common/WiFiTest.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimulatedDevice.h"
 
@@ -62,10 +63,10 @@ protected:
             return outcome;
         if (stopDuring)
             stopDuring(*engine);
-        EXPECT_TRUE(VxTest::PumpUntil([&] { return mRecorder->Count("NID_TEST_COMPLETED") == 1; }));
+        EXPECT_TRUE(VxTest::PumpUntil([&] { return mRecorder->Count(Vx::Nid::kTestCompleted) == 1; }));
         for (const VxTest::Received& received : mRecorder->mReceived)
         {
-            if (received.id == "NID_TEST_COMPLETED")
+            if (received.id == Vx::Nid::kTestCompleted)
                 outcome.result = received.result;
         }
         // The machine's own interface addresses are not the simulation's.

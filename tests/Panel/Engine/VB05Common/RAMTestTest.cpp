@@ -1,7 +1,8 @@
 #include "Panel/Engine/VB05Common/RAMTest.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/VB05Common/Platform/DeviceCalls.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimDeviceCalls.h"
 
@@ -285,7 +286,7 @@ protected:
                 const Vx::RCPtr<Vx::LTestEngine> engine = sEngineFactory->Create(String(Vx::TID_RAM));
                 if (engine.IsNull() || engine->Start() != Vx::VXR_OK)
                     return 2;
-                if (!VxTest::PumpUntil([&] { return mRecorder->Count("NID_TEST_COMPLETED") == 1; },
+                if (!VxTest::PumpUntil([&] { return mRecorder->Count(Vx::Nid::kTestCompleted) == 1; },
                                        std::chrono::seconds(50)))
                     return 3;
                 std::ofstream out(mOutput);
@@ -293,7 +294,7 @@ protected:
                     out << line << '\n';
                 for (const VxTest::Received& received : mRecorder->mReceived)
                 {
-                    if (received.id == "NID_TEST_COMPLETED")
+                    if (received.id == Vx::Nid::kTestCompleted)
                         out << "result " << received.result << '\n';
                 }
                 return out ? 0 : 4;

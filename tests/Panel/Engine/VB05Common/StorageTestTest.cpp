@@ -1,8 +1,9 @@
 #include "Panel/Engine/VB05Common/StorageTest.h"
 
 #include "JuceBackend/SystemPath.h"
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Multiplexer.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimulatedDevice.h"
 
@@ -156,12 +157,12 @@ protected:
         mRecorder->mReceived.clear();
         VxTest::CaptureStderr capture;
         EXPECT_EQ(engine->Start(), Vx::VXR_OK);
-        EXPECT_TRUE(VxTest::PumpUntil([&] { return mRecorder->Count("NID_TEST_COMPLETED") == 1; }, 30s));
+        EXPECT_TRUE(VxTest::PumpUntil([&] { return mRecorder->Count(Vx::Nid::kTestCompleted) == 1; }, 30s));
         mTrace = capture.Finish();
         Outcome outcome{Normalized(VxTest::Lines(engine->GetLog())), -100};
         for (const VxTest::Received& received : mRecorder->mReceived)
         {
-            if (received.id == "NID_TEST_COMPLETED")
+            if (received.id == Vx::Nid::kTestCompleted)
                 outcome.result = received.result;
         }
         return outcome;

@@ -1,8 +1,9 @@
 #include "Panel/Engine/VB05Common/USBBTest.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Multiplexer.h"
 #include "Panel/Engine/VB05Common/Platform/VB05USBHub.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimulatedDevice.h"
 
@@ -90,12 +91,12 @@ protected:
         mTransfers = 0;
         VxTest::CaptureStderr capture;
         EXPECT_EQ(engine->Start(), Vx::VXR_OK);
-        EXPECT_TRUE(VxTest::PumpUntil([&] { return mRecorder->Count("NID_TEST_COMPLETED") == 1; }, 30s));
+        EXPECT_TRUE(VxTest::PumpUntil([&] { return mRecorder->Count(Vx::Nid::kTestCompleted) == 1; }, 30s));
         mTrace = capture.Finish();
         Outcome outcome{VxTest::Lines(engine->GetLog()), -100};
         for (const VxTest::Received& received : mRecorder->mReceived)
         {
-            if (received.id == "NID_TEST_COMPLETED")
+            if (received.id == Vx::Nid::kTestCompleted)
                 outcome.result = received.result;
         }
         return outcome;

@@ -11,6 +11,7 @@
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationCenter.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "sim/SimDeviceControl.h"
 #include "tests/Panel/Main/ApplicationTestFactories.h"
 #include "tests/support/Assertions.h"
@@ -176,10 +177,11 @@ TEST_F(MainControlTest, BatchElementsThatAreNoTripleArriveAsIdMinusOneWithoutAVa
     static_cast<Variant&>(values) = VxTest::MakeArray({VxTest::MakeArray({Variant(5), Variant(3), Variant()}),
                                                        VxTest::MakeArray({Variant(6), Variant(4)}),
                                                        VxTest::MakeArray({Variant(7), Variant(8), Variant()})});
-    ASSERT_EQ(Center()->PostNotification(Vx::kParamModuleStateChangeId, Vx::MakeRCPtr<Vx::LParamValuesWrapper>(values)),
-              0);
+    ASSERT_EQ(
+        Center()->PostNotification(Vx::Nid::kParamModuleStateChange, Vx::MakeRCPtr<Vx::LParamValuesWrapper>(values)),
+        0);
     // A payload of neither kind is refused.
-    ASSERT_EQ(Center()->PostNotification(Vx::kParamModuleStateChangeId, Vx::MakeRCPtr<Vx::LHolder<int>>(3)), 0);
+    ASSERT_EQ(Center()->PostNotification(Vx::Nid::kParamModuleStateChange, Vx::MakeRCPtr<Vx::LHolder<int>>(3)), 0);
     VxTest::CaptureStderr capture;
     h.Idle();
     const std::string err = capture.Finish();
@@ -215,7 +217,7 @@ TEST_F(MainControlTest, TheDeviceTextAndTheConnectionAreTheDeviceViewsOwn)
     }
     EXPECT_TRUE(device->seen.empty());
     // An empty connection value with the device list readable ends nothing.
-    exits->Register(RCPtr<Vx::LNotificationDistributor>(Center()), "NID_APP_EXIT_REQ", 0);
+    exits->Register(RCPtr<Vx::LNotificationDistributor>(Center()), Vx::Nid::kAppExitReq, 0);
     main->DeliverParamValue(ParamDescriptor(Vx::LMainControl::kConnectionParamID), Variant());
     h.Idle();
     EXPECT_EQ(exits->count, 0);
@@ -225,7 +227,7 @@ TEST_F(MainControlTest, AnUnreadableDeviceListEndsTheApplicationAfterOneBox)
 {
     library.script().setResult(Vx::DeviceControlEntry::FindRemoteDevices, -1);
     Start();
-    exits->Register(RCPtr<Vx::LNotificationDistributor>(Center()), "NID_APP_EXIT_REQ", 0);
+    exits->Register(RCPtr<Vx::LNotificationDistributor>(Center()), Vx::Nid::kAppExitReq, 0);
     h.log.clear();
     main->DeliverParamValue(ParamDescriptor(Vx::LMainControl::kConnectionParamID), Variant());
     h.Idle();

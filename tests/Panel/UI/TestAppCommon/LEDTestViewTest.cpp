@@ -365,7 +365,7 @@ TEST_F(LedPage, ConnectionNoticesRefreshOnlyAVisiblePageAndOthersAreRefused)
     ASSERT_EQ(Now(), (Step{LLEDTestView::SingleLED, 6, 0}));
     const auto center = h.app->GetDefaultNotificationCenter();
     const auto notice = [&](int status) {
-        center->PostNotification(Vx::kNidMidiInputDeviceConnectionStatusChanged,
+        center->PostNotification(Vx::Nid::kMidiInputDeviceConnectionStatusChanged,
                                  Vx::MakeRCPtr<Vx::LMidiDeviceConnectionStatusChangedNotification>(
                                      Vx::StringT<char, unsigned short>("Control Surface"), status));
         Settle();
@@ -387,7 +387,7 @@ TEST_F(LedPage, ConnectionNoticesRefreshOnlyAVisiblePageAndOthersAreRefused)
     // Another payload: an assertion, nothing sent, never a crash.
     mark = Mark();
     CaptureStderr capture;
-    center->PostNotification(Vx::kNidMidiInputDeviceConnectionStatusChanged, Vx::MakeRCPtr<Vx::LHolder<int>>(0));
+    center->PostNotification(Vx::Nid::kMidiInputDeviceConnectionStatusChanged, Vx::MakeRCPtr<Vx::LHolder<int>>(0));
     Settle();
     EXPECT_GE(VxTest::AssertionsIn(capture.Finish(), "LEDTestView.cpp"), 1);
     EXPECT_TRUE(Since(mark).empty());

@@ -23,14 +23,14 @@ protected:
         StartEngine();
         CreateMain("manualMain");
         ASSERT_FALSE(device.IsNull());
-        panel = h.Find<LManualVerificationTestPanel>({"viewDevice", "manualVerificationTest"});
+        panel = h.Find<Vx::LManualVerificationTestPanel>({"viewDevice", "manualVerificationTest"});
         ASSERT_FALSE(panel.IsNull());
         device->AttachPage(panel, firstParamID);
         CaptureStderr quiet;
         Settle();
         quiet.Finish();
         recorder->Register(RCPtr<Vx::LNotificationDistributor>(static_cast<Vx::ITestModule*>(panel.Get())),
-                           Vx::kNewTestModuleTestResultId, 0);
+                           Vx::Nid::kNewTestModuleTestResult, 0);
     }
 
     ~ManualVerification() override { recorder->UnregisterAll(); }
@@ -40,7 +40,7 @@ protected:
         VxTest::SendFrom(h.Find({"viewDevice", "manualVerificationTest", button}), Vx::Nid::kLeftClick);
     }
 
-    RCPtr<LManualVerificationTestPanel> panel;
+    RCPtr<Vx::LManualVerificationTestPanel> panel;
     RCPtr<VxTest::ResultRecorder> recorder = Vx::MakeRCPtr<VxTest::ResultRecorder>();
 };
 
@@ -94,12 +94,13 @@ TEST_F(ManualVerification, FindingThePanelByNameRefusesOtherChildren)
 {
     Start();
     const RCPtr<Vx::LControl> page = h.Find({"viewDevice"});
-    EXPECT_EQ(LManualVerificationTestPanel::FindManualVerificationTest(page, "manualVerificationTest").Get(),
+    EXPECT_EQ(Vx::LManualVerificationTestPanel::FindManualVerificationTest(page, "manualVerificationTest").Get(),
               static_cast<Vx::IManualVerificationTest*>(panel.Get()));
     CaptureStderr capture;
-    EXPECT_TRUE(LManualVerificationTestPanel::FindManualVerificationTest(page, "missing").IsNull());
-    EXPECT_TRUE(LManualVerificationTestPanel::FindManualVerificationTest(RCPtr<Vx::LControl>(panel.Get()), "passButton")
-                    .IsNull());
+    EXPECT_TRUE(Vx::LManualVerificationTestPanel::FindManualVerificationTest(page, "missing").IsNull());
+    EXPECT_TRUE(
+        Vx::LManualVerificationTestPanel::FindManualVerificationTest(RCPtr<Vx::LControl>(panel.Get()), "passButton")
+            .IsNull());
     EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "ManualVerificationTestPanel.cpp"), 2);
 }
 

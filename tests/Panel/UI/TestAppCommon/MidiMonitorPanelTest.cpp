@@ -257,7 +257,7 @@ TEST_F(MidiMonitor, ConnectionNewsOfTheWrongTypeIsReportedAndChangesNothing)
     monitor->SetListening(true);
     const auto center = h.app->GetDefaultNotificationCenter();
     CaptureStderr capture;
-    center->PostNotification(Vx::kNidMidiInputDeviceConnectionStatusChanged, Vx::MakeRCPtr<Vx::LHolder<int>>(0));
+    center->PostNotification(Vx::Nid::kMidiInputDeviceConnectionStatusChanged, Vx::MakeRCPtr<Vx::LHolder<int>>(0));
     Settle();
     // Each monitor of the page reports it.
     EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "MidiMonitorPanel.cpp"), 2);
@@ -265,13 +265,13 @@ TEST_F(MidiMonitor, ConnectionNewsOfTheWrongTypeIsReportedAndChangesNothing)
 
     // Disconnected: closed but still listening; connected again: open.
     center->PostNotification(
-        Vx::kNidMidiInputDeviceConnectionStatusChanged,
+        Vx::Nid::kMidiInputDeviceConnectionStatusChanged,
         Vx::MakeRCPtr<Vx::LMidiDeviceConnectionStatusChangedNotification>(Vx::StringT<char, unsigned short>("any"), 1));
     Settle();
     EXPECT_FALSE(monitor->IsClientOpen());
     EXPECT_TRUE(monitor->IsListening());
     center->PostNotification(
-        Vx::kNidMidiInputDeviceConnectionStatusChanged,
+        Vx::Nid::kMidiInputDeviceConnectionStatusChanged,
         Vx::MakeRCPtr<Vx::LMidiDeviceConnectionStatusChangedNotification>(Vx::StringT<char, unsigned short>("any"), 0));
     Settle();
     EXPECT_TRUE(monitor->IsClientOpen());

@@ -52,8 +52,7 @@ protected:
         h.CreateTop(page.c_str());
         panel = h.Find<LOutputSelectPanel>({"panel"});
         ASSERT_FALSE(panel.IsNull());
-        recorder->Listen(RCPtr<Vx::LNotificationDistributor>(panel.Get()),
-                         {LOutputSelectPanel::kOutputSelectionChangedId});
+        recorder->Listen(RCPtr<Vx::LNotificationDistributor>(panel.Get()), {Vx::Nid::kOutputSelectionChanged});
     }
 
     ~OutputSelect() override { recorder->UnregisterAll(); }
@@ -105,7 +104,7 @@ TEST_F(OutputSelect, EachClickOfAnOutputTogglesItsChannelAndTellsTheClients)
     Click(Output(2));
     EXPECT_EQ(panel->GetSelection(), 0x1u);
     EXPECT_EQ(Checked(), 0x1u);
-    EXPECT_EQ(recorder->mIds, std::vector<std::string>(3, LOutputSelectPanel::kOutputSelectionChangedId));
+    EXPECT_EQ(recorder->mIds, std::vector<std::string>(3, Vx::Nid::kOutputSelectionChanged));
 }
 
 TEST_F(OutputSelect, ToggleAllSelectsEveryChannelUnlessAllAreSelected)

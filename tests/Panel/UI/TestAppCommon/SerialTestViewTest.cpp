@@ -50,7 +50,7 @@ public:
         Settle();
         quiet.Finish();
         recorder->Register(RCPtr<Vx::LNotificationDistributor>(static_cast<Vx::ITestModule*>(view.Get())),
-                           Vx::kNewTestModuleTestResultId, 0);
+                           Vx::Nid::kNewTestModuleTestResult, 0);
         detectionMessages = board->getReceivedMessages().size();
     }
 

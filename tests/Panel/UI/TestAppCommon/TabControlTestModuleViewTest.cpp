@@ -5,9 +5,11 @@
 
 #include "Panel/UI/TestAppCommon/TabControlTestModuleView.h"
 
+#include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Main/ControlRegistrations.h"
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Notification/NotificationCenter.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/System/KeyUtils.h"
 #include "VxFramework/System/VirtualKeys.h"
 #include "tests/Panel/UI/DeviceViewSupport.h"
@@ -122,13 +124,13 @@ TEST_F(TabViews, DuringAnImportAPassingPageKeepsTheSelectionButTheButtonsFollow)
     Build();
     const auto center = Vx::LNotificationCenterManager::GetInstance()->GetCenter(
         Vx::LNotificationCenterManager::GetDefaultCenterName());
-    ASSERT_EQ(center->PostNotification("NID_IMPORT_EXPORT_ENGINE_IMPORT_STARTED", nullptr), 0);
+    ASSERT_EQ(center->PostNotification(Vx::Nid::kImportExportEngineImportStarted, nullptr), 0);
     h.Idle();
     EXPECT_TRUE(outer->IsAutoAdvanceSuppressed());
     a->Set(ITestModule::kPassed);
     EXPECT_EQ(Selected(), 0);
     EXPECT_EQ(Button("a") % 4, 2) << Button("a");
-    ASSERT_EQ(center->PostNotification("NID_IMPORT_EXPORT_ENGINE_IMPORT_FINISHED", nullptr), 0);
+    ASSERT_EQ(center->PostNotification(Vx::Nid::kImportExportEngineImportFinished, nullptr), 0);
     h.Idle();
     EXPECT_FALSE(outer->IsAutoAdvanceSuppressed());
     b->Set(ITestModule::kPassed);
@@ -208,8 +210,8 @@ TEST_F(TabViews, CallbacksOfTheWrongClassAndCtrlTabWithoutPagesChangeNothing)
 {
     Build();
     VxTest::CaptureStderr capture;
-    VxTest::SendFrom(outer->GetTabControl(), "NID_TAB_BUTTON_CLICKED");
-    VxTest::SendFrom(outer->GetTabControl(), "NID_TAB_BECOMING_UNSELECTED");
+    VxTest::SendFrom(outer->GetTabControl(), Vx::Nid::kTabButtonClicked);
+    VxTest::SendFrom(outer->GetTabControl(), Vx::Nid::kTabBecomingUnselected);
     const std::string err = capture.Finish();
     EXPECT_EQ(VxTest::AssertionsIn(err, "TabControlTestModuleView.cpp"), 2) << err;
     EXPECT_EQ(Selected(), 0);

@@ -38,9 +38,9 @@ TEST(TestModuleControl, HasOneDistributorForTheControlAndTheModule)
 
     // A client registered through the control's side hears the module's post.
     const Vx::RCPtr<VxTest::Recorder> recorder = Vx::MakeRCPtr<VxTest::Recorder>();
-    recorder->Listen(Vx::RCPtr<Vx::LNotificationDistributor>(asControl), {Vx::kNewTestModuleTestResultId});
+    recorder->Listen(Vx::RCPtr<Vx::LNotificationDistributor>(asControl), {Vx::Nid::kNewTestModuleTestResult});
     EXPECT_GE(asModule->PostTestResult(Vx::Variant()), 0);
-    EXPECT_EQ(recorder->mIds, (std::vector<std::string>{Vx::kNewTestModuleTestResultId}));
+    EXPECT_EQ(recorder->mIds, (std::vector<std::string>{Vx::Nid::kNewTestModuleTestResult}));
     recorder->UnregisterAll();
     control->RemoveContainedReferences();
 }

@@ -71,7 +71,7 @@ public:
     }
     void Listen(ITestModule* module)
     {
-        Register(RCPtr<Vx::LNotificationDistributor>(module), Vx::kNewTestModuleTestResultId, 0);
+        Register(RCPtr<Vx::LNotificationDistributor>(module), Vx::Nid::kNewTestModuleTestResult, 0);
     }
     std::vector<std::int32_t> results;
 };

@@ -5,12 +5,13 @@
 // tree.
 
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "tests/Panel/UI/DeviceViewDouble.h"
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Engine/TestAppCommon/TestFactory.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Main/ControlRegistrations.h"
-#include "Panel/Main/TestIdentifiers.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
@@ -39,9 +40,9 @@ using Vx::ParamDescriptor;
 using Vx::RCPtr;
 using Vx::Variant;
 using Text = Vx::StringT<char, unsigned short>;
-using MemoryView = LTestSequenceView<Vx::IMemoryTest>;
-using MediaView = LTestSequenceView<Vx::IMediaTests>;
-using MotorView = LTestSequenceView<Vx::IMotorTest>;
+using MemoryView = Vx::LTestSequenceView<Vx::IMemoryTest>;
+using MediaView = Vx::LTestSequenceView<Vx::IMediaTests>;
+using MotorView = Vx::LTestSequenceView<Vx::IMotorTest>;
 
 // The pages' first ids in the tree.
 constexpr std::int32_t kMemoryFirstID = 91;
@@ -300,7 +301,7 @@ TEST_F(SequenceViewTest, AMemoryRunGoesFromUntestedThroughTestingToItsResultsAnd
         main->OnValueChangedInternal(ParamDescriptor(kMemoryFirstID + index), Variant(std::int8_t{2}));
     ASSERT_TRUE(IdleUntil([&] { return LookOf("memoryTest", "eMMCMultiTestLabel") == 2; }));
 
-    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("memoryTest")), "NID_LEFT_CLICK");
+    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("memoryTest")), Vx::Nid::kLeftClick);
     EXPECT_EQ(Param(kMemoryFirstID), 0);
     EXPECT_EQ(Param(kMemoryFirstID + 1), 0);
     EXPECT_EQ(Param(kMemoryFirstID + 2), 0);
@@ -316,7 +317,7 @@ TEST_F(SequenceViewTest, AMemoryRunGoesFromUntestedThroughTestingToItsResultsAnd
               (std::vector<std::string>{"Started TID_RAM", "Checking 64 MB", "Pattern 0x55 ok"}));
     // A click that reaches the hidden button while the sequence runs resets
     // nothing under it.
-    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("memoryTest")), "NID_LEFT_CLICK");
+    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("memoryTest")), Vx::Nid::kLeftClick);
     EXPECT_EQ(Param(kMemoryFirstID + 1), 3);
 
     Finish(Vx::TID_RAM, Vx::LThreadedTest::kResultSucceeded);
@@ -336,7 +337,7 @@ TEST_F(SequenceViewTest, AMemoryRunGoesFromUntestedThroughTestingToItsResultsAnd
     EXPECT_EQ(ListLines(List("memoryTest")).front(), "Started TID_RAM");
 
     // Tapping the eMMC label shows its log.
-    VxTest::SendFrom(RCPtr<Vx::LControl>(Label("memoryTest", "eMMCMultiTestLabel")), "NID_LEFT_CLICK");
+    VxTest::SendFrom(RCPtr<Vx::LControl>(Label("memoryTest", "eMMCMultiTestLabel")), Vx::Nid::kLeftClick);
     const std::vector<std::string> emmc = ListLines(List("memoryTest"));
     ASSERT_GE(emmc.size(), 3u);
     EXPECT_EQ(emmc[0], "Started TID_MEDIA_EMMC");
@@ -385,7 +386,7 @@ TEST_F(SequenceViewTest, OnlyTheSelectedTestsLogIsShownAndAnUnwrittenLogIsEmpty)
     // A line that is no text shows empty.
     EXPECT_EQ(ListLines(List("memoryTest")), (std::vector<std::string>{"one", "two", ""}));
 
-    VxTest::SendFrom(RCPtr<Vx::LControl>(Label("mediaTests", "sataTestStatusLabel")), "NID_LEFT_CLICK");
+    VxTest::SendFrom(RCPtr<Vx::LControl>(Label("mediaTests", "sataTestStatusLabel")), Vx::Nid::kLeftClick);
     EXPECT_TRUE(ListLines(List("mediaTests")).empty());
 }
 
@@ -394,10 +395,10 @@ TEST_F(SequenceViewTest, PayloadsOfTheWrongKindAreAssertedAndOtherPagesTestsIgno
     Start();
     const RCPtr<Vx::LNotificationCenter> center = Vx::LNotificationCenterManager::GetInstance()->GetCenter(
         Vx::LNotificationCenterManager::GetDefaultCenterName());
-    center->PostNotification(Vx::kTestStartedId, Vx::MakeRCPtr<Vx::LHolder<int>>(3));
+    center->PostNotification(Vx::Nid::kTestStarted, Vx::MakeRCPtr<Vx::LHolder<int>>(3));
     Vx::TestStartedPayload other;
     other.name = Text(Vx::TID_FAN_FULL_SPEED);
-    center->PostNotification(Vx::kTestStartedId, Vx::MakeRCPtr<Vx::LWrapper<Vx::TestStartedPayload>>(other));
+    center->PostNotification(Vx::Nid::kTestStarted, Vx::MakeRCPtr<Vx::LWrapper<Vx::TestStartedPayload>>(other));
     VxTest::CaptureStderr capture;
     Pump(30ms);
     const std::string err = capture.Finish();
@@ -420,8 +421,8 @@ TEST_F(SequenceViewTest, WithoutAnEngineTheResultIsFiveAndNothingIsWritten)
 TEST_F(SequenceViewTest, TheMediaTestsRunTogetherAndTheMotorTestsOneAfterAnother)
 {
     Start();
-    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("mediaTests")), "NID_LEFT_CLICK");
-    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("motorTest")), "NID_LEFT_CLICK");
+    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("mediaTests")), Vx::Nid::kLeftClick);
+    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("motorTest")), Vx::Nid::kLeftClick);
     const char* media[] = {"frontUSBPort1TestStatusLabel", "backUSBPort1TestStatusLabel", "backUSBPort2TestStatusLabel",
                            "sataTestStatusLabel", "externalSDDriveTestStatusLabel"};
     ASSERT_TRUE(IdleUntil([&] {
@@ -450,7 +451,7 @@ TEST_F(SequenceViewTest, TheMediaTestsRunTogetherAndTheMotorTestsOneAfterAnother
 TEST_F(SequenceViewTest, LeavingWhileTestsRunAbortsThemWithoutWaitingForTheirEnd)
 {
     Start();
-    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("memoryTest")), "NID_LEFT_CLICK");
+    VxTest::SendFrom(RCPtr<Vx::LControl>(&StartButton("memoryTest")), Vx::Nid::kLeftClick);
     ASSERT_TRUE(IdleUntil([&] { return scripts[Vx::TID_RAM]->runs == 1; }));
     // The page goes with the last reference to the tree.
     memory = nullptr;

@@ -13,6 +13,7 @@
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
+#include "tests/Panel/UI/ManualVerificationDouble.h"
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ViewHarness.h"
@@ -61,37 +62,10 @@ void AddTestBindings()
     static_cast<void>(added);
 }
 
-// The manual verification panel, under a class name of its own: pass, fail
-// and reset, each posted.
-class ManualDouble : public Vx::LPanel, public Vx::IManualVerificationTest, public virtual Vx::ITestModule
-{
-public:
-    using Vx::LControl::GetParent;
-    using Vx::LControl::GetValue;
-    using Vx::LControl::SetValue;
-
-    ManualDouble(const RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
-
-    TestResult GetTestResult() override { return result; }
-    void ResetTest() override
-    {
-        ++resets;
-        Press(kUntested);
-    }
-    void Press(TestResult pressed)
-    {
-        result = pressed;
-        PostTestResult(Vx::Variant());
-    }
-
-    TestResult result = kUntested;
-    int resets = 0;
-};
-
 void RegisterTypes(Vx::LControlFactory& factory)
 {
     Vx::RegisterApplicationControlTypes(factory);
-    factory.RegisterControlType(Text("Test.ManualVerificationDouble"), &Vx::CreateControl<ManualDouble>);
+    VxTest::RegisterManualDouble(factory);
 }
 
 class VersionViewsTest : public ::testing::Test
@@ -173,8 +147,8 @@ TEST_F(VersionViewsTest, TheVersionsTestReadsOnFocusAndResetAndTakesTheOperators
     VxTest::CaptureStderr creation;
     ASSERT_FALSE(h.CreateTop("versionsPage").IsNull());
     creation.Finish();
-    auto view = h.Find<LVersionsTestView>({"versionTest"});
-    auto manual = h.Find<ManualDouble>({"versionTest", "manualVerificationTest"});
+    auto view = h.Find<Vx::LVersionsTestView>({"versionTest"});
+    auto manual = h.Find<VxTest::ManualDouble>({"versionTest", "manualVerificationTest"});
     ASSERT_FALSE(view.IsNull());
     ASSERT_FALSE(manual.IsNull());
     EXPECT_EQ(Reads(), 2);
@@ -217,7 +191,7 @@ TEST_F(VersionViewsTest, TheVersionsTestReadsOnFocusAndResetAndTakesTheOperators
 TEST_F(VersionViewsTest, WithoutItsManualPanelTheVersionsTestStillShowsItsLines)
 {
     ASSERT_FALSE(h.CreateTop("versionsPageNoManual").IsNull());
-    auto view = h.Find<LVersionsTestView>({"versionTest"});
+    auto view = h.Find<Vx::LVersionsTestView>({"versionTest"});
     VxTest::CaptureStderr capture;
     view->ResetTest();
     const std::string err = capture.Finish();

@@ -10,6 +10,7 @@
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
 #include "sim/SimDeviceCalls.h"
+#include "tests/Panel/UI/ManualVerificationDouble.h"
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ViewHarness.h"
@@ -26,33 +27,10 @@ using Vx::RCPtr;
 using Text = Vx::StringT<char, unsigned short>;
 using Call = Sim::SimDeviceCalls::Call;
 
-// The manual verification panel under a class name of its own: it counts its
-// resets and answers what it was told.
-class ManualDouble : public Vx::LPanel, public Vx::IManualVerificationTest, public virtual Vx::ITestModule
-{
-public:
-    using Vx::LControl::GetParent;
-    using Vx::LControl::GetValue;
-    using Vx::LControl::SetValue;
-
-    ManualDouble(const RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
-
-    TestResult GetTestResult() override { return result; }
-    void ResetTest() override
-    {
-        ++resets;
-        result = kUntested;
-        PostTestResult(Vx::Variant());
-    }
-
-    TestResult result = kPassed;
-    int resets = 0;
-};
-
 void RegisterTypes(Vx::LControlFactory& factory)
 {
     Vx::RegisterApplicationControlTypes(factory);
-    factory.RegisterControlType(Text("Test.ManualVerificationDouble"), &Vx::CreateControl<ManualDouble>);
+    VxTest::RegisterManualDouble(factory);
 }
 
 VxTest::HarnessSetup ClockSetup()
@@ -94,7 +72,7 @@ protected:
     void Create(const char* page = "clockPage")
     {
         ASSERT_FALSE(h.CreateTop(page).IsNull());
-        view = h.Find<LRTCTestView>({"rtcTest"});
+        view = h.Find<Vx::LRTCTestView>({"rtcTest"});
         ASSERT_FALSE(view.IsNull());
     }
 
@@ -118,7 +96,7 @@ protected:
     Sim::SimDeviceCalls sim;
     Vx::VB05::DeviceCalls::Scoped scope{sim};
     VxTest::ViewHarness h{ClockSetup()};
-    RCPtr<LRTCTestView> view;
+    RCPtr<Vx::LRTCTestView> view;
 };
 
 TEST_F(RTCTestViewTest, TheClocksDateAndTimeShowInTheLabelsFormats)
@@ -263,12 +241,13 @@ TEST_F(RTCTestViewTest, TheClockRefuses31FebruaryAndKeepsItsTime)
 TEST_F(RTCTestViewTest, ResetResetsTheManualPanelAndPostsTheViewsResult)
 {
     Create();
-    const auto manual = h.Find<ManualDouble>({"rtcTest", "manualVerificationTest"});
+    const auto manual = h.Find<VxTest::ManualDouble>({"rtcTest", "manualVerificationTest"});
     ASSERT_FALSE(manual.IsNull());
+    manual->result = Vx::ITestModule::kPassed;
     EXPECT_EQ(view->GetManualVerificationTest().Get(), static_cast<Vx::IManualVerificationTest*>(manual.Get()));
     EXPECT_EQ(view->GetTestResult(), Vx::ITestModule::kPassed) << "the manual panel's answer";
     const auto results = Vx::MakeRCPtr<ResultRecorder>();
-    results->Register(RCPtr<Vx::LNotificationDistributor>(view.Get()), Vx::kNewTestModuleTestResultId, 0);
+    results->Register(RCPtr<Vx::LNotificationDistributor>(view.Get()), Vx::Nid::kNewTestModuleTestResult, 0);
     view->ResetTest();
     EXPECT_EQ(manual->resets, 1);
     ASSERT_FALSE(results->results.empty());
@@ -281,7 +260,7 @@ TEST_F(RTCTestViewTest, ResetWithoutTheManualPanelAssertsAndStillPosts)
     Create("clockPageWithoutManual");
     EXPECT_TRUE(view->GetManualVerificationTest().IsNull());
     const auto results = Vx::MakeRCPtr<ResultRecorder>();
-    results->Register(RCPtr<Vx::LNotificationDistributor>(view.Get()), Vx::kNewTestModuleTestResultId, 0);
+    results->Register(RCPtr<Vx::LNotificationDistributor>(view.Get()), Vx::Nid::kNewTestModuleTestResult, 0);
     VxTest::CaptureStderr capture;
     view->ResetTest();
     EXPECT_EQ(VxTest::AssertionsIn(capture.Finish(), "RTCTestView.cpp"), 1);

@@ -30,7 +30,7 @@ protected:
             tree.Write(kVoltage, reading);
         StartEngine();
         CreateMain("supercapMain");
-        page = h.Find<LSuperCapTestView>({"viewDevice", "supercapTest"});
+        page = h.Find<Vx::LSuperCapTestView>({"viewDevice", "supercapTest"});
         ASSERT_FALSE(page.IsNull());
         device->Route(*page, kStatusID);
         initialTexts = {Text("testStatusLabel"), Text("instructionsLabel"), Text("externalPowerStateLabel")};
@@ -62,14 +62,14 @@ protected:
         return IdleUntil([&] { return Cached(kStatusID) == status && Text("testStatusLabel") == text; });
     }
 
-    RCPtr<LSuperCapTestView> page;
+    RCPtr<Vx::LSuperCapTestView> page;
     std::vector<std::string> initialTexts;
 };
 
 TEST_F(SuperCapTestViewTest, ThePowerStateFollowsTheThresholdAndTheBarTheShareOfFullScale)
 {
     Start();
-    EXPECT_EQ(LSuperCapTestView::GetConnectedThreshold(), 469);
+    EXPECT_EQ(Vx::LSuperCapTestView::GetConnectedThreshold(), 469);
     EXPECT_EQ(initialTexts,
               (std::vector<std::string>{"Untested", "Disconnect the power supply", "External power: unknown"}));
 

@@ -5,6 +5,7 @@
 #include "Panel/UI/VB05Common/SystemInfoView.h"
 
 #include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "tests/Panel/UI/VB05Common/SystemPagesSupport.h"
 #include "tests/support/SimTools.h"
 
@@ -58,7 +59,7 @@ TEST_F(SystemInfoViewTest, EnteringThePageAndRefreshingEachRunTheCommandOnce)
     EXPECT_EQ(Text(), "ip addr:\n\n1: lo: <LOOPBACK,UP> mtu 65536\n    inet 127.0.0.1/8 scope host lo\n");
 
     tools.SetAnswer("ip", "2: eth0: <NO-CARRIER> mtu 1500\n");
-    VxTest::SendFrom(h.Find({"systemInfo", "refreshButton"}), "NID_LEFT_CLICK");
+    VxTest::SendFrom(h.Find({"systemInfo", "refreshButton"}), Vx::Nid::kLeftClick);
     EXPECT_EQ(Runs(), 3);
     EXPECT_EQ(Text(), "ip addr:\n\n2: eth0: <NO-CARRIER> mtu 1500\n");
     h.ExpectPicture("syspages-info");

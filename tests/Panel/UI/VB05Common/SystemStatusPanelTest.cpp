@@ -25,14 +25,14 @@ class SystemStatusPanelTest : public ::testing::Test
 protected:
     void Start()
     {
-        panel = VxTest::Part<LSystemStatusPanel>(h.CreateTop("statusPage"), {"systemStatus"});
+        panel = VxTest::Part<Vx::LSystemStatusPanel>(h.CreateTop("statusPage"), {"systemStatus"});
         ASSERT_FALSE(panel.IsNull());
     }
     std::string Text(const char* name) const { return h.Find({"systemStatus", name})->GetText().GetCString(); }
 
     VxTest::ScopedSystemTree tree;
     VxTest::ViewHarness h{VxTest::SystemPagesSetup()};
-    Vx::RCPtr<LSystemStatusPanel> panel;
+    Vx::RCPtr<Vx::LSystemStatusPanel> panel;
 };
 
 TEST_F(SystemStatusPanelTest, EachFigureShowsInItsFormatAndAMissingOneAsTheFailureText)

@@ -258,7 +258,7 @@ TEST_F(TouchPanelPages, TargetsTappedInOrderPassOnTheLastAndPostOnce)
     ASSERT_TRUE(IdleUntil([&] { return ctp->GetStep() == 2; }));
     ASSERT_EQ(match->GetTargets().GetCount(), 5u);
     const RCPtr<VxTest::ResultRecorder> results = Vx::MakeRCPtr<VxTest::ResultRecorder>();
-    results->Register(RCPtr<Vx::LNotificationDistributor>(match.Get()), Vx::kNewTestModuleTestResultId, 0);
+    results->Register(RCPtr<Vx::LNotificationDistributor>(match.Get()), Vx::Nid::kNewTestModuleTestResult, 0);
 
     for (std::uint32_t target = 0; target < 4; ++target)
     {
@@ -284,7 +284,7 @@ TEST_F(TouchPanelPages, TargetsTappedInOrderPassOnTheLastAndPostOnce)
     // A finished match-finger test hides both tests.
     EXPECT_EQ(ctp->GetStep(), 0);
     EXPECT_FALSE(match->IsVisible(false));
-    results->Unregister(RCPtr<Vx::LNotificationDistributor>(match.Get()), Vx::kNewTestModuleTestResultId);
+    results->Unregister(RCPtr<Vx::LNotificationDistributor>(match.Get()), Vx::Nid::kNewTestModuleTestResult);
 }
 
 TEST_F(TouchPanelPages, TheModelsValueRedrawsTheTargetsAndShowingResetsThem)
@@ -407,7 +407,7 @@ TEST_F(TouchPanelPages, ResultsWhileThePageIsHiddenMoveNoStepButArePosted)
     ctp->SetStep(1);
     Settle();
     const RCPtr<VxTest::ResultRecorder> results = Vx::MakeRCPtr<VxTest::ResultRecorder>();
-    results->Register(RCPtr<Vx::LNotificationDistributor>(ctp.Get()), Vx::kNewTestModuleTestResultId, 0);
+    results->Register(RCPtr<Vx::LNotificationDistributor>(ctp.Get()), Vx::Nid::kNewTestModuleTestResult, 0);
     ctp->SetVisible(false);
     VxTest::SendFrom(h.Find({"followFingerTest", "manualVerificationTest", "failButton"}), Vx::Nid::kLeftClick);
     Settle();
@@ -424,7 +424,7 @@ TEST_F(TouchPanelPages, ResultsWhileThePageIsHiddenMoveNoStepButArePosted)
     EXPECT_EQ(ctp->GetStep(), 1);
     EXPECT_GT(results->results.size(), before);
     EXPECT_EQ(Value(50), 0);
-    results->Unregister(RCPtr<Vx::LNotificationDistributor>(ctp.Get()), Vx::kNewTestModuleTestResultId);
+    results->Unregister(RCPtr<Vx::LNotificationDistributor>(ctp.Get()), Vx::Nid::kNewTestModuleTestResult);
 }
 
 TEST_F(TouchPanelPages, APageWithoutItsTestsStaysUntestedAndIgnoresTheEncoder)

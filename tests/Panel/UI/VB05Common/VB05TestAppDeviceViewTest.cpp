@@ -7,6 +7,7 @@
 
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
+#include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 #include "tests/Panel/Engine/VB05Common/Platform/PlatformTestSupport.h"
 #include "tests/Panel/Main/ApplicationTestFactories.h"
@@ -153,13 +154,13 @@ TEST_F(Shutdown, TheResetButtonKeepsItsTimingWhileThePanelShows)
     Build();
     view->PerformSystemShutdown();
     const auto button = h.Find<Vx::LControl>({"viewDevice", "resetButton"});
-    VxTest::SendFrom(button, "NID_MOUSE_DOWN");
+    VxTest::SendFrom(button, Vx::Nid::kMouseDown);
     EXPECT_TRUE(view->IsResetHeld());
     VxTest::CaptureStderr capture;
     IdleAfter(3500);
     const std::string err = capture.Finish();
     EXPECT_NE(err.find("LDeviceView::ProcessResetHoldShort"), std::string::npos) << err;
     EXPECT_NE(err.find("LDeviceView::ProcessResetHoldLong"), std::string::npos) << err;
-    VxTest::SendFrom(button, "NID_MOUSE_UP");
+    VxTest::SendFrom(button, Vx::Nid::kMouseUp);
 }
 } // namespace

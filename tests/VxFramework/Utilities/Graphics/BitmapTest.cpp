@@ -4,7 +4,9 @@
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 
 #include "VxFramework/ControlBase/Colorizer.h"
+#include "VxFramework/Utilities/Graphics/ImageFileSize.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/ImageFiles.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -171,6 +173,109 @@ TEST_F(Bitmaps, PathsThatGiveNoImageAreRefused)
         EXPECT_FALSE(direct.IsValid());
         EXPECT_EQ(direct.GetImage(), nullptr);
         EXPECT_NE(capture.Finish().find("Bitmap.cpp"), std::string::npos);
+    }
+}
+
+// The size a file names is read before anything is decoded, the way each
+// format's decoder finds it; a header that names none gives no size.
+TEST(ImageFileSize, HeadersGiveTheSizeTheDecoderWouldMake)
+{
+    using VxTest::GifHeader;
+    using VxTest::JpegHeader;
+    using VxTest::PngHeader;
+    const std::string jpeg = JpegHeader(640, 480);
+    const std::string start = jpeg.substr(0, 20);
+    const std::string frame = jpeg.substr(20);
+    std::string gifWithPalette("GIF87a\x01\x00\x01\x00\x81\x00\x00", 13);
+    gifWithPalette += std::string(12, '\0') + "x" + std::string(",\0\0\0\0\x05\x00\x07\x00\x00", 10);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool read;
+        Size size;
+    } cases[] = {
+        {"PNG", PngHeader(12000, 9000), true, {12000, 9000}},
+        {"PNG of width 0", PngHeader(0, 10), false, {}},
+        {"PNG beyond the int range", PngHeader(0x80000000u, 1), false, {}},
+        {"PNG without IHDR first",
+         std::string("\x89PNG\r\n\x1a\n\0\0\0\x0DIDAT", 16) + std::string(13, '\x7F'),
+         false,
+         {}},
+        {"PNG cut short", PngHeader(5, 5).substr(0, 20), false, {}},
+        {"JPEG", jpeg, true, {640, 480}},
+        {"JPEG, Huffman table and fill bytes first",
+         start + std::string("\xFF\xC4\x00\x04\xC0\x01\xFF\xFF", 8) + frame,
+         true,
+         {640, 480}},
+        {"JPEG, stray bytes and a stuffed zero first", start + std::string("ab\xFF\x00", 4) + frame, true, {640, 480}},
+        {"JPEG, a scan before any frame", start + std::string("\xFF\xDA\x00\x02", 4) + frame, false, {}},
+        {"JPEG ending before its frame", start + std::string(4, '\0'), false, {}},
+        {"JPEG, a segment longer than the file", start + std::string("\xFF\xE1\xFF\xFF", 4) + frame, false, {}},
+        {"JPEG of height 0", JpegHeader(640, 0), false, {}},
+        {"GIF", GifHeader(60000, 50000), true, {60000, 50000}},
+        {"GIF with a palette and a stray byte", gifWithPalette, true, {5, 7}},
+        {"GIF without an image", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14), false, {}},
+        {"GIF of screen width 0", std::string("GIF89a\x00\x00\x01\x00\x00\x00\x00,", 14), false, {}},
+        {"text", "not an image at all, not one", false, {}},
+        {"nothing", "", false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::MemoryInputStream stream(c.bytes.data(), c.bytes.size(), false);
+        Size size{-1, -1};
+        EXPECT_EQ(Vx::ReadImageFileSize(stream, size), c.read);
+        if (c.read)
+        {
+            EXPECT_EQ(size, c.size);
+        }
+    }
+}
+
+// Files the loader reads: the size from the header is the decoded one.
+TEST_F(Bitmaps, WrittenFilesGiveTheirSizeFromTheHeader)
+{
+    for (const char* name : {"photo.jpg", "picture.png"})
+    {
+        SCOPED_TRACE(name);
+        const Text path = Write(name, PositionImage(juce::Image::RGB, 37, 21));
+        Size size;
+        ASSERT_TRUE(LBitmap::GetImageFileSize(path, size));
+        EXPECT_EQ(size, (Size{37, 21}));
+        const RCPtr<LBitmap> bitmap = LBitmap::LoadCached(path);
+        ASSERT_FALSE(bitmap.IsNull());
+        EXPECT_EQ(bitmap->GetRect(), (Rect{0, 0, 37, 21}));
+    }
+}
+
+// A 12000 x 12000 picture fits in a few kilobytes of PNG and would take
+// 576 MB decoded: refused from its header, as is any file beyond the most
+// pixels a picture may have.
+TEST_F(Bitmaps, FilesOfHugePicturesAreRefusedBeforeDecoding)
+{
+    const struct
+    {
+        std::uint32_t width;
+        std::uint32_t height;
+        bool loaded;
+    } cases[] = {
+        {12000, 12000, false},
+        {2048, 2049, false},
+        {2048, 2048, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string path = (mDirectory / "black.png").string();
+        const std::string bytes = VxTest::BlackPng(c.width, c.height);
+        ASSERT_TRUE(juce::File(path).replaceWithData(bytes.data(), bytes.size()));
+        VxTest::CaptureStderr capture;
+        Size size;
+        EXPECT_EQ(LBitmap::GetImageFileSize(path.c_str(), size), c.loaded);
+        const RCPtr<LBitmap> bitmap = LBitmap::LoadCached(path.c_str());
+        EXPECT_EQ(bitmap.IsNull(), !c.loaded);
+        EXPECT_EQ(capture.Finish().find("Bitmap.cpp") != std::string::npos, !c.loaded);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "Panel/Main/TestIdentifiers.h"
+#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The application's test ids and the tables that bind each sequence page's
-// tests to their stages, parameters and status labels.  Data only: the engine
-// layer reads it too (the layer table maps this file and its .cpp there).
+// tests to their stages, parameters and status labels.  Data only: the
+// engine's sequence executer, the views and the application's start-up all
+// read it.
 
 #include "VxFramework/Utilities/Storage/StringT.h"
 
