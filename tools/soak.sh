@@ -22,7 +22,17 @@ out=$(mktemp -d /tmp/vx-soak-XXXXXX)
 echo "== AddressSanitizer: $runs runs or $minutes minutes, pictures in $out/asan"
 ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} VX_PRESET=asan \
   "$root/tools/run.sh" "$out/asan" --script "$script" --repeat "$runs" --minutes "$minutes" > "$out/asan.log" 2>&1 \
-  || { grep -v "RgnLight\|JUCE Assertion" "$out/asan.log" | tail -40; echo "soak: the AddressSanitizer run failed"; exit 1; }
+  || { tail -40 "$out/asan.log"; echo "soak: the AddressSanitizer run failed"; exit 1; }
+
+# A good unit's run asserts nothing.
+assertions() {
+  if grep -q "Assertion failure" "$1"; then
+    grep "Assertion failure" "$1" | sort | uniq -c | sort -rn | head -20
+    echo "soak: the run printed assertions"
+    exit 1
+  fi
+}
+assertions "$out/asan.log"
 
 grep -o "run [0-9]* of [0-9]*: resident [0-9]* kB, heap in use [0-9]* kB, [0-9]* threads" "$out/asan.log" \
   | awk '{ run = $2; rss[run] = $6; heap[run] = $11; threads[run] = $13; n = run }
@@ -48,7 +58,8 @@ grep -o "run [0-9]* of [0-9]*: resident [0-9]* kB, heap in use [0-9]* kB, [0-9]*
 
 echo "== ThreadSanitizer: one run, pictures in $out/tsan"
 VX_PRESET=tsan "$root/tools/run.sh" "$out/tsan" --script "$script" > "$out/tsan.log" 2>&1 \
-  || { grep -v "RgnLight\|JUCE Assertion" "$out/tsan.log" | tail -40; echo "soak: the ThreadSanitizer run failed"; exit 1; }
+  || { tail -40 "$out/tsan.log"; echo "soak: the ThreadSanitizer run failed"; exit 1; }
+assertions "$out/tsan.log"
 if grep -q "WARNING: ThreadSanitizer" "$out/tsan.log"; then
   grep -A20 "WARNING: ThreadSanitizer" "$out/tsan.log" | head -60
   echo "soak: ThreadSanitizer reported"

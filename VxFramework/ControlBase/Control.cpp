@@ -306,20 +306,21 @@ RCPtr<LControl> CompleteControlCreation(const RCPtr<LControl>& control, const RC
 
 // ---- Notifications ------------------------------------------------------------
 
-void LControl::Send(const char* id, const RCPtr<LRefCountedObject>& parameter)
+bool LControl::Send(const char* id, const RCPtr<LRefCountedObject>& parameter)
 {
     // A notification no client is registered for would reach nobody: it is
     // not built.  (A bad id goes the whole way, to be reported.)
     if (id != nullptr && id[0] != '\0' && !HasReceiversFor(id))
-        return;
+        return true;
     RCPtr<LNotification> notification;
     LNotification::Create(notification, id, parameter);
     if (notification.IsNull())
     {
         VX_ASSERT_FALSE();
-        return;
+        return false;
     }
     Notify(notification);
+    return true;
 }
 
 bool LControl::HasReceiversFor(const char* id)

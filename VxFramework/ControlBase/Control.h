@@ -1,5 +1,45 @@
 #pragma once
 
+// LControl, the base of every control and view.  Of its 95 virtual slots a
+// stock control (Controls/*.h) overrides a few; these are the ones four or
+// more of them override, in the order a new control meets them:
+//
+//   Being made, in CompleteControlCreation's order
+//     ApplyDescriptor      the skin is applied; applied again to a created
+//                          control (IsCreated) when the skin changes, after
+//                          which the control binds its parts anew
+//     Initialize           the children exist: the base's first, then the
+//                          control's handler table, its parts (FindPart,
+//                          FindRequiredPart) and their notifications
+//                          (RegisterHandlerOrAssert), all in ControlSupport.h
+//     ApplyCreateParams    the skin's create parameters (CreateParamReader);
+//                          the base's Initialize calls it
+//     OnCreated            the tree is complete: sizes taken from the parts,
+//                          the first layout
+//   Listening
+//     Receive, Unregister  the control's own handler table first, then the
+//                          base's (the pair comes from LNotificationClient)
+//   State and value
+//     OnActivate           every change of the conditions (hover, pressed,
+//                          dragging, focus, enabled): the look follows them
+//     SetValue             for a control that holds back or shows the value
+//     OnValueChanged       after a change was stored
+//   Input
+//     LeftClicked          a left click ended on the control, before
+//                          NID_LEFT_CLICK goes out
+//     OnPointerMoved       the pointer moved over it, or anywhere while it
+//                          holds the capture
+//     ProcessKey           a key for the focused control: 0 used, 1 not
+//     OnUnhandledChildKey  a key that a child did not use
+//   Size, time and text
+//     OnBoundsChanged      the control moved or changed size
+//     ProcessIdle          every idle pass while a RequestIdle is held
+//     GetToolTipText       the tool tip's text
+//
+// The others serve the containers (OnScrollOffsetChanged, InvalidateChild,
+// GetDragBounds, AttachChild, ...) or one control each.  docs/controls.md
+// walks through adding a stock control.
+
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/LayoutDescriptor.h"
 #include "VxFramework/ControlBase/Look.h"
@@ -207,6 +247,9 @@ public:
     virtual PointT<double> GetMinimumSize();
     // The new flag.
     virtual bool SetClipToParent(bool clip);
+    // Whether the control is painted and invalidated within its parent: the
+    // layout's ClipToParent; a control without a layout clips.
+    bool ClipsToParent() const;
     // Rounded half away from zero; the offset now in effect.  A change invalidates the control once (what its
     // children invalidate inside it meanwhile folds into that) and is announced once with NID_SCROLL_OFFSET_CHANGE.
     virtual PointT<double> SetScrollOffset(const PointT<double>& offset);
@@ -744,6 +787,12 @@ protected:
     // The base-object form for controls made outside a tree.
     LControl();
 
+    // Sends the notification with the parameter through the control's own
+    // distributor to its clients.  False after an assertion when the
+    // notification cannot be made (an id that does not intern); true when
+    // sent, or when nobody is registered for it.
+    bool Send(const char* id, const RCPtr<LRefCountedObject>& parameter = nullptr);
+
     // Field order as in the design of the control; fields of the painting,
     // pointer and key handling come with those.
     RCPtr<LNotificationHandler<LControl>> m_handler;
@@ -923,9 +972,6 @@ private:
     // with, if another), or leaves its window.
     VxRESULT RegisterIdleWith(const RCPtr<LRootWindow>& rootWindow);
     VxRESULT UnregisterIdle();
-    // Sends the notification with the parameter through the control's own
-    // distributor.
-    void Send(const char* id, const RCPtr<LRefCountedObject>& parameter);
     // Whether any client is registered for the id (a valid one) on the
     // control's distributor: what nobody would receive need not be built.
     bool HasReceiversFor(const char* id);

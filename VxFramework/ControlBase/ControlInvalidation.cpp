@@ -15,11 +15,6 @@ namespace Vx
 {
 namespace
 {
-bool ClipsToParent(const LControl& control)
-{
-    return control.GetLayout().IsNull() || control.GetLayout()->ClipToParent;
-}
-
 // Another thread would walk the tree while the main thread changes it.
 bool OnControlThread()
 {
@@ -45,7 +40,7 @@ void CollectNonClipping(const RCPtr<LControl>& control, RCPtrArray<LControl>& ou
 {
     if (!control->IsVisible(false))
         return;
-    if (!ClipsToParent(*control))
+    if (!control->ClipsToParent())
         out.Add(control);
     const LControl::ChildControlList& children = control->GetChildren();
     for (std::uint32_t i = 0; i < children.GetCount(); ++i)
@@ -55,7 +50,7 @@ void CollectNonClipping(const RCPtr<LControl>& control, RCPtrArray<LControl>& ou
 
 VxRESULT LControl::Invalidate()
 {
-    return InvalidateRect(RectT<double>{0.0, 0.0, m_bounds.width, m_bounds.height}, ClipsToParent(*this));
+    return InvalidateRect(RectT<double>{0.0, 0.0, m_bounds.width, m_bounds.height}, ClipsToParent());
 }
 
 VxRESULT LControl::InvalidateRect(const RectT<double>& rectangle, bool clip)
@@ -67,8 +62,8 @@ VxRESULT LControl::InvalidateRect(const RectT<double>& rectangle, bool clip)
     // never reads its place in the root window then: the walk up the
     // ancestors that finds that place is saved (a scroll moves every docked
     // child), and the local rectangle stands in for it unread.
-    const bool covered = clip && !m_parent.IsNull() && m_parent->mCoverChildInvalidations != 0 &&
-                         ClipsToParent(*this) && (m_offscreen == 0 || m_surface.IsNull());
+    const bool covered = clip && !m_parent.IsNull() && m_parent->mCoverChildInvalidations != 0 && ClipsToParent() &&
+                         (m_offscreen == 0 || m_surface.IsNull());
     return InvalidateInParent(covered ? rectangle : LocalRectToRoot(rectangle), clip, rectangle);
 }
 
@@ -83,7 +78,7 @@ VxRESULT LControl::InvalidateInParent(const RectT<double>& rootRectangle, bool c
     if (!IsVisible(false))
         return VXR_NOTHING_DONE;
     RectT<double> rect = rectangle;
-    const bool clips = ClipsToParent(*this);
+    const bool clips = ClipsToParent();
     if (clip && clips)
     {
         // The part of the rectangle inside the parent, in this control's frame.
@@ -137,7 +132,7 @@ void LControl::InvalidateNonClipping()
         return;
     if (m_nonClippingDescendants == 0)
     {
-        if (!ClipsToParent(*this))
+        if (!ClipsToParent())
             Invalidate();
         return;
     }

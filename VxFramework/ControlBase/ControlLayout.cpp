@@ -101,7 +101,7 @@ double LControl::FitText(int axis, double minimum, const PointT<double>& size)
 RectT<double> LControl::GetLimitRectangle(const LimitSpec& spec, int axis, const PointT<double>& position,
                                           bool maximumPass) const
 {
-    const double anchor = axis == 0 ? m_layout->XPlacementAnchor : m_layout->YPlacementAnchor;
+    const double anchor = m_layout->OnAxis(axis).anchor;
     // A child's rectangle in this control's parent's coordinates, at the new
     // position.
     const auto placed = [&](const RCPtr<LControl>& child, bool docking) {
@@ -167,15 +167,16 @@ VxRESULT LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& si
     VxRESULT result = VXR_OK;
     for (int axis = 0; axis < 2; ++axis)
     {
-        const float anchor = axis == 0 ? m_layout->XPlacementAnchor : m_layout->YPlacementAnchor;
+        const auto fields = m_layout->OnAxis(axis);
+        const float anchor = fields.anchor;
         double& pos = position.OnAxis(axis);
         double& extent = size.OnAxis(axis);
 
         // Read in place first: most limits are the control's own, and the
         // spec would copy its control name on every layout run.
-        if ((axis == 0 ? m_layout->XMinSizeReference : m_layout->YMinSizeReference) == LimitReference::Self)
+        if (fields.minReference == LimitReference::Self)
         {
-            double minimum = axis == 0 ? m_layout->XMinSizeAbs : m_layout->YMinSizeAbs;
+            double minimum = fields.minAbs;
             if (m_layout->GetTextOverflowType(axis) != TextOverflowType::Clip)
                 minimum = FitText(axis, minimum, size);
             if (minimum > extent)
@@ -244,13 +245,14 @@ VxRESULT LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& si
     VxRESULT result = VXR_OK;
     for (int axis = 0; axis < 2; ++axis)
     {
-        const float anchor = axis == 0 ? m_layout->XPlacementAnchor : m_layout->YPlacementAnchor;
+        const auto fields = m_layout->OnAxis(axis);
+        const float anchor = fields.anchor;
         double& pos = position.OnAxis(axis);
         double& extent = size.OnAxis(axis);
 
-        if ((axis == 0 ? m_layout->XMaxSizeReference : m_layout->YMaxSizeReference) == LimitReference::Self)
+        if (fields.maxReference == LimitReference::Self)
         {
-            const double maximum = axis == 0 ? m_layout->XMaxSizeAbs : m_layout->YMaxSizeAbs;
+            const double maximum = fields.maxAbs;
             // Any value but 0 is a maximum, a negative one too.
             if (maximum != 0.0 && extent > maximum)
             {
@@ -736,6 +738,11 @@ PointT<double> LControl::GetMinimumSize()
     return result;
 }
 
+bool LControl::ClipsToParent() const
+{
+    return m_layout.IsNull() || m_layout->ClipToParent;
+}
+
 bool LControl::SetClipToParent(bool clip)
 {
     if (m_layout.IsNull())
@@ -871,7 +878,7 @@ VxRESULT LControl::StartGrow(int axis)
     }
     if (m_growing[axis] != 0)
         return VXR_NOTHING_DONE;
-    (axis == 0 ? m_layout->XSizeAbs : m_layout->YSizeAbs) = std::trunc(m_bounds.ExtentOnAxis(axis));
+    m_layout->OnAxis(axis).sizeAbs = std::trunc(m_bounds.ExtentOnAxis(axis));
     if (m_shrinking[axis] != 0)
         StopSizeAnimation(axis, false);
     m_growing[axis] = 1;
@@ -898,7 +905,7 @@ VxRESULT LControl::StartShrink(int axis)
     }
     if (m_shrinking[axis] != 0)
         return VXR_NOTHING_DONE;
-    (axis == 0 ? m_layout->XSizeAbs : m_layout->YSizeAbs) = std::trunc(m_bounds.ExtentOnAxis(axis));
+    m_layout->OnAxis(axis).sizeAbs = std::trunc(m_bounds.ExtentOnAxis(axis));
     if (m_growing[axis] != 0)
         StopSizeAnimation(axis, true);
     m_shrinking[axis] = 1;
@@ -944,7 +951,7 @@ void LControl::StepSizeAnimation(int axis)
     if (elapsed == 0)
         return;
     m_sizeStepTimeMs[axis] = now;
-    double& extent = axis == 0 ? m_layout->XSizeAbs : m_layout->YSizeAbs;
+    double& extent = m_layout->OnAxis(axis).sizeAbs;
     extent = growing ? extent + elapsed : std::max(0.0, extent - elapsed);
     // The limit holds the size: a step that changes nothing is the last.
     if (RecalcLayout() != VXR_OK)
@@ -971,7 +978,7 @@ void LControl::StepMoveAnimation()
     m_moveStepTimeMs = now;
     for (int axis = 0; axis < 2; ++axis)
     {
-        double& position = axis == 0 ? m_layout->XPositionAbs : m_layout->YPositionAbs;
+        double& position = m_layout->OnAxis(axis).positionAbs;
         const double remaining = m_moveTarget.OnAxis(axis) - position;
         position += std::copysign(std::min(elapsed, std::fabs(remaining)), remaining);
     }

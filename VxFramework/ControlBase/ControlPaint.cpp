@@ -14,11 +14,6 @@ namespace Vx
 {
 namespace
 {
-bool ClipsToParent(const LControl& control)
-{
-    return control.GetLayout().IsNull() || control.GetLayout()->ClipToParent;
-}
-
 // 0, 1 or 2 docked axes.
 int DockedAxes(const LControl& control)
 {
@@ -102,7 +97,7 @@ VxRESULT LControl::Paint(const RCPtr<LRenderer>& renderer, const RgnLight& dirty
 {
     // A clipping control belongs to the normal pass, a non-clipping one to
     // the second.
-    if (renderer.IsNull() || nonClippingPass == ClipsToParent(*this))
+    if (renderer.IsNull() || nonClippingPass == ClipsToParent())
     {
         VX_ASSERT_FALSE();
         return VXR_E_INVALIDARG;
@@ -195,7 +190,7 @@ VxRESULT LControl::Paint(const RCPtr<LRenderer>& renderer, const RgnLight& dirty
             for (std::uint32_t i = 0; i < m_children.GetCount(); ++i)
             {
                 const RCPtr<LControl>& child = m_children.GetAt(i, ChildControlList::kZOrder);
-                if (child->IsVisible(false) && !ClipsToParent(*child))
+                if (child->IsVisible(false) && !child->ClipsToParent())
                     AppendOnce(nonClipping, child);
             }
         }
@@ -297,7 +292,7 @@ std::uint32_t LControl::PaintChildGroup(const RCPtr<LRenderer>& renderer, const 
     for (; i < m_children.GetCount(); ++i)
     {
         const RCPtr<LControl> child = m_children.GetAt(i, ChildControlList::kZOrder);
-        if (!ClipsToParent(*child) || DockedAxes(*child) != group)
+        if (!child->ClipsToParent() || DockedAxes(*child) != group)
             break;
         if (paint)
             child->Paint(renderer, dirty, nonClipping, false);
@@ -317,7 +312,7 @@ void LControl::CollectNonClippingDescendants(RCPtrArray<LControl>& out) const
         const RCPtr<LControl>& child = m_children.GetAt(i, ChildControlList::kZOrder);
         if (!child->IsVisible(false))
             continue;
-        if (!ClipsToParent(*child))
+        if (!child->ClipsToParent())
             AppendOnce(out, child);
         else
             child->CollectNonClippingDescendants(out);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -34,6 +35,19 @@ double ElapsedSeconds()
 {
     IControlHost* const host = GetControlHost();
     return host == nullptr ? 0.0 : host->GetElapsedSeconds();
+}
+
+bool DeliverNotification(LNotificationReceiver& receiver, const char* id, const RCPtr<LRefCountedObject>& parameter)
+{
+    RCPtr<LNotification> notification;
+    LNotification::Create(notification, id, parameter);
+    if (notification.IsNull())
+    {
+        VX_ASSERT_FALSE();
+        return false;
+    }
+    receiver.Receive(nullptr, notification);
+    return true;
 }
 
 // ---- Create parameters ------------------------------------------------------------
@@ -94,6 +108,43 @@ bool CreateParamReader::IsTrue(const char* key, FlagTrim trim) const
     bool value = false;
     ReadFlag(key, value, trim);
     return value;
+}
+
+namespace
+{
+// The index after a family's prefix: decimal digits alone, at most maxIndex;
+// -1 otherwise (nothing, a sign, blanks, letters, a number too large).
+std::int32_t ParamIndex(const char* digits, std::int32_t maxIndex)
+{
+    if (*digits == '\0')
+        return -1;
+    std::int64_t index = 0;
+    for (; *digits != '\0'; ++digits)
+    {
+        if (*digits < '0' || *digits > '9')
+            return -1;
+        index = index * 10 + (*digits - '0');
+        if (index > maxIndex)
+            return -1;
+    }
+    return static_cast<std::int32_t>(index);
+}
+} // namespace
+
+std::vector<CreateParamReader::IndexedParam> CreateParamReader::ReadIndexed(const char* prefix,
+                                                                            std::int32_t maxIndex) const
+{
+    std::vector<IndexedParam> found;
+    if (mTable.IsNull() || prefix == nullptr)
+        return found;
+    const std::size_t prefixLength = std::strlen(prefix);
+    for (const auto& [key, text] : mTable->GetEntries())
+    {
+        const char* const name = key.GetCString();
+        if (std::strncmp(name, prefix, prefixLength) == 0)
+            found.push_back(IndexedParam{ParamIndex(name + prefixLength, maxIndex), text});
+    }
+    return found;
 }
 
 // ---- Auto-repeat ----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "VxFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <vector>
 
 // What every stock control does the same way: finding its named parts,
 // subscribing to their notifications, reading its create parameters and
@@ -93,6 +94,13 @@ bool UnregisterHandler(const RCPtr<LNotificationHandler<T>>& table, const RCPtr<
     return !table.IsNull() && table->Unregister(source, id) >= 0;
 }
 
+// Hands the notification straight to the receiver, from no distributor (a
+// programmatic click, a menu's activation of its owner).  False after an
+// assertion when the notification cannot be made (an id that does not
+// intern).
+bool DeliverNotification(LNotificationReceiver& receiver, const char* id,
+                         const RCPtr<LRefCountedObject>& parameter = nullptr);
+
 // ---- Create parameters ------------------------------------------------------------
 
 // The skin's create-parameter list of the control's descriptor with the
@@ -142,6 +150,19 @@ public:
     ParamRead ReadFlag(const char* key, bool& value, FlagTrim trim = FlagTrim::kUntrimmed) const;
     // False when missing.
     bool IsTrue(const char* key, FlagTrim trim = FlagTrim::kUntrimmed) const;
+
+    // One key of a family named by a prefix and an index ("ITEM.0",
+    // "ITEM.1", ...).  The index is -1 for a key whose text after the prefix
+    // is not decimal digits alone, or whose number is beyond the family's
+    // largest index: the caller refuses it (an assertion of its own).
+    struct IndexedParam
+    {
+        std::int32_t index;
+        Text text;
+    };
+    // Every key that begins with the prefix (case-sensitive), in the table's
+    // order.
+    std::vector<IndexedParam> ReadIndexed(const char* prefix, std::int32_t maxIndex) const;
 
 private:
     RCPtr<LStringTable> mTable;

@@ -83,48 +83,49 @@ bool IsAxis(int axis)
     VX_ASSERT_FALSE();
     return false;
 }
+
+// The axis to read: any other than 0 or 1 reads X, after an assertion.
+int ReadAxis(int axis)
+{
+    return IsAxis(axis) ? axis : 0;
+}
 } // namespace
 
 LLayoutDescriptor::PositionSpec LLayoutDescriptor::GetPositionSpec(int axis) const
 {
-    if (IsAxis(axis) && axis == 1)
-        return PositionSpec{YPlacementAnchor, YPositionReference, YPositionControlName,
-                            YPositionRel,     YPositionAbs,       YIsDocked};
-    return PositionSpec{XPlacementAnchor, XPositionReference, XPositionControlName,
-                        XPositionRel,     XPositionAbs,       XIsDocked};
+    const auto a = OnAxis(ReadAxis(axis));
+    return PositionSpec{a.anchor, a.positionReference, a.positionControlName, a.positionRel, a.positionAbs, a.docked};
 }
 
 LLayoutDescriptor::SizeSpec LLayoutDescriptor::GetSizeSpec(int axis) const
 {
-    if (IsAxis(axis) && axis == 1)
-        return SizeSpec{YSizeReference, YSizeControlName, YSizeRel, YSizeAbs};
-    return SizeSpec{XSizeReference, XSizeControlName, XSizeRel, XSizeAbs};
+    const auto a = OnAxis(ReadAxis(axis));
+    return SizeSpec{a.sizeReference, a.sizeControlName, a.sizeRel, a.sizeAbs};
 }
 
 LLayoutDescriptor::LimitSpec LLayoutDescriptor::GetMinimumSpec(int axis) const
 {
-    if (IsAxis(axis) && axis == 1)
-        return LimitSpec{YMinSizeReference, YMinSizeControlName, YMinSizeRel, YMinSizeAbs};
-    return LimitSpec{XMinSizeReference, XMinSizeControlName, XMinSizeRel, XMinSizeAbs};
+    const auto a = OnAxis(ReadAxis(axis));
+    return LimitSpec{a.minReference, a.minControlName, a.minRel, a.minAbs};
 }
 
 LLayoutDescriptor::LimitSpec LLayoutDescriptor::GetMaximumSpec(int axis) const
 {
-    if (IsAxis(axis) && axis == 1)
-        return LimitSpec{YMaxSizeReference, YMaxSizeControlName, YMaxSizeRel, YMaxSizeAbs};
-    return LimitSpec{XMaxSizeReference, XMaxSizeControlName, XMaxSizeRel, XMaxSizeAbs};
+    const auto a = OnAxis(ReadAxis(axis));
+    return LimitSpec{a.maxReference, a.maxControlName, a.maxRel, a.maxAbs};
 }
 
 VxRESULT LLayoutDescriptor::SetPositionSpec(int axis, const PositionSpec& spec)
 {
     if (!IsAxis(axis))
         return VXR_E_INVALIDARG;
-    (axis == 0 ? XPlacementAnchor : YPlacementAnchor) = spec.anchor;
-    (axis == 0 ? XPositionReference : YPositionReference) = spec.reference;
-    (axis == 0 ? XPositionControlName : YPositionControlName) = spec.controlName;
-    (axis == 0 ? XPositionRel : YPositionRel) = spec.rel;
-    (axis == 0 ? XPositionAbs : YPositionAbs) = spec.abs;
-    (axis == 0 ? XIsDocked : YIsDocked) = spec.docked;
+    const auto a = OnAxis(axis);
+    a.anchor = spec.anchor;
+    a.positionReference = spec.reference;
+    a.positionControlName = spec.controlName;
+    a.positionRel = spec.rel;
+    a.positionAbs = spec.abs;
+    a.docked = spec.docked;
     return VXR_OK;
 }
 
@@ -132,10 +133,11 @@ VxRESULT LLayoutDescriptor::SetSizeSpec(int axis, const SizeSpec& spec)
 {
     if (!IsAxis(axis))
         return VXR_E_INVALIDARG;
-    (axis == 0 ? XSizeReference : YSizeReference) = spec.reference;
-    (axis == 0 ? XSizeControlName : YSizeControlName) = spec.controlName;
-    (axis == 0 ? XSizeRel : YSizeRel) = spec.rel;
-    (axis == 0 ? XSizeAbs : YSizeAbs) = spec.abs;
+    const auto a = OnAxis(axis);
+    a.sizeReference = spec.reference;
+    a.sizeControlName = spec.controlName;
+    a.sizeRel = spec.rel;
+    a.sizeAbs = spec.abs;
     return VXR_OK;
 }
 
@@ -143,10 +145,11 @@ VxRESULT LLayoutDescriptor::SetMinimumSpec(int axis, const LimitSpec& spec)
 {
     if (!IsAxis(axis))
         return VXR_E_INVALIDARG;
-    (axis == 0 ? XMinSizeReference : YMinSizeReference) = spec.reference;
-    (axis == 0 ? XMinSizeControlName : YMinSizeControlName) = spec.controlName;
-    (axis == 0 ? XMinSizeRel : YMinSizeRel) = spec.rel;
-    (axis == 0 ? XMinSizeAbs : YMinSizeAbs) = spec.abs;
+    const auto a = OnAxis(axis);
+    a.minReference = spec.reference;
+    a.minControlName = spec.controlName;
+    a.minRel = spec.rel;
+    a.minAbs = spec.abs;
     return VXR_OK;
 }
 
@@ -154,21 +157,22 @@ VxRESULT LLayoutDescriptor::SetMaximumSpec(int axis, const LimitSpec& spec)
 {
     if (!IsAxis(axis))
         return VXR_E_INVALIDARG;
-    (axis == 0 ? XMaxSizeReference : YMaxSizeReference) = spec.reference;
-    (axis == 0 ? XMaxSizeControlName : YMaxSizeControlName) = spec.controlName;
-    (axis == 0 ? XMaxSizeRel : YMaxSizeRel) = spec.rel;
-    (axis == 0 ? XMaxSizeAbs : YMaxSizeAbs) = spec.abs;
+    const auto a = OnAxis(axis);
+    a.maxReference = spec.reference;
+    a.maxControlName = spec.controlName;
+    a.maxRel = spec.rel;
+    a.maxAbs = spec.abs;
     return VXR_OK;
 }
 
 bool LLayoutDescriptor::IsDockedOn(int axis) const
 {
-    return axis == 0 ? XIsDocked : YIsDocked;
+    return OnAxis(axis).docked;
 }
 
 std::int32_t LLayoutDescriptor::GetTextOverflowType(int axis) const
 {
-    return axis == 0 ? TextOverflowXType : TextOverflowYType;
+    return OnAxis(axis).textOverflow;
 }
 
 void LLayoutDescriptor::SwapContents(LLayoutDescriptor& a, LLayoutDescriptor& b, bool keep)
@@ -184,45 +188,32 @@ void LLayoutDescriptor::SwapContents(LLayoutDescriptor& a, LLayoutDescriptor& b,
         to.TabStop = from.TabStop;
         to.IsVisible = kept.IsVisible;
         to.IsEnabled = kept.IsEnabled;
-        to.XIsDocked = from.XIsDocked;
-        to.YIsDocked = from.YIsDocked;
-        to.XPlacementAnchor = from.XPlacementAnchor;
-        to.XPositionReference = from.XPositionReference;
-        to.XPositionControlName = from.XPositionControlName;
-        to.XPositionRel = from.XPositionRel;
-        to.XPositionAbs = kept.XPositionAbs;
-        to.YPlacementAnchor = from.YPlacementAnchor;
-        to.YPositionReference = from.YPositionReference;
-        to.YPositionControlName = from.YPositionControlName;
-        to.YPositionRel = from.YPositionRel;
-        to.YPositionAbs = kept.YPositionAbs;
-        to.XSizeReference = from.XSizeReference;
-        to.XSizeControlName = from.XSizeControlName;
-        to.XSizeRel = from.XSizeRel;
-        to.XSizeAbs = kept.XSizeAbs;
-        to.YSizeReference = from.YSizeReference;
-        to.YSizeControlName = from.YSizeControlName;
-        to.YSizeRel = from.YSizeRel;
-        to.YSizeAbs = kept.YSizeAbs;
-        to.XMinSizeReference = from.XMinSizeReference;
-        to.XMinSizeControlName = from.XMinSizeControlName;
-        to.XMinSizeRel = from.XMinSizeRel;
-        to.XMinSizeAbs = kept.XMinSizeAbs;
-        to.YMinSizeReference = from.YMinSizeReference;
-        to.YMinSizeControlName = from.YMinSizeControlName;
-        to.YMinSizeRel = from.YMinSizeRel;
-        to.YMinSizeAbs = kept.YMinSizeAbs;
-        to.XMaxSizeReference = from.XMaxSizeReference;
-        to.XMaxSizeControlName = from.XMaxSizeControlName;
-        to.XMaxSizeRel = from.XMaxSizeRel;
-        to.XMaxSizeAbs = kept.XMaxSizeAbs;
-        to.YMaxSizeReference = from.YMaxSizeReference;
-        to.YMaxSizeControlName = from.YMaxSizeControlName;
-        to.YMaxSizeRel = from.YMaxSizeRel;
-        to.YMaxSizeAbs = kept.YMaxSizeAbs;
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            const auto t = to.OnAxis(axis);
+            const auto f = from.OnAxis(axis);
+            const auto k = kept.OnAxis(axis);
+            t.docked = f.docked;
+            t.anchor = f.anchor;
+            t.positionReference = f.positionReference;
+            t.positionControlName = f.positionControlName;
+            t.positionRel = f.positionRel;
+            t.positionAbs = k.positionAbs;
+            t.sizeReference = f.sizeReference;
+            t.sizeControlName = f.sizeControlName;
+            t.sizeRel = f.sizeRel;
+            t.sizeAbs = k.sizeAbs;
+            t.minReference = f.minReference;
+            t.minControlName = f.minControlName;
+            t.minRel = f.minRel;
+            t.minAbs = k.minAbs;
+            t.maxReference = f.maxReference;
+            t.maxControlName = f.maxControlName;
+            t.maxRel = f.maxRel;
+            t.maxAbs = k.maxAbs;
+            t.textOverflow = k.textOverflow;
+        }
         to.TextDecoration = kept.TextDecoration;
-        to.TextOverflowXType = kept.TextOverflowXType;
-        to.TextOverflowYType = kept.TextOverflowYType;
         to.LayoutOrder = from.LayoutOrder;
     };
     assign(a, oldB, oldA);
@@ -231,11 +222,14 @@ void LLayoutDescriptor::SwapContents(LLayoutDescriptor& a, LLayoutDescriptor& b,
 
 void LLayoutDescriptor::RenameControlReferences(const Text& oldName, const Text& newName)
 {
-    for (Text* name : {&XPositionControlName, &YPositionControlName, &XSizeControlName, &YSizeControlName,
-                       &XMinSizeControlName, &YMinSizeControlName, &XMaxSizeControlName, &YMaxSizeControlName})
+    for (int axis = 0; axis < 2; ++axis)
     {
-        if (*name == oldName)
-            *name = newName;
+        const auto a = OnAxis(axis);
+        for (Text* name : {&a.positionControlName, &a.sizeControlName, &a.minControlName, &a.maxControlName})
+        {
+            if (*name == oldName)
+                *name = newName;
+        }
     }
 }
 
@@ -305,20 +299,20 @@ void FindSibling(const ReferenceFrame& frame, const Text& name, int axis, double
 // on every layout run.
 void CalcAxis(const LLayoutDescriptor& layout, const ReferenceFrame& frame, int axis, double& left, double& size)
 {
-    const bool onY = axis == 1;
-    const float anchorF = onY ? layout.YPlacementAnchor : layout.XPlacementAnchor;
+    const auto fields = layout.OnAxis(axis);
+    const float anchorF = fields.anchor;
     const double anchor = anchorF;
-    const Text& positionName = onY ? layout.YPositionControlName : layout.XPositionControlName;
-    const float positionRel = onY ? layout.YPositionRel : layout.XPositionRel;
-    const double positionAbs = onY ? layout.YPositionAbs : layout.XPositionAbs;
-    const bool docked = onY ? layout.YIsDocked : layout.XIsDocked;
-    const std::int32_t sizeSpecReference = onY ? layout.YSizeReference : layout.XSizeReference;
-    const Text& sizeName = onY ? layout.YSizeControlName : layout.XSizeControlName;
-    const float sizeRel = onY ? layout.YSizeRel : layout.XSizeRel;
-    const double sizeAbs = onY ? layout.YSizeAbs : layout.XSizeAbs;
+    const Text& positionName = fields.positionControlName;
+    const float positionRel = fields.positionRel;
+    const double positionAbs = fields.positionAbs;
+    const bool docked = fields.docked;
+    const std::int32_t sizeSpecReference = fields.sizeReference;
+    const Text& sizeName = fields.sizeControlName;
+    const float sizeRel = fields.sizeRel;
+    const double sizeAbs = fields.sizeAbs;
 
     double p = 0.0;
-    std::int32_t positionReference = onY ? layout.YPositionReference : layout.XPositionReference;
+    std::int32_t positionReference = fields.positionReference;
     if (positionReference != PositionReference::Parent && positionReference != PositionReference::Client &&
         positionReference != PositionReference::NamedControl)
     {

@@ -6,6 +6,7 @@
 #include "VxFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Vx
 {
@@ -109,6 +110,36 @@ public:
         bool operator!=(const LimitSpec& other) const { return !(*this == other); }
     };
 
+    // One axis's fields, by reference to the X or the Y field of each pair,
+    // writable through a descriptor that is (Layout is LLayoutDescriptor or
+    // const LLayoutDescriptor).
+    template <class Layout>
+    struct AxisFields
+    {
+        template <class F>
+        using Field = std::conditional_t<std::is_const_v<Layout>, const F&, F&>;
+
+        Field<bool> docked;
+        Field<float> anchor;
+        Field<std::int32_t> positionReference;
+        Field<Text> positionControlName;
+        Field<float> positionRel;
+        Field<double> positionAbs;
+        Field<std::int32_t> sizeReference;
+        Field<Text> sizeControlName;
+        Field<float> sizeRel;
+        Field<double> sizeAbs;
+        Field<std::uint8_t> minReference;
+        Field<Text> minControlName;
+        Field<float> minRel;
+        Field<double> minAbs;
+        Field<std::uint8_t> maxReference;
+        Field<Text> maxControlName;
+        Field<float> maxRel;
+        Field<double> maxAbs;
+        Field<std::int32_t> textOverflow;
+    };
+
     // A default control: 16 wide and 40 high at the client area's origin.
     LLayoutDescriptor();
     LLayoutDescriptor(const LLayoutDescriptor& other);
@@ -130,6 +161,11 @@ public:
     VxRESULT SetMaximumSpec(int axis, const LimitSpec& spec);
     bool IsDockedOn(int axis) const;
     std::int32_t GetTextOverflowType(int axis) const;
+
+    // The fields of axis 0 (X), or of any other axis Y.  No check: the
+    // callers loop over the two axes or have checked theirs.
+    AxisFields<LLayoutDescriptor> OnAxis(int axis) noexcept { return FieldsOnAxis(*this, axis); }
+    AxisFields<const LLayoutDescriptor> OnAxis(int axis) const noexcept { return FieldsOnAxis(*this, axis); }
 
     // Exchanges every field of the two.  With keep, each keeps its
     // visibility, its enabled flag, every Abs term, its text decoration and
@@ -204,6 +240,23 @@ public:
     std::int32_t TextOverflowYType = TextOverflowType::Clip;
     // Orders sibling descriptors when a skin is read.
     std::int32_t LayoutOrder = 0;
+
+private:
+    template <class Layout>
+    static AxisFields<Layout> FieldsOnAxis(Layout& l, int axis) noexcept
+    {
+        if (axis == 0)
+            return {l.XIsDocked,    l.XPlacementAnchor, l.XPositionReference, l.XPositionControlName,
+                    l.XPositionRel, l.XPositionAbs,     l.XSizeReference,     l.XSizeControlName,
+                    l.XSizeRel,     l.XSizeAbs,         l.XMinSizeReference,  l.XMinSizeControlName,
+                    l.XMinSizeRel,  l.XMinSizeAbs,      l.XMaxSizeReference,  l.XMaxSizeControlName,
+                    l.XMaxSizeRel,  l.XMaxSizeAbs,      l.TextOverflowXType};
+        return {l.YIsDocked,    l.YPlacementAnchor, l.YPositionReference, l.YPositionControlName,
+                l.YPositionRel, l.YPositionAbs,     l.YSizeReference,     l.YSizeControlName,
+                l.YSizeRel,     l.YSizeAbs,         l.YMinSizeReference,  l.YMinSizeControlName,
+                l.YMinSizeRel,  l.YMinSizeAbs,      l.YMaxSizeReference,  l.YMaxSizeControlName,
+                l.YMaxSizeRel,  l.YMaxSizeAbs,      l.TextOverflowYType};
+    }
 };
 
 // The rectangle of a control from its layout, in its parent's client

@@ -274,10 +274,7 @@ NotificationHandlerResultCode LCheckedListBox::ReportCheckBox(const RCPtr<LNotif
         mCheckedCount += checked ? 1 : -1;
     item.checked = checked;
     SelectRange(i, i, !IsMultiSelect());
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, param);
-    if (!notification.IsNull())
-        Notify(notification);
+    Send(id, param);
     return 1;
 }
 

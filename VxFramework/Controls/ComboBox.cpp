@@ -393,18 +393,6 @@ VxRESULT LComboBox::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
     return VXR_NOTHING_DONE;
 }
 
-void LComboBox::Send(const char* id, const RCPtr<LRefCountedObject>& parameter)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, parameter);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 NotificationHandlerResultCode LComboBox::OnListVisibility(const RCPtr<LNotificationDistributor>& /*from*/,
                                                           const ConstRCPtr<LNotification>& /*notification*/)
 {

@@ -84,7 +84,6 @@ public:
 protected:
     // The look of the combo box's rule (0-6).
     std::int32_t ComputeLook();
-    void Send(const char* id, const RCPtr<LRefCountedObject>& parameter);
 
     RCPtr<LListBox> mListBox;
 

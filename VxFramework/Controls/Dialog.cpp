@@ -61,7 +61,7 @@ VxRESULT LDialog::Initialize()
     // looked up.
     for (std::size_t i = std::size(kStandardButtons); i-- > 0;)
     {
-        const RCPtr<LControl> button = FindChild(Text(kStandardButtons[i].name));
+        const RCPtr<LControl> button = FindPart(*this, kStandardButtons[i].name);
         if (!button.IsNull())
             RegisterHandlerOrAssert(mDialogHandler, &LDialog::OnButtonClick, RCPtr<LNotificationDistributor>(button),
                                     Nid::kLeftClick);
@@ -92,14 +92,8 @@ VxRESULT LDialog::EndDialog(std::int32_t result)
 
     mResult = result;
     const RCPtr<LCancelArgs> args(new LCancelArgs());
-    RCPtr<LNotification> closing;
-    LNotification::Create(closing, Nid::kDialogClosing, RCPtr<LRefCountedObject>(args));
-    if (closing.IsNull())
-    {
-        VX_ASSERT_FALSE();
+    if (!Send(Nid::kDialogClosing, args))
         return VXR_E_FAIL;
-    }
-    Notify(closing);
     if (args->cancel)
         return VXR_NOTHING_DONE;
 
@@ -107,12 +101,7 @@ VxRESULT LDialog::EndDialog(std::int32_t result)
     const VxRESULT closed = rootWindow->RequestClose(result);
     if (Failed(closed))
         return closed;
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, Nid::kDialogClosed, nullptr);
-    if (notification.IsNull())
-        VX_ASSERT_FALSE();
-    else
-        Notify(notification);
+    Send(Nid::kDialogClosed);
     OnDialogClosed();
     return VXR_OK;
 }

@@ -182,18 +182,6 @@ void LKnob::SetFrameOverlay(std::int32_t lookIndex, bool show)
         SetLookClientBitmap(bitmap, resizeType, frame, false);
 }
 
-void LKnob::SendNotification(const char* id, const RCPtr<LRefCountedObject>& parameter)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, parameter);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 VxRESULT LKnob::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
     const VxRESULT result = LControl::OnActivate(conditions);
@@ -215,7 +203,7 @@ VxRESULT LKnob::OnActivate(const RCPtr<LConditionsParam>& conditions)
         if (mRadialGesture == 1)
             ApplyRadialGesture(anchor);
         mPendingValue = -1.0;
-        SendNotification(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
+        Send(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
     }
     else if (lost(kLeftDragging))
     {
@@ -223,12 +211,11 @@ VxRESULT LKnob::OnActivate(const RCPtr<LConditionsParam>& conditions)
         mPendingValue = -1.0;
         if (pending >= 0.0 && pending <= 1.0)
             LControl::SetValue(pending);
-        SendNotification(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
+        Send(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
     }
     else if (lost(kHasFocus))
     {
-        mArrowKeys.EndHold(
-            [this](const char* id, const RCPtr<LRefCountedObject>& parameter) { SendNotification(id, parameter); });
+        mArrowKeys.EndHold([this](const char* id, const RCPtr<LRefCountedObject>& parameter) { Send(id, parameter); });
     }
 
     if (((previous ^ current) & kHasFocus) != 0 && mFocusLookIndex > 0)
@@ -332,9 +319,7 @@ VxRESULT LKnob::ProcessKey(const RCPtr<LKeyParam>& key)
     if (key.IsNull())
         return VXR_NOTHING_DONE;
     const RCPtr<LControl> self(this);
-    const auto notify = [this](const char* id, const RCPtr<LRefCountedObject>& parameter) {
-        SendNotification(id, parameter);
-    };
+    const auto notify = [this](const char* id, const RCPtr<LRefCountedObject>& parameter) { Send(id, parameter); };
     if (!mArrowKeys.Process(key, notify, [this](double delta) { StepScaled(delta); }))
         return VXR_NOTHING_DONE;
     return VXR_OK;

@@ -72,7 +72,6 @@ private:
     // The picture of the look's client part over every frame, last first;
     // null takes the pictures away.
     void SetFrameOverlay(std::int32_t lookIndex, bool show);
-    void SendNotification(const char* id, const RCPtr<LRefCountedObject>& parameter);
     void StepScaled(double delta);
 
     std::int32_t mRadialGesture = 0;

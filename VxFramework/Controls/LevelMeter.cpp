@@ -37,13 +37,13 @@ VxRESULT LLevelMeter::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
     mHandler = MakeHandlerTable(this);
-    mPeakLo = FindPart<LPanel>(*this, "peakLo");
+    mPeakLo = FindPart<LPanel>(*this, kPeakLoPart);
     if (!mPeakLo.IsNull())
         mPeakLo->SetUseParentToolTip(true);
-    mActiveOverlay = FindRequiredPart<LPanel>(*this, "activeOverlay");
+    mActiveOverlay = FindRequiredPart<LPanel>(*this, kActiveOverlayPart);
     if (!mActiveOverlay.IsNull())
         mActiveOverlay->SetUseParentToolTip(true);
-    mClipButton = FindRequiredPart<LControl>(*this, "clipButton");
+    mClipButton = FindRequiredPart<LControl>(*this, kClipButtonPart);
     return result;
 }
 
@@ -62,7 +62,7 @@ VxRESULT LLevelMeter::OnCreated()
         mPeakLo->SetVisible(false);
         mPeakLo->SetNotFocusable(true);
         mPeakLoPosition = PointT<double>{mPeakLo->GetBounds().x, mPeakLo->GetBounds().y};
-        const RCPtr<LControl> peakHi = FindChild("peakHi");
+        const RCPtr<LControl> peakHi = FindPart(*this, kPeakHiPart);
         if (!peakHi.IsNull())
         {
             peakHi->SetVisible(false);
@@ -206,12 +206,7 @@ NotificationHandlerResultCode LLevelMeter::OnClipButtonClick(const RCPtr<LNotifi
     {
         const RCPtr<LControl> self(this);
         mClipButton->SetValue(0.0);
-        RCPtr<LNotification> notification;
-        LNotification::Create(notification, Nid::kClipLightUnlatched, nullptr);
-        if (notification.IsNull())
-            VX_ASSERT_FALSE();
-        else
-            Notify(notification);
+        Send(Nid::kClipLightUnlatched);
     }
     return 1;
 }

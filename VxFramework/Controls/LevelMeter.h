@@ -25,6 +25,11 @@ namespace Vx
 class LLevelMeter : public LControl
 {
 public:
+    static constexpr const char* kPeakLoPart = "peakLo";
+    static constexpr const char* kPeakHiPart = "peakHi";
+    static constexpr const char* kActiveOverlayPart = "activeOverlay";
+    static constexpr const char* kClipButtonPart = "clipButton";
+
     LLevelMeter(const RCPtr<LControl>& parent, const Text& name);
     ~LLevelMeter() override;
 

@@ -18,7 +18,6 @@
 #include "VxFramework/Utilities/Graphics/Font.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -284,18 +283,6 @@ void LListBox::SendSelectionChange()
     OnSelectionChanged();
     if (!mDropDownMode)
         Send(Nid::kSelectionChange, nullptr);
-}
-
-void LListBox::Send(const char* id, const RCPtr<LRefCountedObject>& parameter)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, parameter);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
 }
 
 VxRESULT LListBox::SelectRange(std::int32_t first, std::int32_t last, bool exclusive)
@@ -649,24 +636,17 @@ VxRESULT LListBox::ApplyItemCreateParams(const RCPtr<LStringTable>& parameters)
         return VXR_E_INVALIDARG;
     const RCPtr<LControl> self(this);
     RemoveAllItems();
-    const std::size_t prefixLength = std::strlen(kItemParamPrefix);
     std::map<std::int32_t, Text> texts;
     std::int32_t size = 0;
-    for (const auto& [key, value] : parameters->GetEntries())
+    for (const auto& [index, value] : CreateParamReader(parameters).ReadIndexed(kItemParamPrefix, kMaxItemParamIndex))
     {
-        const char* name = key.GetCString();
-        if (std::strncmp(name, kItemParamPrefix, prefixLength) != 0)
-            continue;
-        // Read as atoi reads it, but a number below 0 or beyond the limit
-        // would index before the texts or size the list by a typo: refused.
-        errno = 0;
-        const long long n = std::strtoll(name + prefixLength, nullptr, 10);
-        if (errno != 0 || n < 0 || n > kMaxItemParamIndex)
+        // A number below 0 or beyond the limit would index before the texts
+        // or size the list by a typo: refused.
+        if (index < 0)
         {
             VX_ASSERT_FALSE();
             continue;
         }
-        const std::int32_t index = static_cast<std::int32_t>(n);
         if (texts.count(index) != 0)
             VX_ASSERT_FALSE(); // the later one wins
         texts[index] = value;
@@ -1609,8 +1589,8 @@ VxRESULT LListBox::Initialize()
         mTemplateDescriptor = templateRow->GetDescriptor();
         RecalculateItemHeight(templateRow);
         templateRow->Detach();
-        m_verticalItemMode = 1;
-        m_itemHeight = mRowHeight;
+        mVerticalItemMode = 1;
+        mItemHeight = mRowHeight;
         UpdateScrollBarRanges();
         ApplyItemCreateParams(GetCreateParams());
         return result;

@@ -256,7 +256,6 @@ private:
     void OnItemClicked(const RCPtr<LListBoxItem>& row, const RCPtr<LMouseButtonParam>& param);
     void OnItemRightClicked(const RCPtr<LListBoxItem>& row, const RCPtr<LMouseButtonParam>& param);
     void SendItemConditions(const char* id, const RCPtr<LListBoxItem>& row, const RCPtr<LConditionsParam>& param);
-    void Send(const char* id, const RCPtr<LRefCountedObject>& parameter);
     // Selects the first selectable item from the index in the direction.
     void SelectFromKey(std::int32_t from, std::int32_t step, bool extend);
     void PlaceFixedWidthRows();

@@ -8,8 +8,6 @@
 #include "VxFramework/ControlBase/StringTable.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,23 +16,6 @@ namespace Vx
 namespace
 {
 constexpr const char kLabelPrefix[] = "MENU_LABEL.";
-
-// The index of a "MENU_LABEL.<n>" key: decimal digits only and at most the
-// limit; -1 for anything else.
-std::int32_t LabelIndex(const LControl::Text& key)
-{
-    const char* const digits = key.GetCString() + std::strlen(kLabelPrefix);
-    const std::size_t length = std::strlen(digits);
-    if (length == 0 || length > 9)
-        return -1;
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        if (!std::isdigit(static_cast<unsigned char>(digits[i])))
-            return -1;
-    }
-    const std::int32_t index = std::atoi(digits);
-    return index <= LMainMenu::kMaxMenuLabelIndex ? index : -1;
-}
 
 struct AddedMenu
 {
@@ -124,7 +105,7 @@ void LMainMenu::PrepareButton(LComboMenu& button)
 
 VxRESULT LMainMenu::CreateMenuButton(const Text& name)
 {
-    if (!FindChild(name).IsNull())
+    if (!FindPart(*this, name.GetCString()).IsNull())
     {
         VX_ASSERT_FALSE();
         return VXR_E_INVALIDARG;
@@ -365,7 +346,7 @@ VxRESULT LMainMenu::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
             VX_ASSERT_FALSE();
             continue;
         }
-        const RCPtr<LComboMenu> button(dynamic_cast<LComboMenu*>(FindChild(menu.name).Get()));
+        const RCPtr<LComboMenu> button = FindPart<LComboMenu>(*this, menu.name.GetCString());
         if (button.IsNull())
             continue;
         if (!menu.menu.IsNull())
@@ -405,19 +386,11 @@ VxRESULT LMainMenu::Initialize()
     const RCPtr<LStringTable> parameters = CollectCreateParams(*this);
     if (parameters.IsNull())
         return VXR_OK;
-    std::vector<Text> labels;
-    std::size_t labelCount = 0;
-    for (const auto& entry : parameters->GetEntries())
+    const std::vector<CreateParamReader::IndexedParam> found =
+        CreateParamReader(parameters).ReadIndexed(kLabelPrefix, kMaxMenuLabelIndex);
+    std::vector<Text> labels(found.size());
+    for (const auto& [index, value] : found)
     {
-        if (std::strncmp(entry.first.GetCString(), kLabelPrefix, std::strlen(kLabelPrefix)) == 0)
-            ++labelCount;
-    }
-    labels.resize(labelCount);
-    for (const auto& [key, value] : parameters->GetEntries())
-    {
-        if (std::strncmp(key.GetCString(), kLabelPrefix, std::strlen(kLabelPrefix)) != 0)
-            continue;
-        const std::int32_t index = LabelIndex(key);
         if (index < 0)
         {
             // A negative, huge or malformed index would write before the

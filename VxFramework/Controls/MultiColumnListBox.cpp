@@ -461,18 +461,6 @@ std::int32_t LMultiColumnListBox::ColumnIndexOf(const RCPtr<LNotificationDistrib
     return -1;
 }
 
-void LMultiColumnListBox::Send(const char* id)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, nullptr);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 NotificationHandlerResultCode LMultiColumnListBox::OnColumnSelection(const RCPtr<LNotificationDistributor>& from,
                                                                      const ConstRCPtr<LNotification>& /*notification*/)
 {
@@ -575,7 +563,7 @@ LMultiColumnListBox::OnFirstColumnExtent(const RCPtr<LNotificationDistributor>& 
     if (mColumns.empty())
         return 1;
     const RCPtr<LControl> self(this);
-    m_itemHeight = mColumns.front()->GetRowHeight();
+    mItemHeight = mColumns.front()->GetRowHeight();
     UpdateScrollBarRanges();
     UpdateClientExtent();
     return 1;
@@ -679,7 +667,7 @@ VxRESULT LMultiColumnListBox::Initialize()
         VX_ASSERT_FALSE();
     mSortAscending.assign(mColumns.size(), true);
     SetAutoClientExtent(0, 0, 0);
-    m_verticalItemMode = 1;
+    mVerticalItemMode = 1;
     return result;
 }
 
@@ -691,7 +679,7 @@ VxRESULT LMultiColumnListBox::OnCreated()
     const RCPtr<LControl> self(this);
     for (std::size_t c = 1; c < mColumns.size(); ++c)
         mColumns[c]->SetNotFocusable(true);
-    m_itemHeight = mColumns.front()->GetRowHeight();
+    mItemHeight = mColumns.front()->GetRowHeight();
     UpdateScrollBarRanges();
     for (const RCPtr<LListBox>& column : mColumns)
     {

@@ -96,7 +96,6 @@ private:
     std::int32_t ColumnIndexOf(const RCPtr<LNotificationDistributor>& from) const;
     bool IsValidColumn(std::uint32_t column) const { return column < mColumns.size(); }
     bool IsValidItem(std::uint32_t item) { return item < GetItemCount(); }
-    void Send(const char* id);
 
     RCPtr<LNotificationHandler<LMultiColumnListBox>> mHandler;
     std::vector<RCPtr<LListBox>> mColumns;

@@ -1,9 +1,8 @@
 #include "VxFramework/Controls/MultiStateButton.h"
 
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
-
-#include <cstdlib>
 
 namespace Vx
 {
@@ -19,11 +18,9 @@ VxRESULT LMultiStateButton::Initialize()
     const VxRESULT result = LButton::Initialize();
     if (result < 0)
         return result;
-    const RCPtr<LStringTable> parameters = GetCreateParams();
-    Text text;
-    if (!parameters.IsNull() && parameters->Lookup("NUMBER_OF_STATES", text))
+    std::int32_t count = 0;
+    if (CreateParamReader(GetCreateParams()).ReadInteger(kNumberOfStatesParam, count) != ParamRead::kMissing)
     {
-        std::int32_t count = std::atoi(text.GetCString());
         if (count < 1)
         {
             // A range 0 .. n - 1 below 0 would give negative states and

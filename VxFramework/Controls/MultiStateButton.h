@@ -17,6 +17,7 @@ class LMultiStateButton : public LButton
 {
 public:
     static constexpr std::int32_t kLooksPerState = 7;
+    static constexpr const char* kNumberOfStatesParam = "NUMBER_OF_STATES";
 
     // One state until Initialize reads the count.
     LMultiStateButton(const RCPtr<LControl>& parent, const Text& name);

@@ -165,14 +165,7 @@ VxRESULT LNumericUpDown::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
         return VXR_OK;
     // One programmatic press: the button steps the value through its
     // repeat notification.
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, Nid::kSimulateClick, nullptr);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return VXR_OK;
-    }
-    button->Receive(nullptr, notification);
+    DeliverNotification(*button, Nid::kSimulateClick);
     return VXR_OK;
 }
 
@@ -189,18 +182,6 @@ NotificationHandlerResultCode LNumericUpDown::OnButtonRepeat(const RCPtr<LNotifi
 
 // ---- Validation -------------------------------------------------------------------------
 
-void LNumericUpDown::Forward(const char* id, const RCPtr<LRefCountedObject>& parameter)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, parameter);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 NotificationHandlerResultCode LNumericUpDown::OnTextValidating(const RCPtr<LNotificationDistributor>& /*from*/,
                                                                const ConstRCPtr<LNotification>& notification)
 {
@@ -208,7 +189,7 @@ NotificationHandlerResultCode LNumericUpDown::OnTextValidating(const RCPtr<LNoti
     if (params.IsNull())
         return 1;
     const RCPtr<LControl> self(this);
-    Forward(Nid::kTextBoxValidating, RCPtr<LRefCountedObject>(params));
+    Send(Nid::kTextBoxValidating, RCPtr<LRefCountedObject>(params));
     if (!params->valid)
         return 1;
 
@@ -242,7 +223,7 @@ NotificationHandlerResultCode LNumericUpDown::OnTextValidating(const RCPtr<LNoti
 NotificationHandlerResultCode LNumericUpDown::OnTextValidated(const RCPtr<LNotificationDistributor>& /*from*/,
                                                               const ConstRCPtr<LNotification>& notification)
 {
-    Forward(Nid::kTextBoxValidated, RCPtr<LRefCountedObject>(NotificationParam<LTextValidationParams>(notification)));
+    Send(Nid::kTextBoxValidated, RCPtr<LRefCountedObject>(NotificationParam<LTextValidationParams>(notification)));
     return 1;
 }
 } // namespace Vx

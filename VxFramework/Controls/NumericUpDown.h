@@ -69,8 +69,6 @@ private:
                                                   const ConstRCPtr<LNotification>& notification);
     NotificationHandlerResultCode OnButtonRepeat(const RCPtr<LNotificationDistributor>& from,
                                                  const ConstRCPtr<LNotification>& notification);
-    // Sends the notification with the parameter to the up-down's clients.
-    void Forward(const char* id, const RCPtr<LRefCountedObject>& parameter);
 
     RCPtr<LNotificationHandler<LNumericUpDown>> mHandler;
     RCPtr<LTextBox> mTextBox;

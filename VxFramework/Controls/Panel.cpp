@@ -17,7 +17,7 @@ LPanel::LPanel(const RCPtr<LControl>& parent, const Text& name) : LScrollView(pa
 
 LPanel::~LPanel()
 {
-    m_panelHandler = nullptr;
+    mPanelHandler = nullptr;
 }
 
 VxRESULT LPanel::Initialize()
@@ -30,11 +30,11 @@ VxRESULT LPanel::Initialize()
     }
     if (m_parent.IsNull())
         return result;
-    m_panelHandler = MakeHandlerTable(this);
+    mPanelHandler = MakeHandlerTable(this);
     try
     {
-        m_panelHandler->RegisterOrThrow(&LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(m_parent),
-                                        Nid::kSiblingKey, 0);
+        mPanelHandler->RegisterOrThrow(&LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(m_parent),
+                                       Nid::kSiblingKey, 0);
     }
     catch (const std::exception& exception)
     {
@@ -158,5 +158,5 @@ NotificationHandlerResultCode LPanel::OnSiblingKey(const RCPtr<LNotificationDist
     return 1;
 }
 
-VX_NOTIFICATION_HANDLER_CHAIN(LPanel, LScrollView, m_panelHandler, IsCreated())
+VX_NOTIFICATION_HANDLER_CHAIN(LPanel, LScrollView, mPanelHandler, IsCreated())
 } // namespace Vx

@@ -817,22 +817,9 @@ bool LPopupMenu::ActivateMenuItem(std::int32_t index)
         // Announced before the owner acts on the item, so that a listener
         // closing or rebuilding on it is in time; the list does not repeat
         // it.
-        RCPtr<LNotification> activated;
-        LNotification::Create(activated, Nid::kItemActivated, nullptr);
-        if (activated.IsNull())
-            VX_ASSERT_FALSE();
-        else
-        {
-            Notify(activated);
-            announced = true;
-        }
-        const RCPtr<LRefCountedObject> param(new LMenuActivationParam(menu, index));
-        RCPtr<LNotification> notification;
-        LNotification::Create(notification, name.GetCString(), param);
-        if (notification.IsNull())
-            VX_ASSERT_FALSE();
-        else
-            target->Receive(nullptr, notification);
+        announced = Send(Nid::kItemActivated);
+        DeliverNotification(*target, name.GetCString(),
+                            RCPtr<LRefCountedObject>(new LMenuActivationParam(menu, index)));
     }
     if (mClosable && !mClosing)
         Close();

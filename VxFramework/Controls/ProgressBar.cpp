@@ -50,11 +50,11 @@ VxRESULT LProgressBar::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
     mHandler = MakeHandlerTable(this);
-    mActiveOverlay = FindRequiredPart<LPanel>(*this, "activeOverlay");
-    mTimeRemainingLabel = FindRequiredPart<LLabel>(*this, "timeRemainingLabel");
+    mActiveOverlay = FindRequiredPart<LPanel>(*this, kActiveOverlayPart);
+    mTimeRemainingLabel = FindRequiredPart<LLabel>(*this, kTimeRemainingLabelPart);
     if (!mTimeRemainingLabel.IsNull())
         mTimeRemainingLabel->SetVisible(false);
-    mPercentCompleteLabel = FindRequiredPart<LLabel>(*this, "percentCompleteLabel");
+    mPercentCompleteLabel = FindRequiredPart<LLabel>(*this, kPercentCompleteLabelPart);
     if (const RCPtr<LStringTable> strings = ApplicationStrings(); !strings.IsNull())
     {
         strings->Lookup("HOURS_SINGULAR", mHoursSingular);

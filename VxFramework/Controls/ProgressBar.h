@@ -24,6 +24,10 @@ namespace Vx
 class LProgressBar : public LControl
 {
 public:
+    static constexpr const char* kActiveOverlayPart = "activeOverlay";
+    static constexpr const char* kTimeRemainingLabelPart = "timeRemainingLabel";
+    static constexpr const char* kPercentCompleteLabelPart = "percentCompleteLabel";
+
     LProgressBar(const RCPtr<LControl>& parent, const Text& name);
     ~LProgressBar() override;
 

@@ -312,18 +312,6 @@ VxRESULT LSlider::AttachChild(const RCPtr<LControl>& child, const RCPtr<LControl
 
 // ---- Notifications ------------------------------------------------------------------
 
-void LSlider::SendNotification(const char* id, const RCPtr<LRefCountedObject>& parameter)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, parameter);
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
-}
-
 NotificationHandlerResultCode LSlider::OnThumbLeftDrag(const RCPtr<LNotificationDistributor>& /*from*/,
                                                        const ConstRCPtr<LNotification>& notification)
 {
@@ -341,7 +329,7 @@ NotificationHandlerResultCode LSlider::OnThumbLeftDrag(const RCPtr<LNotification
         mGrabOffset = PointT<std::int32_t>{RoundHalfAwayFromZero(conditions->point.x - thumb.x),
                                            RoundHalfAwayFromZero(conditions->point.y - thumb.y)};
         mPendingValue = -1.0;
-        SendNotification(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
+        Send(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(true)));
     }
     else if (was && !is)
     {
@@ -350,7 +338,7 @@ NotificationHandlerResultCode LSlider::OnThumbLeftDrag(const RCPtr<LNotification
         mPendingValue = -1.0;
         if (pending >= 0.0 && pending <= 1.0)
             ApplyValue(pending);
-        SendNotification(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
+        Send(Nid::kValueChangeCapture, RCPtr<LRefCountedObject>(new LHolder<bool>(false)));
     }
     return 1;
 }
@@ -426,20 +414,18 @@ VxRESULT LSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
 
     if (gained(kLeftDragging))
     {
-        if (IsEnabled(true) && !mTrackRepeatActive)
+        if (IsEnabled(true) && !mTrackRepeat.IsRunning())
         {
-            mTrackRepeatActive = true;
             RequestIdle();
-            mLastRepeatTime = ElapsedSeconds();
-            mRepeatCountdown = kTrackRepeatDelay;
+            mTrackRepeat.Start();
         }
         return result;
     }
     if (lost(kLeftDragging))
     {
-        if (mTrackRepeatActive)
+        if (mTrackRepeat.IsRunning())
         {
-            mTrackRepeatActive = false;
+            mTrackRepeat.Stop();
             ReleaseIdle();
         }
         return result;
@@ -452,8 +438,7 @@ VxRESULT LSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
     }
     else if (lost(kContainsFocus))
     {
-        mArrowKeys.EndHold(
-            [this](const char* id, const RCPtr<LRefCountedObject>& parameter) { SendNotification(id, parameter); });
+        mArrowKeys.EndHold([this](const char* id, const RCPtr<LRefCountedObject>& parameter) { Send(id, parameter); });
         show(IsEnabled(true) ? kNormalLook : kDisabledLook);
     }
     else if (((previous ^ current) & kEnabled) != 0)
@@ -469,19 +454,13 @@ VxRESULT LSlider::OnActivate(const RCPtr<LConditionsParam>& conditions)
 VxRESULT LSlider::ProcessIdle()
 {
     const VxRESULT result = LPanel::ProcessIdle();
-    if (!mTrackRepeatActive || !IsEnabled(true))
+    if (!mTrackRepeat.IsRunning() || !IsEnabled(true))
         return result;
     // The steps pause while the pointer is elsewhere.
     if ((ComputeConditions() & (kHover | kHoverOrHighlight)) == 0)
         return result;
-    const double now = ElapsedSeconds();
-    mRepeatCountdown -= now - mLastRepeatTime;
-    mLastRepeatTime = now;
-    // A microsecond short of the time is the clock's rounding, not a wait:
-    // the steps would otherwise slip by a tick each.
-    if (mRepeatCountdown > 1e-6)
+    if (!mTrackRepeat.Poll())
         return result;
-    mRepeatCountdown = kTrackRepeatInterval;
     const RCPtr<LRootWindow> rootWindow = FindRootWindow();
     if (rootWindow.IsNull())
         return result;
@@ -503,9 +482,7 @@ VxRESULT LSlider::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
         return VXR_E_INVALIDARG;
     }
     const RCPtr<LControl> self(this);
-    const auto notify = [this](const char* id, const RCPtr<LRefCountedObject>& parameter) {
-        SendNotification(id, parameter);
-    };
+    const auto notify = [this](const char* id, const RCPtr<LRefCountedObject>& parameter) { Send(id, parameter); };
     if (!mArrowKeys.Process(key, notify, [this](double delta) { StepScaled(delta); }))
         return LPanel::OnUnhandledChildKey(key);
     return VXR_OK;

@@ -30,11 +30,6 @@ public:
     static constexpr std::int32_t kNormalLook = 0;
     static constexpr std::int32_t kFocusWithinLook = 1;
     static constexpr std::int32_t kDisabledLook = 2;
-    // A held track press steps after 0.3 s, then every 0.1 s (from the idle
-    // tick that stepped).
-    static constexpr double kTrackRepeatDelay = 0.3;
-    static constexpr double kTrackRepeatInterval = 0.1;
-
     LSlider(const RCPtr<LControl>& parent, const Text& name);
     ~LSlider() override;
 
@@ -86,7 +81,7 @@ public:
     const RCPtr<LControl>& GetThumbStart() const noexcept { return mThumbStart; }
     const RCPtr<LControl>& GetThumbEnd() const noexcept { return mThumbEnd; }
     bool IsDragging() const noexcept { return mDragging; }
-    bool IsTrackRepeatActive() const noexcept { return mTrackRepeatActive; }
+    bool IsTrackRepeatActive() const noexcept { return mTrackRepeat.IsRunning(); }
     bool IsKeyHeld() const noexcept { return mArrowKeys.IsHeld(); }
     double GetPendingValue() const noexcept { return mPendingValue; }
     double GetTrackStep() const noexcept { return mTrackStep; }
@@ -96,8 +91,6 @@ private:
     // thumbStart's descriptor with a layout that the slider positions
     // freely: tab stop 0, undocked, placed by absolute offsets only.
     RCPtr<LControlDescriptor> MakeThumbDescriptor() const;
-    // Sends the id with the parameter through the slider's distributor.
-    void SendNotification(const char* id, const RCPtr<LRefCountedObject>& parameter);
     // Moves the thumb to the position; false when it was there already.
     bool MoveThumb(const PointT<std::int32_t>& position);
     // Scaled value plus delta, through the SetValue slot.
@@ -115,11 +108,10 @@ private:
     bool mDragging = false;
     PointT<std::int32_t> mGrabOffset{0, 0};
     double mTrackStep = 0.1;
-    bool mTrackRepeatActive = false;
-    // The clock at the last idle check of the hold, and the time left until
-    // its next step.
-    double mLastRepeatTime = 0.0;
-    double mRepeatCountdown = 0.0;
+    // A held track press steps at an auto-repeat button's pace.  Time with
+    // the pointer away counts: back over the slider, a step that fell due
+    // meanwhile comes at once.
+    AutoRepeatTimer mTrackRepeat{kButtonRepeat};
     double mPendingValue = -1.0;
     ArrowKeyStepping mArrowKeys;
     PointT<std::int32_t> mHotSpot{0, 0};

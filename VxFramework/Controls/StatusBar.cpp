@@ -1,6 +1,7 @@
 #include "VxFramework/Controls/StatusBar.h"
 
 #include "VxFramework/Application/WindowOSServices.h"
+#include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
@@ -20,38 +21,34 @@ LStatusBar::LStatusBar() = default;
 
 LStatusBar::~LStatusBar()
 {
-    m_label = nullptr;
-    m_statusHandler = nullptr;
+    mLabel = nullptr;
+    mStatusHandler = nullptr;
 }
 
 VxRESULT LStatusBar::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
     const RCPtr<LNotificationDistributor> self(this);
-    m_statusHandler = MakeHandlerTable(this);
+    mStatusHandler = MakeHandlerTable(this);
     // Posted only, newest wins: of the texts queued between two ticks only
     // the last is shown.
-    if (Failed(m_statusHandler->Register(&LStatusBar::OnSetStatusText, self, Nid::kSetStatusText,
-                                         kNotificationPostedOnly)))
+    if (Failed(
+            mStatusHandler->Register(&LStatusBar::OnSetStatusText, self, Nid::kSetStatusText, kNotificationPostedOnly)))
         VX_ASSERT_FALSE();
     // The queue delivers through the status bar; it counts that reference
     // to its own object itself.
     if (Failed(SetDistributor(self)))
         VX_ASSERT_FALSE();
-    if (!m_holdsIdle)
+    if (!mHoldsIdle)
     {
-        m_holdsIdle = true;
+        mHoldsIdle = true;
         RequestIdle();
     }
 
-    m_label = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild("label1").Get()));
-    if (m_label.IsNull())
-    {
-        VX_ASSERT_FALSE();
+    mLabel = FindRequiredPart<LLabel>(*this, kLabelPart);
+    if (mLabel.IsNull())
         return result;
-    }
-    const RCPtr<LStringTable> parameters = m_label->GetCreateParams();
-    if (parameters.IsNull() || !parameters->Lookup("LABEL", m_defaultText))
+    if (CreateParamReader(mLabel->GetCreateParams()).ReadText(kLabelParam, mDefaultText) == ParamRead::kMissing)
         VX_ASSERT_FALSE();
     return result;
 }
@@ -75,9 +72,9 @@ VxRESULT LStatusBar::RemoveContainedReferences()
     // The last outside reference keeps the bar alive here; one more would
     // make the base's check of that count fail.
     LNotificationQueue::Detach();
-    if (m_holdsIdle)
+    if (mHoldsIdle)
     {
-        m_holdsIdle = false;
+        mHoldsIdle = false;
         if (GetIdleRequestCount() > 0)
             ReleaseIdle();
     }
@@ -94,9 +91,9 @@ VxRESULT LStatusBar::SetStatusTextNow(const StringT<char, unsigned short>& text)
     const RCPtr<LControl> self(this);
     // An older post delivered later would replace this text.
     ProcessPending(false);
-    if (m_label.IsNull())
+    if (mLabel.IsNull())
         return VXR_E_FAIL;
-    m_label->SetText(text);
+    mLabel->SetText(text);
     const RCPtr<LRootWindow> rootWindow = FindRootWindow();
     if (!rootWindow.IsNull())
     {
@@ -109,7 +106,7 @@ VxRESULT LStatusBar::SetStatusTextNow(const StringT<char, unsigned short>& text)
 
 StringT<char, unsigned short> LStatusBar::GetDefaultText() const
 {
-    return m_defaultText;
+    return mDefaultText;
 }
 
 NotificationHandlerResultCode LStatusBar::OnSetStatusText(const RCPtr<LNotificationDistributor>& from,
@@ -124,10 +121,10 @@ NotificationHandlerResultCode LStatusBar::OnSetStatusText(const RCPtr<LNotificat
         VX_ASSERT_FALSE();
         return 1;
     }
-    if (!m_label.IsNull())
-        m_label->SetText(*text);
+    if (!mLabel.IsNull())
+        mLabel->SetText(*text);
     return 1;
 }
 
-VX_NOTIFICATION_HANDLER_CHAIN(LStatusBar, LControl, m_statusHandler, IsCreated())
+VX_NOTIFICATION_HANDLER_CHAIN(LStatusBar, LControl, mStatusHandler, IsCreated())
 } // namespace Vx

@@ -20,6 +20,10 @@ namespace Vx
 class LStatusBar : public LControl, public LNotificationQueue
 {
 public:
+    static constexpr const char* kLabelPart = "label1";
+    // label1's default text.
+    static constexpr const char* kLabelParam = "LABEL";
+
     LStatusBar(const RCPtr<LControl>& parent, const Text& name);
     ~LStatusBar() override;
 
@@ -51,7 +55,7 @@ public:
     // The text the status bar returns to.
     virtual StringT<char, unsigned short> GetDefaultText() const;
 
-    const RCPtr<LLabel>& GetLabel() const noexcept { return m_label; }
+    const RCPtr<LLabel>& GetLabel() const noexcept { return mLabel; }
 
 protected:
     // The base-object form, for status bars made outside a tree.
@@ -61,9 +65,9 @@ private:
     NotificationHandlerResultCode OnSetStatusText(const RCPtr<LNotificationDistributor>& from,
                                                   const ConstRCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LStatusBar>> m_statusHandler;
-    RCPtr<LLabel> m_label;
-    Text m_defaultText;
-    bool m_holdsIdle = false;
+    RCPtr<LNotificationHandler<LStatusBar>> mStatusHandler;
+    RCPtr<LLabel> mLabel;
+    Text mDefaultText;
+    bool mHoldsIdle = false;
 };
 } // namespace Vx

@@ -180,7 +180,7 @@ VxRESULT LTabControl::SelectTab(const Text& name)
     if (next < 0)
         VX_ASSERT_FALSE();
     if (previous >= 0 && previous != next)
-        SendWithControl(Nid::kTabBecomingUnselected, GetSelectedPage());
+        Send(Nid::kTabBecomingUnselected, GetSelectedPage());
     for (std::int32_t i = GetTabCount(); i-- > 0;)
     {
         if (i == next || static_cast<std::uint32_t>(i) >= mPageHolder->GetChildren().GetCount())
@@ -197,20 +197,8 @@ VxRESULT LTabControl::SelectTab(const Text& name)
         if (!page.IsNull())
             page->SetVisible(true);
     }
-    SendWithControl(Nid::kTabSelected, GetSelectedPage());
+    Send(Nid::kTabSelected, GetSelectedPage());
     return VXR_OK;
-}
-
-void LTabControl::SendWithControl(const char* id, const RCPtr<LControl>& control)
-{
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, id, RCPtr<LRefCountedObject>(control));
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Notify(notification);
 }
 
 // ---- Notifications --------------------------------------------------------------------
@@ -228,7 +216,7 @@ NotificationHandlerResultCode LTabControl::OnTabButtonClick(const RCPtr<LNotific
     const Text name = button->GetName();
     const std::int32_t index = GetTabIndex(name);
     if (index >= 0)
-        SendWithControl(Nid::kTabButtonClicked, button);
+        Send(Nid::kTabButtonClicked, button);
     else
         VX_ASSERT_FALSE();
     SelectTab(name);

@@ -77,9 +77,6 @@ private:
     // NID_LEFT_CLICK of a tab button.
     NotificationHandlerResultCode OnTabButtonClick(const RCPtr<LNotificationDistributor>& from,
                                                    const ConstRCPtr<LNotification>& notification);
-    // The notification with the control as its parameter, through the tab
-    // control's own distributor.
-    void SendWithControl(const char* id, const RCPtr<LControl>& control);
 
     RCPtr<LNotificationHandler<LTabControl>> mHandler;
     RCPtr<LControl> mButtonHolder;

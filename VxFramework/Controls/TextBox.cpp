@@ -150,12 +150,7 @@ VxRESULT LTextBox::SetTextEx(const Text& text, bool caretToStart)
     ScrollToCaret();
     if (HasLook(kLookCue))
         GetLook(kLookCue)->SetText(mCueText);
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, Nid::kTextBoxTextChange, RCPtr<LRefCountedObject>(self));
-    if (notification.IsNull())
-        VX_ASSERT_FALSE();
-    else
-        Notify(notification);
+    Send(Nid::kTextBoxTextChange, self);
     return result;
 }
 
@@ -511,25 +506,12 @@ bool LTextBox::Validate(bool /*forward*/)
 {
     const RCPtr<LControl> self(this);
     const RCPtr<LTextValidationParams> params = MakeRCPtr<LTextValidationParams>(m_text, m_text);
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, Nid::kTextBoxValidating, RCPtr<LRefCountedObject>(params));
-    if (notification.IsNull())
-    {
-        VX_ASSERT_FALSE();
+    if (!Send(Nid::kTextBoxValidating, params))
         return true;
-    }
-    Notify(notification);
     if (params->valid && !(params->text == m_text))
         SetTextEx(params->text, false);
     if (params->valid)
-    {
-        RCPtr<LNotification> validated;
-        LNotification::Create(validated, Nid::kTextBoxValidated, RCPtr<LRefCountedObject>(params));
-        if (validated.IsNull())
-            VX_ASSERT_FALSE();
-        else
-            Notify(validated);
-    }
+        Send(Nid::kTextBoxValidated, params);
     return params->valid;
 }
 
@@ -1106,7 +1088,7 @@ VxRESULT LTextBox::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     const Text before = m_text;
     const VxRESULT result = LScrollView::ApplyDescriptor(descriptor);
     Text label;
-    if (!m_createParams.IsNull() && m_createParams->Lookup("LABEL", label))
+    if (CreateParamReader(m_createParams).ReadText(kLabelParam, label) == ParamRead::kRead)
     {
         SetText(before);
         SetCueText(label);
@@ -1156,10 +1138,10 @@ struct EditItem
 };
 
 constexpr EditItem kEditItems[] = {
-    {"EDIT_CUT", "NID_EDIT_CUT_REQ", LClipboard::kEditCut},
-    {"EDIT_COPY", "NID_EDIT_COPY_REQ", LClipboard::kEditCopy},
-    {"EDIT_PASTE", "NID_EDIT_PASTE_REQ", LClipboard::kEditPaste},
-    {"EDIT_DELETE", "NID_EDIT_DELETE_REQ", LClipboard::kEditDelete},
+    {"EDIT_CUT", Nid::kEditCutReq, LClipboard::kEditCut},
+    {"EDIT_COPY", Nid::kEditCopyReq, LClipboard::kEditCopy},
+    {"EDIT_PASTE", Nid::kEditPasteReq, LClipboard::kEditPaste},
+    {"EDIT_DELETE", Nid::kEditDeleteReq, LClipboard::kEditDelete},
 };
 } // namespace
 

@@ -40,6 +40,8 @@ class LTextBox : public LScrollView
 {
 public:
     // Looks: the base looks, then the overlays.
+    // The cue text shown while the box is empty.
+    static constexpr const char* kLabelParam = "LABEL";
     static constexpr std::int32_t kLookNormal = 0;
     static constexpr std::int32_t kLookHover = 1;
     static constexpr std::int32_t kLookUnderCue = 2;

@@ -442,10 +442,7 @@ NotificationHandlerResultCode LTreeView::OnExpander(const RCPtr<LNotificationDis
     UpdateItemControls(index);
     RecalcClientExtent();
     SelectRange(index, index, !IsMultiSelect());
-    RCPtr<LNotification> notification;
-    LNotification::Create(notification, toggle ? Nid::kItemCheckChange : Nid::kItemCheckboxClicked, param);
-    if (!notification.IsNull())
-        Notify(notification);
+    Send(toggle ? Nid::kItemCheckChange : Nid::kItemCheckboxClicked, param);
     return 1;
 }
 

@@ -169,6 +169,40 @@ TEST(CreateParamReader, TextIsHandedOnAsItStands)
     EXPECT_FALSE(reader.Has("label"));
 }
 
+// An indexed family's index is decimal digits alone, up to the family's
+// largest index; every other key of the prefix comes back with -1, so that
+// its control refuses it.
+TEST(CreateParamReader, AnIndexedFamilyReadsDigitsOnlyUpToItsLimit)
+{
+    struct Case
+    {
+        const char* key;
+        std::int32_t index;
+    };
+    const Case cases[] = {
+        {"ITEM.0", 0},
+        {"ITEM.07", 7},
+        {"ITEM.255", 255},
+        {"ITEM.256", -1},
+        {"ITEM.", -1},
+        {"ITEM.-1", -1},
+        {"ITEM.+1", -1},
+        {"ITEM. 1", -1},
+        {"ITEM.1x", -1},
+        {"ITEM.abc", -1},
+        {"ITEM.99999999999999999999", -1},
+    };
+    for (const Case& c : cases)
+    {
+        const auto found = CreateParamReader(Table({{c.key, "text"}, {"item.1", "other case"}, {"OTHER", "x"}}))
+                               .ReadIndexed("ITEM.", 255);
+        ASSERT_EQ(found.size(), 1u) << c.key;
+        EXPECT_EQ(found[0].index, c.index) << c.key;
+        EXPECT_EQ(found[0].text, "text") << c.key;
+    }
+    EXPECT_TRUE(CreateParamReader(nullptr).ReadIndexed("ITEM.", 255).empty());
+}
+
 TEST(CreateParamReader, TheControlBaseStillTrimsItsOwnFlags)
 {
     ControlBaseHarness harness;
@@ -367,6 +401,24 @@ TEST(ControlParts, ARequiredPartThatIsMissingOrOfAnotherClassIsAnAssertionAndNul
     EXPECT_TRUE(Vx::FindPart(*owner, "corner").IsNull());
     EXPECT_TRUE(Vx::FindPart<OtherControl>(*owner, "thumb").IsNull());
     EXPECT_EQ(AssertionsIn(optional.Finish()), 0) << "an optional part is no assertion";
+}
+
+// A programmatic click or a menu's activation goes straight to the receiver,
+// from no distributor; an id that does not intern reaches nobody.
+TEST(ControlParts, ADeliveredNotificationReachesItsReceiverAndABadIdIsAnAssertion)
+{
+    ControlBaseHarness harness;
+    const RCPtr<PartOwner> owner(new PartOwner(nullptr, "owner"));
+    ASSERT_TRUE(Vx::RegisterLocalHandlerOrAssert(owner->mTable, &PartOwner::OnPartClick, Vx::Nid::kSimulateClick));
+    EXPECT_TRUE(Vx::DeliverNotification(*owner, Vx::Nid::kSimulateClick,
+                                        RCPtr<Vx::LRefCountedObject>(new Vx::LValueParam(0.5, 50.0))));
+    EXPECT_TRUE(Vx::DeliverNotification(*owner, Vx::Nid::kSimulateClick));
+    EXPECT_EQ(owner->mSeen, (std::vector<double>{0.5, -1.0}));
+
+    CaptureStderr capture;
+    EXPECT_FALSE(Vx::DeliverNotification(*owner, ""));
+    EXPECT_EQ(AssertionsIn(capture.Finish(), "ControlSupport.cpp"), 1);
+    EXPECT_EQ(owner->mSeen.size(), 2u);
 }
 
 TEST(ControlParts, AHandlerHearsItsPartUntilUnregisteredAndAFailedRegistrationIsAnAssertion)

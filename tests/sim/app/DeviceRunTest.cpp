@@ -107,6 +107,7 @@ TEST(DeviceRun, AGoodUnitPassesEveryTestOfTheDeviceTab)
     if (!why.empty())
         GTEST_SKIP() << why;
     VxTest::ExpectResults(run, GoodUnit(), {kPrefix});
+    VxTest::ExpectOnlyAssertions(run);
     ExpectLabels(run, {"device-media", std::vector<std::uint32_t>(5, kPassedLook)});
     ExpectLabels(run, {"device-io", std::vector<std::uint32_t>(4, kPassedLook)});
     ExpectLabels(run, {"device-motor", std::vector<std::uint32_t>(4, kPassedLook)});
@@ -145,6 +146,7 @@ TEST_P(DeviceRunFault, FailsItsOwnTestAndLeavesTheOthersPassed)
     for (const char* path : fault.failed)
         expected[path] = "failed";
     VxTest::ExpectResults(run, expected, {kPrefix});
+    VxTest::ExpectOnlyAssertions(run);
     ExpectLabels(run, fault.labels);
     ExpectStillAnswering(run);
 }

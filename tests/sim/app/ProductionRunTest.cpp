@@ -132,6 +132,7 @@ TEST(ProductionRun, AGoodUnitPassesEveryTestAndIsSwitchedOffByThePowerKey)
     if (!why.empty())
         GTEST_SKIP() << why;
     VxTest::ExpectResults(run, GoodUnit());
+    VxTest::ExpectOnlyAssertions(run);
 
     std::vector<const char*> passedSoFar;
     for (const Page& page : kPages)

@@ -58,6 +58,7 @@ TEST_P(ReconnectRun, TheApplicationComesThroughTheFault)
         GTEST_SKIP() << why;
 
     VxTest::ExpectResults(run, fault.rows, fault.prefixes);
+    VxTest::ExpectOnlyAssertions(run);
     const std::string output = run.output.toStdString();
     size_t at = 0;
     for (const std::string& line : fault.told)

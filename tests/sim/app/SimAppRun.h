@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +136,32 @@ inline void ExpectResults(const ScriptedRun& run, const std::map<std::string, st
     for (const auto& [path, result] : run.results)
         if (chosen(path) && expected.count(path) == 0)
             ADD_FAILURE() << "unexpected row " << path << " " << result;
+}
+
+// The assertions a run printed ("JUCE Assertion failure in <file>:<line>"),
+// by file name and line ("DeviceView.cpp:22"), each with its count.
+inline std::map<std::string, int> Assertions(const ScriptedRun& run)
+{
+    std::map<std::string, int> found;
+    const juce::String marker("Assertion failure in ");
+    juce::StringArray lines;
+    lines.addLines(run.output);
+    for (const auto& line : lines)
+        if (const int at = line.indexOf(marker); at >= 0)
+        {
+            const juce::String where = line.substring(at + marker.length()).trim();
+            ++found[where.fromLastOccurrenceOf("/", false, false).toStdString()];
+        }
+    return found;
+}
+
+// A good unit's run prints no assertion; a faulty unit's run prints at most
+// the ones its fault causes (file name and line, as Assertions names them).
+inline void ExpectOnlyAssertions(const ScriptedRun& run, const std::vector<std::string>& caused = {})
+{
+    for (const auto& [where, count] : Assertions(run))
+        if (std::find(caused.begin(), caused.end(), where) == caused.end())
+            ADD_FAILURE() << count << " x Assertion failure in " << where;
 }
 
 } // namespace VxTest

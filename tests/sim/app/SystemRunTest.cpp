@@ -93,6 +93,7 @@ TEST_P(SystemRun, TheTabsEndWithTheirResultsAndTheApplicationAnswers)
     for (const auto& [path, result] : c.changed)
         expected[path] = result;
     VxTest::ExpectResults(run, expected, kTabs);
+    VxTest::ExpectOnlyAssertions(run);
     ExpectAnswers(run);
 
     // A picture of every page of the three tabs.

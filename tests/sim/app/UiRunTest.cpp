@@ -118,6 +118,7 @@ TEST(UiRun, AGoodUnitPassesEveryTestOfTheUiTab)
     if (!why.empty())
         GTEST_SKIP() << why;
     VxTest::ExpectResults(run, AllPassed(), kUiRows);
+    VxTest::ExpectOnlyAssertions(run);
     for (const char* page :
          {"ui-switches", "ui-faders", "ui-encoders", "ui-platter", "ui-leds", "ui-touch", "ui-display"})
         EXPECT_TRUE(juce::ImageFileFormat::loadFrom(run.Picture(page)).isValid()) << page << "\n" << run.output;
@@ -170,6 +171,7 @@ TEST_P(UiRunFault, TheTestTheFaultTouchesFailsAndTheOthersPass)
     for (const auto& [path, result] : c.rows)
         expected[path] = result;
     VxTest::ExpectResults(run, expected, kUiRows);
+    VxTest::ExpectOnlyAssertions(run);
 
     // What the board lit: on a good unit every single-colour LED of the LED test.
     const juce::StringArray lit = LitLeds(run);
