@@ -216,8 +216,11 @@ private:
 // handler that returns 0 lets the base class handle it too.  Unregister takes
 // the entry out of the own table, when there is one, and then calls
 // Base::Unregister, which ends the client registration and the base's own
-// entry.  Base is the class whose overrides come next (called without virtual
-// dispatch); Owner the class the table belongs to.
+// entry.  Base (NextInChain in the templates) is the class whose overrides come
+// next, called without virtual dispatch; Owner the class the table belongs to.
+// The template parameter is not named Base: in `owner.Base::Receive` clang
+// looks Base up in the owner's class first, where a class named Base (or one
+// deriving from it) finds itself, and the call recurses.
 //
 // The locked variant is for an owner whose table a worker thread reaches
 // while the owner changes it: the lookup and the removal take the owner's
@@ -240,7 +243,7 @@ RCPtr<LNotificationHandler<Owner>> MakeHandlerTable(Owner* owner, const std::not
     return RCPtr<LNotificationHandler<Owner>>(new (std::nothrow) LNotificationHandler<Owner>(owner));
 }
 
-template <class Base, class Owner>
+template <class NextInChain, class Owner>
 NotificationHandlerResultCode ReceiveThroughTable(Owner& owner, const RCPtr<LNotificationHandler<Owner>>& table,
                                                   bool ready, const RCPtr<LNotificationDistributor>& from,
                                                   const ConstRCPtr<LNotification>& notification)
@@ -251,19 +254,19 @@ NotificationHandlerResultCode ReceiveThroughTable(Owner& owner, const RCPtr<LNot
         if (result != 0)
             return result;
     }
-    return owner.Base::Receive(from, notification);
+    return owner.NextInChain::Receive(from, notification);
 }
 
-template <class Base, class Owner>
+template <class NextInChain, class Owner>
 VxRESULT UnregisterThroughTable(Owner& owner, const RCPtr<LNotificationHandler<Owner>>& table,
                                 const RCPtr<LNotificationDistributor>& from, const char* id)
 {
     if (!table.IsNull())
         table->RemoveEntry(from, id);
-    return owner.Base::Unregister(from, id);
+    return owner.NextInChain::Unregister(from, id);
 }
 
-template <class Base, class Owner, class Mutex>
+template <class NextInChain, class Owner, class Mutex>
 NotificationHandlerResultCode ReceiveThroughLockedTable(Owner& owner, const RCPtr<LNotificationHandler<Owner>>& table,
                                                         Mutex& mutex, const RCPtr<LNotificationDistributor>& from,
                                                         const ConstRCPtr<LNotification>& notification)
@@ -282,10 +285,10 @@ NotificationHandlerResultCode ReceiveThroughLockedTable(Owner& owner, const RCPt
         if (result != 0)
             return result;
     }
-    return owner.Base::Receive(from, notification);
+    return owner.NextInChain::Receive(from, notification);
 }
 
-template <class Base, class Owner, class Mutex>
+template <class NextInChain, class Owner, class Mutex>
 VxRESULT UnregisterThroughLockedTable(Owner& owner, const RCPtr<LNotificationHandler<Owner>>& table, Mutex& mutex,
                                       const RCPtr<LNotificationDistributor>& from, const char* id)
 {
@@ -294,7 +297,7 @@ VxRESULT UnregisterThroughLockedTable(Owner& owner, const RCPtr<LNotificationHan
         const std::lock_guard<Mutex> lock(mutex);
         table->RemoveEntry(from, id);
     }
-    return owner.Base::Unregister(from, id);
+    return owner.NextInChain::Unregister(from, id);
 }
 } // namespace Vx
 
