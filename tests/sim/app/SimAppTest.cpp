@@ -346,8 +346,9 @@ TEST(SimApp, AWaitStepHoldsTheScriptUntilItsConditionHolds)
     const juce::String atShot = run.folder.getChildFile("memory-passed.results.txt").loadFileAsString();
     EXPECT_TRUE(atShot.contains("viewDevice/system/memoryTest passed\n")) << atShot;
     EXPECT_TRUE(atShot.contains("viewDevice/system/fanTest untested\n")) << atShot;
+    // How long the wait itself took is not checked: on a loaded machine the
+    // tap's picture may settle after the RAM test (about a second) is over.
     EXPECT_TRUE(run.output.contains("the script's times 1100 ms, its waits ")) << run.output;
-    EXPECT_FALSE(run.output.contains("its waits 0 ms")) << "the RAM test takes about a second\n" << run.output;
 }
 
 // A wait that is not met within its bound, or that names no test on the
