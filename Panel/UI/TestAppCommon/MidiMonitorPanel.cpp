@@ -1,6 +1,6 @@
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 
-#include "Panel/UI/TestAppCommon/ViewParameters.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
@@ -69,7 +69,7 @@ Variant MakeEntry(const std::tm& time, const MidiMessage& message)
 StringT<char, unsigned short> LMidiMonitorItemData::ToString() const
 {
     Variant list;
-    if (!ViewParameters::Read(mParamId, list) || list.GetTag() != Variant::T_ARRAY || mIndex < 0)
+    if (!PageSupport::ReadParameter(mParamId, list) || list.GetTag() != Variant::T_ARRAY || mIndex < 0)
         return {};
     Variant entry;
     if (list.GetArrayElement(static_cast<std::uint32_t>(mIndex), entry) < 0 || !IsEntry(entry))
@@ -386,10 +386,11 @@ VxRESULT LMidiMonitorPanel::ProcessIdle()
         for (const MidiMessage& message : pending)
             fresh.push_back(MakeEntry(local, message));
 
-        if (ViewParameters::FindMainControl(*this) == nullptr)
+        if (PageSupport::FindMainControl(*this) == nullptr)
             VX_ASSERT_FALSE();
         Variant current;
-        if (ViewParameters::Read(ViewParameters::IdAt(*this, 0), current) && current.GetTag() == Variant::T_ARRAY)
+        if (PageSupport::ReadParameter(PageSupport::ParameterAt(*this, 0), current) &&
+            current.GetTag() == Variant::T_ARRAY)
         {
             // Only entries count: the model's empty value is a list holding
             // one empty text, which is no message.
@@ -407,7 +408,7 @@ VxRESULT LMidiMonitorPanel::ProcessIdle()
                 VX_ASSERT_FALSE();
             Variant value;
             value.SetArray(kept.data(), static_cast<std::uint32_t>(kept.size()));
-            ViewParameters::Write(*this, ViewParameters::IdAt(*this, 0), value);
+            PageSupport::WriteParameter(*this, PageSupport::ParameterAt(*this, 0), value);
         }
     }
     return LPanel::ProcessIdle();

@@ -1,8 +1,7 @@
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 
-#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Device.h"
-#include "Panel/UI/TestAppCommon/ViewParameters.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/System/VirtualKeys.h"
@@ -246,7 +245,7 @@ std::int32_t LSerialTestView::SetValue(const ParamDescriptor& descriptor, const 
 void LSerialTestView::OnTestStatusChanged()
 {
     Variant current;
-    ViewParameters::Read(ViewParameters::IdAt(*this, kTestStatusOffset), current);
+    PageSupport::ReadParameter(PageSupport::ParameterAt(*this, kTestStatusOffset), current);
     Array<unsigned int> offsets;
     offsets.Add(kMidiDeviceSerialOffset);
     offsets.Add(kBootloaderSerialOffset);
@@ -264,19 +263,11 @@ void LSerialTestView::OnTestStatusChanged()
 
 void LSerialTestView::WriteStatus(std::uint32_t offset, std::int32_t status)
 {
-    if (!ViewParameters::WriteStatus(*this, ViewParameters::IdAt(*this, offset), status))
-        VX_ASSERT_FALSE();
+    PageSupport::WriteTestStatus(*this, PageSupport::ParameterAt(*this, offset), status);
 }
 
 ITestModule::TestResult LSerialTestView::GetTestResult()
 {
-    if (LRootModuleEngine::GetInstance() == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return static_cast<TestResult>(5);
-    }
-    Variant value;
-    ViewParameters::Read(ViewParameters::IdAt(*this, kTestStatusOffset), value);
-    return static_cast<TestResult>(value.GetInt8());
+    return PageSupport::ReadTestStatus(PageSupport::ParameterAt(*this, kTestStatusOffset));
 }
 } // namespace Vx

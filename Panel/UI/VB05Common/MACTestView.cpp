@@ -1,7 +1,7 @@
 #include "Panel/UI/VB05Common/MACTestView.h"
 
 #include "Panel/Engine/VB05Common/Platform/VB05Network.h"
-#include "Panel/UI/VB05Common/StatusParameter.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/NotificationIds.h"
@@ -169,7 +169,7 @@ void LMACTestView::RefreshAddressLabels()
 
 void LMACTestView::WriteStatus(TestResult status)
 {
-    WriteStatusParam(*this, GetFirstParamID(), status);
+    PageSupport::WriteTestStatus(*this, GetFirstParamID(), status);
 }
 
 void LMACTestView::Attach(LParameterizedModule* parent, std::int32_t firstParamID, std::uint32_t attachIndex)
@@ -195,7 +195,7 @@ std::int32_t LMACTestView::SetValue(const ParamDescriptor& descriptor, const Var
 
 ITestModule::TestResult LMACTestView::GetTestResult()
 {
-    return ReadStatusParam(GetFirstParamID());
+    return PageSupport::ReadTestStatus(GetFirstParamID());
 }
 
 void LMACTestView::ResetTest()

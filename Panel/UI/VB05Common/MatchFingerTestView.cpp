@@ -1,6 +1,6 @@
 #include "Panel/UI/VB05Common/MatchFingerTestView.h"
 
-#include "Panel/UI/VB05Common/StatusParameter.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -83,8 +83,8 @@ void LMatchFingerTestView::UpdateResult()
         }
     }
     // Without the main control there is nowhere to keep the result: it is
-    // neither written nor announced (WriteStatusParam reports it).
-    if (!WriteStatusParam(*this, GetFirstParamID(), result))
+    // neither written nor announced (the write reports it).
+    if (!PageSupport::WriteTestStatus(*this, GetFirstParamID(), result))
         return;
     if (result == kPassed)
         PostTestResult(Variant());
@@ -94,12 +94,12 @@ void LMatchFingerTestView::ResetTest()
 {
     for (std::uint32_t i = 0; i < mTargets.GetCount(); ++i)
         mTargets[i]->SetLook(kNotHitLook);
-    WriteStatusParam(*this, GetFirstParamID(), kUntested);
+    PageSupport::WriteTestStatus(*this, GetFirstParamID(), kUntested);
 }
 
 ITestModule::TestResult LMatchFingerTestView::GetTestResult()
 {
-    return ReadStatusParam(GetFirstParamID());
+    return PageSupport::ReadTestStatus(GetFirstParamID());
 }
 
 std::int32_t LMatchFingerTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value,

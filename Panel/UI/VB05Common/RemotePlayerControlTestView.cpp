@@ -1,10 +1,9 @@
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 
 #include "Panel/Engine/TestAppCommon/AudioManager.h"
-#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
-#include "Panel/UI/TestAppCommon/ViewParameters.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -316,8 +315,7 @@ void LRemotePlayerControlTestView::UpdateTestStatus()
 
 void LRemotePlayerControlTestView::WriteStatus(std::uint32_t offset, std::int32_t status)
 {
-    if (!ViewParameters::WriteStatus(*this, ViewParameters::IdAt(*this, offset), status))
-        VX_ASSERT_FALSE();
+    PageSupport::WriteTestStatus(*this, PageSupport::ParameterAt(*this, offset), status);
 }
 
 std::int32_t LRemotePlayerControlTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value,
@@ -354,14 +352,7 @@ void LRemotePlayerControlTestView::ResetTest()
 
 ITestModule::TestResult LRemotePlayerControlTestView::GetTestResult()
 {
-    if (LRootModuleEngine::GetInstance() == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return static_cast<TestResult>(5);
-    }
-    Variant value;
-    ViewParameters::Read(ViewParameters::IdAt(*this, kTestStatusOffset), value);
-    return static_cast<TestResult>(value.GetInt8());
+    return PageSupport::ReadTestStatus(PageSupport::ParameterAt(*this, kTestStatusOffset));
 }
 
 VxRESULT LRemotePlayerControlTestView::RemoveContainedReferences()

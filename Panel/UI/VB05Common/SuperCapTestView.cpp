@@ -1,7 +1,7 @@
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
 
 #include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
-#include "Panel/UI/VB05Common/StatusParameter.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -157,7 +157,7 @@ void LSuperCapTestView::Poll()
 
 void LSuperCapTestView::WriteStatus(TestResult status)
 {
-    WriteStatusParam(*this, GetFirstParamID(), status);
+    PageSupport::WriteTestStatus(*this, GetFirstParamID(), status);
 }
 
 std::int32_t LSuperCapTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value, std::uint32_t)
@@ -189,7 +189,7 @@ std::int32_t LSuperCapTestView::SetValue(const ParamDescriptor& descriptor, cons
 
 ITestModule::TestResult LSuperCapTestView::GetTestResult()
 {
-    return ReadStatusParam(GetFirstParamID());
+    return PageSupport::ReadTestStatus(GetFirstParamID());
 }
 
 void LSuperCapTestView::ResetTest()
