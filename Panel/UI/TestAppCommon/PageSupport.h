@@ -91,6 +91,12 @@ void Listen(LNotificationHandler<Owner>& handler, typename LNotificationHandler<
 {
     ThrowIfFailed(handler.Register(method, RCPtr<LNotificationDistributor>(source.Get()), id, flags), where);
 }
+template <class Owner, class Source>
+void Listen(LNotificationHandler<Owner>& handler, typename LNotificationHandler<Owner>::Handler method, Source* source,
+            const char* id, std::uint32_t flags = 0, const Where& where = Where::current())
+{
+    ThrowIfFailed(handler.Register(method, RCPtr<LNotificationDistributor>(source), id, flags), where);
+}
 
 // --- Activation -----------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/DebugTracer.h"
@@ -107,22 +108,19 @@ VxRESULT LCTPTestView::BindChildren()
     const RCPtr<LControl> top = GetTopLevelControl();
     if (top.IsNull() || mHandler.IsNull())
         return kChildMissing;
-    const RCPtr<LFollowFingerTestView> follow(
-        dynamic_cast<LFollowFingerTestView*>(top->FindChild(Text("followFingerTest")).Get()));
-    const RCPtr<LMatchFingerTestView> match(
-        dynamic_cast<LMatchFingerTestView*>(top->FindChild(Text("matchFingerTest")).Get()));
+    const RCPtr<LFollowFingerTestView> follow =
+        PageSupport::OptionalChild<LFollowFingerTestView>(*top, "followFingerTest");
+    const RCPtr<LMatchFingerTestView> match = PageSupport::OptionalChild<LMatchFingerTestView>(*top, "matchFingerTest");
     if (follow.IsNull() || match.IsNull())
         return kChildMissing;
     mFollowFingerView = follow;
     mMatchFingerView = match;
     mFollowFingerView->SetVisible(false);
     mMatchFingerView->SetVisible(false);
-    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
-                                          RCPtr<LNotificationDistributor>(mFollowFingerView.Get()),
-                                          Nid::kNewTestModuleTestResult, 0));
-    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
-                                          RCPtr<LNotificationDistributor>(mMatchFingerView.Get()),
-                                          Nid::kNewTestModuleTestResult, 0));
+    PageSupport::Listen(*mHandler, &LCTPTestView::OnChildResultNotification, mFollowFingerView,
+                        Nid::kNewTestModuleTestResult);
+    PageSupport::Listen(*mHandler, &LCTPTestView::OnChildResultNotification, mMatchFingerView,
+                        Nid::kNewTestModuleTestResult);
     mChildrenBound = true;
     return VXR_OK;
 }

@@ -3,6 +3,7 @@
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/DebugTracer.h"
@@ -103,7 +104,7 @@ VxRESULT LDisplayTestView::RemoveContainedReferences()
 void LDisplayTestView::SetDisplayStep(std::int32_t step)
 {
     const RCPtr<LControl> top = GetTopLevelControl();
-    const RCPtr<LControl> pictures = top.IsNull() ? RCPtr<LControl>() : top->FindChild(Text("displayTest"));
+    const RCPtr<LControl> pictures = PageSupport::OptionalChildAt<LControl>(top, "displayTest");
     if (pictures.IsNull() || step < 0 || step > kLastStep)
     {
         VX_ASSERT_FALSE();

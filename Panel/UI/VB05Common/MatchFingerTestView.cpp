@@ -37,8 +37,7 @@ VxRESULT LMatchFingerTestView::Initialize()
         if (target == nullptr)
             continue;
         mTargets.Add(RCPtr<LMultiLookLabel>(target));
-        VX_THROW_IF_FAILED(mHandler->Register(&LMatchFingerTestView::OnTargetHit,
-                                              RCPtr<LNotificationDistributor>(target), Nid::kLeftClick, 0));
+        PageSupport::Listen(*mHandler, &LMatchFingerTestView::OnTargetHit, target, Nid::kLeftClick);
     }
     return result;
 }
@@ -121,8 +120,7 @@ void LMatchFingerTestView::OnParamValueChanged(const ParamDescriptor& descriptor
 VxRESULT LMatchFingerTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
     // Not before Initialize found the targets.
-    if (!mHandler.IsNull() && !conditions.IsNull() && (conditions->current & kVisible) != 0 &&
-        (conditions->previous & kVisible) == 0)
+    if (!mHandler.IsNull() && PageSupport::BecameShown(conditions))
         ResetTest();
     return VXR_OK;
 }
