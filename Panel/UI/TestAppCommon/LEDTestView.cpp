@@ -1,6 +1,7 @@
 #include "Panel/UI/TestAppCommon/LEDTestView.h"
 
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/UIUtils.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
@@ -37,12 +38,10 @@ VxRESULT LLEDTestView::Initialize()
                                              RCPtr<LNotificationDistributor>(center.Get()),
                                              Nid::kMidiInputDeviceConnectionStatusChanged, 0));
 
-    mStatusLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("midiStatusLabel")).Get()));
+    mStatusLabel = PageSupport::OptionalChild<LLabel>(*this, "midiStatusLabel");
     // Without the panel there is no verdict to give: the page cannot work.
-    mManualPanel = FindChild(Text(kManualPanelName));
-    if (dynamic_cast<LManualVerificationTestPanel*>(mManualPanel.Get()) == nullptr)
-        mManualPanel = nullptr;
-    VX_THROW_IF_NULL(mManualPanel.Get(), "Cannot find child manualVerificationTest");
+    mManualPanel = RCPtr<LControl>(
+        PageSupport::RequiredChild<LManualVerificationTestPanel>(*this, kManualPanelName, nullptr).Get());
 
     const LEDTestConfiguration& configuration = LEDTestConfiguration::GetInstance();
     mBindings = configuration.GetBindings();
@@ -146,9 +145,10 @@ RCPtr<IManualVerificationTest> LLEDTestView::GetManualVerificationTest()
 
 void LLEDTestView::CollectChildTestModules(RCPtrArray<ITestModule>& out)
 {
-    auto* const panel = dynamic_cast<LManualVerificationTestPanel*>(FindChild(Text(kManualPanelName)).Get());
-    if (panel != nullptr)
-        out.Add(RCPtr<ITestModule>(static_cast<ITestModule*>(panel)));
+    const RCPtr<LManualVerificationTestPanel> panel =
+        PageSupport::OptionalChild<LManualVerificationTestPanel>(*this, kManualPanelName);
+    if (!panel.IsNull())
+        out.Add(RCPtr<ITestModule>(static_cast<ITestModule*>(panel.Get())));
 }
 
 ITestModule::TestResult LLEDTestView::GetTestResult()
