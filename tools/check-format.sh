@@ -38,4 +38,26 @@ if [ -n "$nid_texts" ]; then
   echo "check-format: the lines above spell notification ids; use Vx::Nid's names (AppNotificationIds.h, NotificationIds.h)" >&2
   exit 1
 fi
+# One member prefix, mName (docs/layers.md).  Only the files below keep m_
+# members: the control base's and the root window's fields, which derived
+# controls and the tests know by those names.  A declaration of an m_ member
+# anywhere else is refused; a file that loses its last one leaves the list.
+m_prefix_files=(VxFramework/ControlBase/Control.h VxFramework/ControlBase/RootWindow.h)
+m_declaration='^[[:space:]]*[A-Za-z_][A-Za-z0-9_:<>,*& ]*[[:space:]*&>,]m_[A-Za-z0-9_]+[[:space:]]*(;|=[^=]|\{|\[|:[[:space:]]*[0-9])'
+m_members=$(git grep --untracked -nE "$m_declaration" -- \
+  'VxFramework/*.h' 'VxFramework/*.cpp' 'Panel/*.h' 'Panel/*.cpp' 'DeviceControl/*.h' 'DeviceControl/*.cpp' \
+  'DeviceControlClient/*.h' 'DeviceControlClient/*.cpp' 'JuceBackend/*.h' 'JuceBackend/*.cpp' 'sim/*.h' 'sim/*.cpp' |
+  grep -vE '^[^:]+:[0-9]+:[[:space:]]*(return|delete|throw|else|case|goto|co_return|co_yield)\b' || true)
+for file in "${m_prefix_files[@]}"; do
+  if ! grep -q "^$file:" <<<"$m_members"; then
+    echo "check-format: $file declares no m_ member any more; take it off m_prefix_files in tools/check-format.sh" >&2
+    exit 1
+  fi
+  m_members=$(grep -v "^$file:" <<<"$m_members" || true)
+done
+if [ -n "$m_members" ]; then
+  echo "$m_members"
+  echo "check-format: the members above take the prefix m (mValue, mMidiPort), not m_" >&2
+  exit 1
+fi
 echo "check-format: changed lines are formatted"

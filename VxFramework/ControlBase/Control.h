@@ -1,5 +1,45 @@
 #pragma once
 
+// LControl, the base of every control and view.  Of its 95 virtual slots a
+// stock control (Controls/*.h) overrides a few; these are the ones four or
+// more of them override, in the order a new control meets them:
+//
+//   Being made, in CompleteControlCreation's order
+//     ApplyDescriptor      the skin is applied; applied again to a created
+//                          control (IsCreated) when the skin changes, after
+//                          which the control binds its parts anew
+//     Initialize           the children exist: the base's first, then the
+//                          control's handler table, its parts (FindPart,
+//                          FindRequiredPart) and their notifications
+//                          (RegisterHandlerOrAssert), all in ControlSupport.h
+//     ApplyCreateParams    the skin's create parameters (CreateParamReader);
+//                          the base's Initialize calls it
+//     OnCreated            the tree is complete: sizes taken from the parts,
+//                          the first layout
+//   Listening
+//     Receive, Unregister  the control's own handler table first, then the
+//                          base's (the pair comes from LNotificationClient)
+//   State and value
+//     OnActivate           every change of the conditions (hover, pressed,
+//                          dragging, focus, enabled): the look follows them
+//     SetValue             for a control that holds back or shows the value
+//     OnValueChanged       after a change was stored
+//   Input
+//     LeftClicked          a left click ended on the control, before
+//                          NID_LEFT_CLICK goes out
+//     OnPointerMoved       the pointer moved over it, or anywhere while it
+//                          holds the capture
+//     ProcessKey           a key for the focused control: 0 used, 1 not
+//     OnUnhandledChildKey  a key that a child did not use
+//   Size, time and text
+//     OnBoundsChanged      the control moved or changed size
+//     ProcessIdle          every idle pass while a RequestIdle is held
+//     GetToolTipText       the tool tip's text
+//
+// The others serve the containers (OnScrollOffsetChanged, InvalidateChild,
+// GetDragBounds, AttachChild, ...) or one control each.  docs/controls.md
+// walks through adding a stock control.
+
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/LayoutDescriptor.h"
 #include "VxFramework/ControlBase/Look.h"

@@ -22,7 +22,7 @@ LButton::LButton(const RCPtr<LControl>& parent, const Text& name) : LControl(par
 
 LButton::~LButton()
 {
-    m_buttonHandler = nullptr;
+    mButtonHandler = nullptr;
 }
 
 VxRESULT LButton::Initialize()
@@ -30,10 +30,10 @@ VxRESULT LButton::Initialize()
     const VxRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    m_buttonHandler = new LNotificationHandler<LButton>(this);
+    mButtonHandler = new LNotificationHandler<LButton>(this);
     // Handed to the button directly (hot keys, owners), so without a
     // distributor.
-    if (Failed(m_buttonHandler->RegisterLocal(&LButton::OnSimulateClick, Nid::kSimulateClick)))
+    if (Failed(mButtonHandler->RegisterLocal(&LButton::OnSimulateClick, Nid::kSimulateClick)))
     {
         VX_ASSERT_FALSE();
         return result;
@@ -51,20 +51,20 @@ VxRESULT LButton::Initialize()
 VxRESULT LButton::Detach()
 {
     const RCPtr<LControl> self(this);
-    m_pressPending = false;
-    m_repeat.Stop();
+    mPressPending = false;
+    mRepeat.Stop();
     UpdateIdleRequest();
     return LControl::Detach();
 }
 
 void LButton::SetAutoValueSet(bool on)
 {
-    m_autoValueSet = on;
+    mAutoValueSet = on;
 }
 
 VxRESULT LButton::SetRadio(bool on)
 {
-    m_isRadio = on;
+    mIsRadio = on;
     return VXR_OK;
 }
 
@@ -77,18 +77,18 @@ bool LButton::SetChecked(bool on)
 void LButton::SetRepeatActive(bool active)
 {
     if (!active)
-        m_repeat.Stop();
-    else if (!m_repeat.IsRunning())
-        m_repeat.Start();
+        mRepeat.Stop();
+    else if (!mRepeat.IsRunning())
+        mRepeat.Start();
     UpdateIdleRequest();
 }
 
 void LButton::UpdateIdleRequest()
 {
-    const bool wanted = m_pressPending || m_repeat.IsRunning();
-    if (wanted == m_holdsIdle)
+    const bool wanted = mPressPending || mRepeat.IsRunning();
+    if (wanted == mHoldsIdle)
         return;
-    m_holdsIdle = wanted;
+    mHoldsIdle = wanted;
     if (wanted)
         RequestIdle();
     else if (GetIdleRequestCount() > 0)
@@ -103,7 +103,7 @@ std::int32_t LButton::GetLookColumn(bool forcePressed) const
     const bool leftDown = m_leftPressed != 0 || m_leftDragging != 0;
     std::int32_t column = kNormal;
     if ((m_capture != 0 && leftDown) || forcePressed)
-        column = over || m_holdPressedLook || forcePressed ? kPressed : kHover;
+        column = over || mHoldPressedLook || forcePressed ? kPressed : kHover;
     else if (m_capture == 0 && over)
         column = kHover;
     if (HasFocus())
@@ -121,7 +121,7 @@ void LButton::ShowLook(std::int32_t index)
 
 VxRESULT LButton::UpdateLook()
 {
-    if (m_ownerManaged || m_pressPending)
+    if (mOwnerManaged || mPressPending)
         return VXR_OK;
     const std::int32_t row = IsOn() ? kOnRow : 0;
     ShowLook(row + (IsEnabled(true) ? GetLookColumn(false) : kDisabled));
@@ -137,7 +137,7 @@ void LButton::ShowPressLook()
 
 VxRESULT LButton::OnValueChanged()
 {
-    if (m_isRadio && IsOn())
+    if (mIsRadio && IsOn())
     {
         if (m_parent.IsNull())
         {
@@ -154,7 +154,7 @@ VxRESULT LButton::OnValueChanged()
                     continue;
                 const RCPtr<LControl> sibling = siblings.GetAt(i, ChildControlList::kInsertionOrder);
                 LButton* const button = dynamic_cast<LButton*>(sibling.Get());
-                if (button != nullptr && button != this && button->m_isRadio)
+                if (button != nullptr && button != this && button->mIsRadio)
                     button->SetValue(0.0);
             }
         }
@@ -164,9 +164,9 @@ VxRESULT LButton::OnValueChanged()
 
 VxRESULT LButton::LeftClicked(const RCPtr<LMouseButtonParam>& /*param*/)
 {
-    if (!m_autoValueSet)
+    if (!mAutoValueSet)
         return VXR_OK;
-    SetValue(m_isRadio || !IsOn() ? 1.0 : 0.0);
+    SetValue(mIsRadio || !IsOn() ? 1.0 : 0.0);
     return VXR_OK;
 }
 
@@ -179,24 +179,24 @@ VxRESULT LButton::OnActivate(const RCPtr<LConditionsParam>& conditions)
     const auto became = [&](std::uint32_t bit) { return (previous & bit) == 0 && (current & bit) != 0; };
     const auto ended = [&](std::uint32_t bit) { return (previous & bit) != 0 && (current & bit) == 0; };
 
-    if (m_autoRepeat && became(kHoverOrHighlight))
+    if (mAutoRepeat && became(kHoverOrHighlight))
     {
         // Time spent off the button does not count towards the next repeat.
-        m_repeat.Resume();
+        mRepeat.Resume();
     }
     else if (!became(kLeftPressed))
     {
-        if (ended(kCapture) && m_autoRepeat && m_repeat.IsRunning())
+        if (ended(kCapture) && mAutoRepeat && mRepeat.IsRunning())
         {
-            m_repeat.Stop();
+            mRepeat.Stop();
             UpdateIdleRequest();
         }
     }
-    else if (m_autoRepeat && IsEnabled(true))
+    else if (mAutoRepeat && IsEnabled(true))
     {
         // A second start (another control started one) is asserted by the
         // timer and ignored.
-        if (m_repeat.Start())
+        if (mRepeat.Start())
         {
             UpdateIdleRequest();
             Send(Nid::kButtonAutoRepeat);
@@ -214,7 +214,7 @@ VxRESULT LButton::SetEnabled(bool enabled)
 
 bool LButton::ContainsPoint(const PointT<int>& point)
 {
-    return !m_ownerManaged && LControl::ContainsPoint(point);
+    return !mOwnerManaged && LControl::ContainsPoint(point);
 }
 
 VxRESULT LButton::ProcessKey(const RCPtr<LKeyParam>& key)
@@ -240,12 +240,12 @@ LControl::Text LButton::GetToolTipText(std::int32_t argument)
 VxRESULT LButton::Press()
 {
     const RCPtr<LControl> self(this);
-    if (m_pressPending)
+    if (mPressPending)
         CompletePress();
-    m_pressPending = true;
+    mPressPending = true;
     SetFocus(true);
     UpdateIdleRequest();
-    m_pressStartTime = ElapsedSeconds();
+    mPressStartTime = ElapsedSeconds();
     ShowPressLook();
     Invalidate();
     return VXR_OK;
@@ -254,7 +254,7 @@ VxRESULT LButton::Press()
 void LButton::CompletePress()
 {
     const RCPtr<LControl> self(this);
-    if (m_autoRepeat)
+    if (mAutoRepeat)
         Send(Nid::kButtonAutoRepeat);
     IControlHost* const host = GetControlHost();
     const std::uint32_t held = host == nullptr ? 0u : static_cast<std::uint32_t>(host->GetMouseButtons());
@@ -265,17 +265,17 @@ VxRESULT LButton::ProcessIdle()
 {
     const VxRESULT result = LControl::ProcessIdle();
     const RCPtr<LControl> self(this);
-    if (m_pressPending && ElapsedSeconds() - m_pressStartTime >= m_pressDuration - kTimeEpsilon)
+    if (mPressPending && ElapsedSeconds() - mPressStartTime >= mPressDuration - kTimeEpsilon)
     {
-        m_pressPending = false;
-        m_pressStartTime = 0.0;
+        mPressPending = false;
+        mPressStartTime = 0.0;
         UpdateIdleRequest();
         UpdateLook();
         CompletePress();
     }
     // Polled only while the pointer is on the button: time away is dropped
     // by the Resume when it comes back.
-    if (m_repeat.IsRunning() && m_hover != 0 && IsEnabled(true) && m_repeat.Poll())
+    if (mRepeat.IsRunning() && m_hover != 0 && IsEnabled(true) && mRepeat.Poll())
         Send(Nid::kButtonAutoRepeat);
     return result;
 }
@@ -293,9 +293,9 @@ NotificationHandlerResultCode LButton::OnSimulateClick(const RCPtr<LNotification
 NotificationHandlerResultCode LButton::Receive(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification)
 {
-    if (!m_buttonHandler.IsNull() && IsCreated())
+    if (!mButtonHandler.IsNull() && IsCreated())
     {
-        const NotificationHandlerResultCode result = m_buttonHandler->Receive(from, notification);
+        const NotificationHandlerResultCode result = mButtonHandler->Receive(from, notification);
         if (result != 0)
             return result;
     }
@@ -304,8 +304,8 @@ NotificationHandlerResultCode LButton::Receive(const RCPtr<LNotificationDistribu
 
 VxRESULT LButton::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
 {
-    if (!m_buttonHandler.IsNull())
-        m_buttonHandler->RemoveEntry(from, id);
+    if (!mButtonHandler.IsNull())
+        mButtonHandler->RemoveEntry(from, id);
     return LControl::Unregister(from, id);
 }
 } // namespace Vx

@@ -69,25 +69,25 @@ public:
     // press still pending clicks at once first.  0.
     virtual VxRESULT Press();
 
-    bool IsAutoValueSet() const noexcept { return m_autoValueSet; }
-    bool IsRadio() const noexcept { return m_isRadio; }
+    bool IsAutoValueSet() const noexcept { return mAutoValueSet; }
+    bool IsRadio() const noexcept { return mIsRadio; }
     bool IsOn() const noexcept { return m_value >= 0.5; }
 
     // Set by the controls that use buttons as parts: the scroll bar's step
     // buttons repeat, its thumb keeps the pressed look for the whole drag,
     // check boxes drawn by their rows are owner managed (not hit, their look
     // left to the owner).
-    void SetAutoRepeat(bool on) noexcept { m_autoRepeat = on; }
-    bool IsAutoRepeat() const noexcept { return m_autoRepeat; }
+    void SetAutoRepeat(bool on) noexcept { mAutoRepeat = on; }
+    bool IsAutoRepeat() const noexcept { return mAutoRepeat; }
     // Clearing it ends a running repeat; setting it starts one from now
     // when none runs.
     void SetRepeatActive(bool active);
-    bool IsRepeatActive() const noexcept { return m_repeat.IsRunning(); }
-    void SetHoldPressedLook(bool hold) noexcept { m_holdPressedLook = hold; }
-    bool IsHoldPressedLook() const noexcept { return m_holdPressedLook; }
-    void SetOwnerManaged(bool managed) noexcept { m_ownerManaged = managed; }
-    bool IsOwnerManaged() const noexcept { return m_ownerManaged; }
-    bool IsPressPending() const noexcept { return m_pressPending; }
+    bool IsRepeatActive() const noexcept { return mRepeat.IsRunning(); }
+    void SetHoldPressedLook(bool hold) noexcept { mHoldPressedLook = hold; }
+    bool IsHoldPressedLook() const noexcept { return mHoldPressedLook; }
+    void SetOwnerManaged(bool managed) noexcept { mOwnerManaged = managed; }
+    bool IsOwnerManaged() const noexcept { return mOwnerManaged; }
+    bool IsPressPending() const noexcept { return mPressPending; }
 
 protected:
     // The look column of the conditions: normal, hover or pressed, moved to
@@ -109,17 +109,17 @@ private:
     // One idle request is held while a press is pending or a repeat runs.
     void UpdateIdleRequest();
 
-    RCPtr<LNotificationHandler<LButton>> m_buttonHandler;
-    bool m_autoValueSet = false;
-    bool m_isRadio = false;
-    bool m_autoRepeat = false;
-    bool m_ownerManaged = false;
-    bool m_holdPressedLook = false;
+    RCPtr<LNotificationHandler<LButton>> mButtonHandler;
+    bool mAutoValueSet = false;
+    bool mIsRadio = false;
+    bool mAutoRepeat = false;
+    bool mOwnerManaged = false;
+    bool mHoldPressedLook = false;
     // Runs while the held button repeats.
-    AutoRepeatTimer m_repeat{kButtonRepeat};
-    double m_pressDuration = 0.15;
-    double m_pressStartTime = 0.0;
-    bool m_pressPending = false;
-    bool m_holdsIdle = false;
+    AutoRepeatTimer mRepeat{kButtonRepeat};
+    double mPressDuration = 0.15;
+    double mPressStartTime = 0.0;
+    bool mPressPending = false;
+    bool mHoldsIdle = false;
 };
 } // namespace Vx

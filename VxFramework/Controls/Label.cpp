@@ -119,21 +119,21 @@ void LToolTip::Start()
         }
     }
     const std::uint32_t now = NowMs();
-    m_stateTime = now;
+    mStateTime = now;
     const LastHide& last = GetLastHide();
     if (!last.known || now - last.time > kFollowOnMs)
     {
-        m_state = kWaiting;
+        mState = kWaiting;
     }
     else
     {
-        m_state = kShown;
+        mState = kShown;
         PlaceAtPointer();
         SetVisible(true);
     }
-    if (!m_idleRequested)
+    if (!mIdleRequested)
     {
-        m_idleRequested = true;
+        mIdleRequested = true;
         RequestIdle();
     }
 }
@@ -141,13 +141,13 @@ void LToolTip::Start()
 void LToolTip::Hide()
 {
     const RCPtr<LControl> self(this);
-    if (m_state != kHidden)
+    if (mState != kHidden)
     {
-        m_state = kHidden;
+        mState = kHidden;
         // A detached tip has lost its idle requests already.
-        if (m_idleRequested && GetIdleRequestCount() > 0)
+        if (mIdleRequested && GetIdleRequestCount() > 0)
             ReleaseIdle();
-        m_idleRequested = false;
+        mIdleRequested = false;
     }
     if (IsVisible(false))
         GetLastHide() = LastHide{true, NowMs()};
@@ -160,18 +160,18 @@ VxRESULT LToolTip::ProcessIdle()
 {
     const VxRESULT result = LControl::ProcessIdle();
     const std::uint32_t now = NowMs();
-    if (m_state == kWaiting)
+    if (mState == kWaiting)
     {
-        if (now - m_stateTime <= kShowDelayMs)
+        if (now - mStateTime <= kShowDelayMs)
             return result;
-        m_stateTime = now;
-        m_state = kShown;
+        mStateTime = now;
+        mState = kShown;
         PlaceAtPointer();
         SetVisible(true);
     }
-    else if (m_state == kShown)
+    else if (mState == kShown)
     {
-        if (now - m_stateTime <= kShowTimeMs)
+        if (now - mStateTime <= kShowTimeMs)
             return result;
         Hide();
     }

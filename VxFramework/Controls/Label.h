@@ -55,7 +55,7 @@ public:
     void Start() override;
     void Hide() override;
 
-    std::int32_t GetState() const noexcept { return m_state; }
+    std::int32_t GetState() const noexcept { return mState; }
 
     // When a visible tip was last hidden, shared by all tips (main thread
     // only); no tip was hidden yet after Forget.
@@ -66,8 +66,8 @@ private:
     // back inside the client area, as the tip's position in its parent.
     void PlaceAtPointer();
 
-    std::int32_t m_state = kHidden;
-    std::uint32_t m_stateTime = 0;
-    bool m_idleRequested = false;
+    std::int32_t mState = kHidden;
+    std::uint32_t mStateTime = 0;
+    bool mIdleRequested = false;
 };
 } // namespace Vx

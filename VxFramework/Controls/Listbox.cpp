@@ -1589,8 +1589,8 @@ VxRESULT LListBox::Initialize()
         mTemplateDescriptor = templateRow->GetDescriptor();
         RecalculateItemHeight(templateRow);
         templateRow->Detach();
-        m_verticalItemMode = 1;
-        m_itemHeight = mRowHeight;
+        mVerticalItemMode = 1;
+        mItemHeight = mRowHeight;
         UpdateScrollBarRanges();
         ApplyItemCreateParams(GetCreateParams());
         return result;

@@ -563,7 +563,7 @@ LMultiColumnListBox::OnFirstColumnExtent(const RCPtr<LNotificationDistributor>& 
     if (mColumns.empty())
         return 1;
     const RCPtr<LControl> self(this);
-    m_itemHeight = mColumns.front()->GetRowHeight();
+    mItemHeight = mColumns.front()->GetRowHeight();
     UpdateScrollBarRanges();
     UpdateClientExtent();
     return 1;
@@ -667,7 +667,7 @@ VxRESULT LMultiColumnListBox::Initialize()
         VX_ASSERT_FALSE();
     mSortAscending.assign(mColumns.size(), true);
     SetAutoClientExtent(0, 0, 0);
-    m_verticalItemMode = 1;
+    mVerticalItemMode = 1;
     return result;
 }
 
@@ -679,7 +679,7 @@ VxRESULT LMultiColumnListBox::OnCreated()
     const RCPtr<LControl> self(this);
     for (std::size_t c = 1; c < mColumns.size(); ++c)
         mColumns[c]->SetNotFocusable(true);
-    m_itemHeight = mColumns.front()->GetRowHeight();
+    mItemHeight = mColumns.front()->GetRowHeight();
     UpdateScrollBarRanges();
     for (const RCPtr<LListBox>& column : mColumns)
     {

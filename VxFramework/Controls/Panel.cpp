@@ -17,7 +17,7 @@ LPanel::LPanel(const RCPtr<LControl>& parent, const Text& name) : LScrollView(pa
 
 LPanel::~LPanel()
 {
-    m_panelHandler = nullptr;
+    mPanelHandler = nullptr;
 }
 
 VxRESULT LPanel::Initialize()
@@ -30,11 +30,11 @@ VxRESULT LPanel::Initialize()
     }
     if (m_parent.IsNull())
         return result;
-    m_panelHandler = new LNotificationHandler<LPanel>(this);
+    mPanelHandler = new LNotificationHandler<LPanel>(this);
     try
     {
-        m_panelHandler->RegisterOrThrow(&LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(m_parent),
-                                        Nid::kSiblingKey, 0);
+        mPanelHandler->RegisterOrThrow(&LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(m_parent),
+                                       Nid::kSiblingKey, 0);
     }
     catch (const std::exception& exception)
     {
@@ -161,9 +161,9 @@ NotificationHandlerResultCode LPanel::OnSiblingKey(const RCPtr<LNotificationDist
 NotificationHandlerResultCode LPanel::Receive(const RCPtr<LNotificationDistributor>& from,
                                               const ConstRCPtr<LNotification>& notification)
 {
-    if (!m_panelHandler.IsNull() && IsCreated())
+    if (!mPanelHandler.IsNull() && IsCreated())
     {
-        const NotificationHandlerResultCode result = m_panelHandler->Receive(from, notification);
+        const NotificationHandlerResultCode result = mPanelHandler->Receive(from, notification);
         if (result != 0)
             return result;
     }
@@ -172,8 +172,8 @@ NotificationHandlerResultCode LPanel::Receive(const RCPtr<LNotificationDistribut
 
 VxRESULT LPanel::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
 {
-    if (!m_panelHandler.IsNull())
-        m_panelHandler->RemoveEntry(from, id);
+    if (!mPanelHandler.IsNull())
+        mPanelHandler->RemoveEntry(from, id);
     return LScrollView::Unregister(from, id);
 }
 } // namespace Vx

@@ -38,6 +38,6 @@ private:
     NotificationHandlerResultCode OnSiblingKey(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LPanel>> m_panelHandler;
+    RCPtr<LNotificationHandler<LPanel>> mPanelHandler;
 };
 } // namespace Vx

@@ -21,15 +21,15 @@ LScrollbar::LScrollbar(const RCPtr<LControl>& parent, const Text& name) : LContr
 
 LScrollbar::~LScrollbar()
 {
-    m_thumb = nullptr;
-    m_barHandler = nullptr;
+    mThumb = nullptr;
+    mBarHandler = nullptr;
 }
 
 double LScrollbar::SetValue(double normalized)
 {
-    if (m_dragging)
+    if (mDragging)
     {
-        m_pendingValue = normalized;
+        mPendingValue = normalized;
         return m_value;
     }
     return SetValueNow(normalized);
@@ -62,40 +62,40 @@ VxRESULT LScrollbar::Initialize()
 {
     if (LControl::Initialize() < 0)
         return VXR_E_FAIL;
-    m_barHandler = new LNotificationHandler<LScrollbar>(this);
+    mBarHandler = new LNotificationHandler<LScrollbar>(this);
 
-    m_channel = FindRequiredPart(*this, kChannelPart);
-    if (!m_channel.IsNull())
+    mChannel = FindRequiredPart(*this, kChannelPart);
+    if (!mChannel.IsNull())
     {
-        RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnChannelLeftDrag, m_channel, Nid::kLeftDragConditionChange);
-        RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnChannelHover, m_channel, Nid::kHoverConditionChange);
-        m_thumb = FindRequiredPart<LButton>(*m_channel, kThumbPart);
-        if (!m_thumb.IsNull())
+        RegisterHandlerOrAssert(mBarHandler, &LScrollbar::OnChannelLeftDrag, mChannel, Nid::kLeftDragConditionChange);
+        RegisterHandlerOrAssert(mBarHandler, &LScrollbar::OnChannelHover, mChannel, Nid::kHoverConditionChange);
+        mThumb = FindRequiredPart<LButton>(*mChannel, kThumbPart);
+        if (!mThumb.IsNull())
         {
-            RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnThumbMove, m_thumb, Nid::kMouseMove);
-            RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnThumbLeftDrag, m_thumb, Nid::kLeftDragConditionChange);
+            RegisterHandlerOrAssert(mBarHandler, &LScrollbar::OnThumbMove, mThumb, Nid::kMouseMove);
+            RegisterHandlerOrAssert(mBarHandler, &LScrollbar::OnThumbLeftDrag, mThumb, Nid::kLeftDragConditionChange);
             // Pressed for the whole drag, also where the pointer leaves it.
-            m_thumb->SetHoldPressedLook(true);
+            mThumb->SetHoldPressedLook(true);
         }
     }
 
-    m_dec = FindRequiredPart<LButton>(*this, kDecreasePart);
-    m_inc = FindRequiredPart<LButton>(*this, kIncreasePart);
-    for (const RCPtr<LButton>& step : {m_dec, m_inc})
+    mDec = FindRequiredPart<LButton>(*this, kDecreasePart);
+    mInc = FindRequiredPart<LButton>(*this, kIncreasePart);
+    for (const RCPtr<LButton>& step : {mDec, mInc})
     {
         if (step.IsNull())
             continue;
-        RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnStepButton, step, Nid::kButtonAutoRepeat);
+        RegisterHandlerOrAssert(mBarHandler, &LScrollbar::OnStepButton, step, Nid::kButtonAutoRepeat);
         // One step at the press, then repeated while held.
         step->SetAutoRepeat(true);
         step->SetRepeatActive(false);
     }
 
-    if (!m_dec.IsNull() && !m_inc.IsNull())
+    if (!mDec.IsNull() && !mInc.IsNull())
     {
-        const RectT<double>& dec = m_dec->GetBounds();
-        const RectT<double>& inc = m_inc->GetBounds();
-        m_orientation = inc.x - dec.x > inc.y - dec.y ? 0 : 1;
+        const RectT<double>& dec = mDec->GetBounds();
+        const RectT<double>& inc = mInc->GetBounds();
+        mOrientation = inc.x - dec.x > inc.y - dec.y ? 0 : 1;
     }
 
     OnBoundsChanged();
@@ -113,15 +113,15 @@ VxRESULT LScrollbar::OnCreated()
     }
     const RCPtr<LControl> self(this);
     for (const RCPtr<LControl>& part :
-         {self, RCPtr<LControl>(m_dec), RCPtr<LControl>(m_inc), m_channel, RCPtr<LControl>(m_thumb)})
+         {self, RCPtr<LControl>(mDec), RCPtr<LControl>(mInc), mChannel, RCPtr<LControl>(mThumb)})
     {
         if (part.IsNull())
             VX_ASSERT_FALSE();
         else
             part->SetNotFocusable(true);
     }
-    if (!m_thumb.IsNull())
-        m_minThumbLength = m_thumb->GetBounds().ExtentOnAxis(1 - Axis());
+    if (!mThumb.IsNull())
+        mMinThumbLength = mThumb->GetBounds().ExtentOnAxis(1 - Axis());
     OnBoundsChanged();
     return VXR_OK;
 }
@@ -129,13 +129,13 @@ VxRESULT LScrollbar::OnCreated()
 VxRESULT LScrollbar::OnBoundsChanged()
 {
     const VxRESULT result = LControl::OnBoundsChanged();
-    if (m_thumb.IsNull() || m_channel.IsNull())
+    if (mThumb.IsNull() || mChannel.IsNull())
         return result;
     const int axis = Axis();
-    const RectT<double> look = m_channel->GetLookBounds(-1);
-    m_channelStart = 0.0;
-    m_channelOrigin = m_channel->GetBounds().PositionOnAxis(axis) + look.PositionOnAxis(axis);
-    m_channelLength = look.ExtentOnAxis(axis);
+    const RectT<double> look = mChannel->GetLookBounds(-1);
+    mChannelStart = 0.0;
+    mChannelOrigin = mChannel->GetBounds().PositionOnAxis(axis) + look.PositionOnAxis(axis);
+    mChannelLength = look.ExtentOnAxis(axis);
     UpdateThumbLength();
     return result;
 }
@@ -147,49 +147,49 @@ void LScrollbar::SetThumbSize(double fraction)
         VX_ASSERT_FALSE();
         fraction = fraction > 1.0 ? 1.0 : 0.0;
     }
-    m_thumbSize = fraction;
+    mThumbSize = fraction;
     UpdateThumbLength();
 }
 
 void LScrollbar::UpdateThumbLength()
 {
-    if (m_thumb.IsNull() || m_channel.IsNull())
+    if (mThumb.IsNull() || mChannel.IsNull())
         return;
     const int axis = Axis();
-    m_thumbLength = std::floor(std::max(m_minThumbLength, (m_channelLength - m_channelStart) * m_thumbSize) + 0.5);
+    mThumbLength = std::floor(std::max(mMinThumbLength, (mChannelLength - mChannelStart) * mThumbSize) + 0.5);
     // The length is read in place: copying the placement out copies its
     // control names, and a bar moved by a scroll keeps its length.
-    const RCPtr<LLayoutDescriptor>& layout = m_thumb->GetLayout();
-    if (!layout.IsNull() && (axis == 0 ? layout->XSizeAbs : layout->YSizeAbs) == m_thumbLength)
+    const RCPtr<LLayoutDescriptor>& layout = mThumb->GetLayout();
+    if (!layout.IsNull() && (axis == 0 ? layout->XSizeAbs : layout->YSizeAbs) == mThumbLength)
     {
         UpdateThumbPosition();
         return;
     }
     LLayoutDescriptor::PositionSpec position;
     LLayoutDescriptor::SizeSpec size;
-    if (m_thumb->GetAxisPlacement(axis, position, size) >= 0 && size.abs != m_thumbLength)
+    if (mThumb->GetAxisPlacement(axis, position, size) >= 0 && size.abs != mThumbLength)
     {
-        size.abs = m_thumbLength;
-        m_thumb->SetAxisPlacement(axis, position, size);
+        size.abs = mThumbLength;
+        mThumb->SetAxisPlacement(axis, position, size);
     }
     UpdateThumbPosition();
 }
 
 void LScrollbar::UpdateThumbPosition()
 {
-    if (m_dragging || m_thumb.IsNull() || m_channel.IsNull())
+    if (mDragging || mThumb.IsNull() || mChannel.IsNull())
         return;
     const int axis = Axis();
-    const double travel = m_channelLength - m_channelStart - m_thumbLength;
-    const double position = RoundHalfAwayFromZero<double>(m_channelStart + travel * m_value);
-    if (position == m_thumb->GetBounds().PositionOnAxis(axis))
+    const double travel = mChannelLength - mChannelStart - mThumbLength;
+    const double position = RoundHalfAwayFromZero<double>(mChannelStart + travel * m_value);
+    if (position == mThumb->GetBounds().PositionOnAxis(axis))
         return;
     LLayoutDescriptor::PositionSpec spec;
     LLayoutDescriptor::SizeSpec size;
-    if (m_thumb->GetAxisPlacement(axis, spec, size) < 0)
+    if (mThumb->GetAxisPlacement(axis, spec, size) < 0)
         return;
     spec.abs = position;
-    m_thumb->SetAxisPlacement(axis, spec, size);
+    mThumb->SetAxisPlacement(axis, spec, size);
 }
 
 namespace
@@ -208,23 +208,23 @@ VxRESULT SetStep(double& stored, double step)
 
 VxRESULT LScrollbar::SetLineStep(double step)
 {
-    return SetStep(m_lineStep, step);
+    return SetStep(mLineStep, step);
 }
 
 VxRESULT LScrollbar::SetPageStep(double step)
 {
-    return SetStep(m_pageStep, step);
+    return SetStep(mPageStep, step);
 }
 
 VxRESULT LScrollbar::LineStep(bool forward)
 {
-    SetValue(m_value + (forward ? m_lineStep : -m_lineStep));
+    SetValue(m_value + (forward ? mLineStep : -mLineStep));
     return VXR_OK;
 }
 
 VxRESULT LScrollbar::PageStep(bool forward)
 {
-    SetValue(m_value + (forward ? m_pageStep : -m_pageStep));
+    SetValue(m_value + (forward ? mPageStep : -mPageStep));
     return VXR_OK;
 }
 
@@ -234,13 +234,13 @@ VxRESULT LScrollbar::SetKeyMask(std::int32_t mask)
     if (!valid)
         VX_ASSERT_FALSE();
     const std::int32_t bits = mask & 0xFF;
-    if (bits != 0 && m_keyMask == 0 && !m_parent.IsNull() && !m_barHandler.IsNull())
+    if (bits != 0 && mKeyMask == 0 && !m_parent.IsNull() && !mBarHandler.IsNull())
     {
-        RegisterHandlerOrAssert(m_barHandler, &LScrollbar::OnSiblingKey, m_parent, Nid::kSiblingKey);
+        RegisterHandlerOrAssert(mBarHandler, &LScrollbar::OnSiblingKey, m_parent, Nid::kSiblingKey);
         // The keys the bar is handed itself come without a distributor.
-        RegisterLocalHandlerOrAssert(m_barHandler, &LScrollbar::OnSiblingKey, Nid::kSiblingKey);
+        RegisterLocalHandlerOrAssert(mBarHandler, &LScrollbar::OnSiblingKey, Nid::kSiblingKey);
     }
-    m_keyMask = bits;
+    mKeyMask = bits;
     return valid ? VXR_OK : VXR_E_INVALIDARG;
 }
 
@@ -250,24 +250,24 @@ NotificationHandlerResultCode LScrollbar::OnThumbLeftDrag(const RCPtr<LNotificat
                                                           const ConstRCPtr<LNotification>& notification)
 {
     const RCPtr<LConditionsParam> conditions = NotificationParam<LConditionsParam>(notification);
-    if (conditions.IsNull() || m_thumb.IsNull())
+    if (conditions.IsNull() || mThumb.IsNull())
         return 1;
     const bool was = (conditions->previous & kLeftDragging) != 0;
     const bool is = (conditions->current & kLeftDragging) != 0;
     if (!was && is)
     {
         // The press point is in the channel's content, where the thumb lies.
-        const RectT<double>& thumb = m_thumb->GetBounds();
-        m_dragging = true;
-        m_grabOffset = PointT<std::int32_t>{RoundHalfAwayFromZero(conditions->point.x - thumb.x),
-                                            RoundHalfAwayFromZero(conditions->point.y - thumb.y)};
-        m_pendingValue = -1.0;
+        const RectT<double>& thumb = mThumb->GetBounds();
+        mDragging = true;
+        mGrabOffset = PointT<std::int32_t>{RoundHalfAwayFromZero(conditions->point.x - thumb.x),
+                                           RoundHalfAwayFromZero(conditions->point.y - thumb.y)};
+        mPendingValue = -1.0;
     }
     else if (was && !is)
     {
-        m_dragging = false;
-        const double pending = m_pendingValue;
-        m_pendingValue = -1.0;
+        mDragging = false;
+        const double pending = mPendingValue;
+        mPendingValue = -1.0;
         if (pending >= 0.0 && pending <= 1.0)
             SetValue(pending);
     }
@@ -277,32 +277,32 @@ NotificationHandlerResultCode LScrollbar::OnThumbLeftDrag(const RCPtr<LNotificat
 NotificationHandlerResultCode LScrollbar::OnThumbMove(const RCPtr<LNotificationDistributor>& /*from*/,
                                                       const ConstRCPtr<LNotification>& notification)
 {
-    if (!m_dragging || m_thumb.IsNull() || m_channel.IsNull())
+    if (!mDragging || mThumb.IsNull() || mChannel.IsNull())
         return 1;
     const RCPtr<LPointWithModifiersParam> move = NotificationParam<LPointWithModifiersParam>(notification);
     if (move.IsNull())
         return 1;
     const int axis = Axis();
     const PointT<double> inBar = ConvertPointFromControl(
-        m_thumb, PointT<double>{static_cast<double>(move->point.x), static_cast<double>(move->point.y)});
-    const double grab = m_grabOffset.OnAxis(axis);
-    const double travelEnd = m_channelLength - m_thumbLength;
-    double position = inBar.OnAxis(axis) - RoundHalfAwayFromZero<double>(m_channelOrigin) -
+        mThumb, PointT<double>{static_cast<double>(move->point.x), static_cast<double>(move->point.y)});
+    const double grab = mGrabOffset.OnAxis(axis);
+    const double travelEnd = mChannelLength - mThumbLength;
+    double position = inBar.OnAxis(axis) - RoundHalfAwayFromZero<double>(mChannelOrigin) -
                       GetLookBounds(-1).PositionOnAxis(axis) - grab;
-    position = std::max(m_channelStart, std::min(position, travelEnd));
-    if (position == m_thumb->GetBounds().PositionOnAxis(axis))
+    position = std::max(mChannelStart, std::min(position, travelEnd));
+    if (position == mThumb->GetBounds().PositionOnAxis(axis))
         return 1;
     LLayoutDescriptor::PositionSpec spec;
     LLayoutDescriptor::SizeSpec size;
-    if (m_thumb->GetAxisPlacement(axis, spec, size) >= 0)
+    if (mThumb->GetAxisPlacement(axis, spec, size) >= 0)
     {
         spec.abs = position;
-        m_thumb->SetAxisPlacement(axis, spec, size);
+        mThumb->SetAxisPlacement(axis, spec, size);
     }
     // A thumb as long as the channel has no travel: the value stays.
-    const double travel = m_channelLength - m_channelStart - m_thumbLength;
+    const double travel = mChannelLength - mChannelStart - mThumbLength;
     if (travel > 0.0)
-        LControl::SetValue(std::max(0.0, std::min(1.0, (position - m_channelStart) / travel)));
+        LControl::SetValue(std::max(0.0, std::min(1.0, (position - mChannelStart) / travel)));
     return 1;
 }
 
@@ -310,13 +310,13 @@ NotificationHandlerResultCode LScrollbar::OnThumbMove(const RCPtr<LNotificationD
 
 std::int32_t LScrollbar::ClassifyChannelPoint(double along) const
 {
-    if (m_thumb.IsNull())
+    if (mThumb.IsNull())
         return 0;
-    const double thumbStart = m_thumb->GetBounds().PositionOnAxis(Axis());
-    const double thumbEnd = thumbStart + m_thumbLength;
-    if (m_channelStart <= along && along <= thumbStart)
+    const double thumbStart = mThumb->GetBounds().PositionOnAxis(Axis());
+    const double thumbEnd = thumbStart + mThumbLength;
+    if (mChannelStart <= along && along <= thumbStart)
         return 1;
-    if (thumbEnd <= along && along <= m_channelLength)
+    if (thumbEnd <= along && along <= mChannelLength)
         return 2;
     return 0;
 }
@@ -324,72 +324,72 @@ std::int32_t LScrollbar::ClassifyChannelPoint(double along) const
 bool LScrollbar::PointerInChannel(PointT<double>& point) const
 {
     const RCPtr<LRootWindow> rootWindow = FindRootWindow();
-    if (rootWindow.IsNull() || m_channel.IsNull())
+    if (rootWindow.IsNull() || mChannel.IsNull())
         return false;
     const PointT<int> pointer = rootWindow->GetPointerPosition();
-    const RectT<double> inRoot = m_channel->GetRectInRootWindow();
+    const RectT<double> inRoot = mChannel->GetRectInRootWindow();
     point = PointT<double>{pointer.x - inRoot.x, pointer.y - inRoot.y};
     return true;
 }
 
 void LScrollbar::ShowPressedLook(const PointT<double>* at)
 {
-    if (m_channel.IsNull() || m_thumb.IsNull())
+    if (mChannel.IsNull() || mThumb.IsNull())
         return;
     const int axis = Axis();
-    const RectT<double> look = m_channel->GetLookBounds(-1);
+    const RectT<double> look = mChannel->GetLookBounds(-1);
     PointT<double> pointer = at != nullptr ? *at : PointT<double>{0.0, 0.0};
     bool onPressedSide = false;
-    if (m_pressRegion != 0 && (at != nullptr || PointerInChannel(pointer)))
+    if (mPressRegion != 0 && (at != nullptr || PointerInChannel(pointer)))
     {
-        const RectT<double> whole{0.0, 0.0, m_channel->GetBounds().width, m_channel->GetBounds().height};
+        const RectT<double> whole{0.0, 0.0, mChannel->GetBounds().width, mChannel->GetBounds().height};
         onPressedSide = whole.Contains(pointer) &&
-                        ClassifyChannelPoint(pointer.OnAxis(axis) - look.PositionOnAxis(axis)) == m_pressRegion;
+                        ClassifyChannelPoint(pointer.OnAxis(axis) - look.PositionOnAxis(axis)) == mPressRegion;
     }
-    if (!onPressedSide || !m_channel->HasLook(kChannelPressedLook) || !m_channel->HasLook(kChannelNormalLook))
+    if (!onPressedSide || !mChannel->HasLook(kChannelPressedLook) || !mChannel->HasLook(kChannelNormalLook))
     {
-        m_channel->ClearLookRegions();
-        if (m_channel->HasLook(kChannelNormalLook))
-            m_channel->SetLook(kChannelNormalLook);
+        mChannel->ClearLookRegions();
+        if (mChannel->HasLook(kChannelNormalLook))
+            mChannel->SetLook(kChannelNormalLook);
         return;
     }
     // The pressed look between the thumb and the channel's end on the
     // pressed side, the normal look on the rest.
-    const double thumbStart = m_thumb->GetBounds().PositionOnAxis(axis) + look.PositionOnAxis(axis);
-    const double thumbEnd = thumbStart + m_thumbLength;
-    const double from = m_pressRegion == 1 ? look.PositionOnAxis(axis) : thumbEnd;
-    const double to = m_pressRegion == 1 ? thumbStart : look.PositionOnAxis(axis) + look.ExtentOnAxis(axis);
+    const double thumbStart = mThumb->GetBounds().PositionOnAxis(axis) + look.PositionOnAxis(axis);
+    const double thumbEnd = thumbStart + mThumbLength;
+    const double from = mPressRegion == 1 ? look.PositionOnAxis(axis) : thumbEnd;
+    const double to = mPressRegion == 1 ? thumbStart : look.PositionOnAxis(axis) + look.ExtentOnAxis(axis);
     RectT<double> pressed = look;
     pressed.SetOnAxis(axis, from, std::max(0.0, to - from));
     RgnLight region;
     region.AddRect(pressed.Round());
-    m_channel->SetLookWeight(kChannelNormalLook, false, 1.0f);
-    m_channel->SetLookWeight(kChannelPressedLook, false, 1.0f);
-    m_channel->SetLookRegion(kChannelPressedLook, region);
-    m_channel->SetLookRegionExcluding(kChannelNormalLook, kChannelPressedLook);
+    mChannel->SetLookWeight(kChannelNormalLook, false, 1.0f);
+    mChannel->SetLookWeight(kChannelPressedLook, false, 1.0f);
+    mChannel->SetLookRegion(kChannelPressedLook, region);
+    mChannel->SetLookRegionExcluding(kChannelNormalLook, kChannelPressedLook);
 }
 
 NotificationHandlerResultCode LScrollbar::OnChannelLeftDrag(const RCPtr<LNotificationDistributor>& /*from*/,
                                                             const ConstRCPtr<LNotification>& notification)
 {
     const RCPtr<LConditionsParam> conditions = NotificationParam<LConditionsParam>(notification);
-    if (conditions.IsNull() || m_channel.IsNull())
+    if (conditions.IsNull() || mChannel.IsNull())
         return 1;
     const std::uint32_t previous = conditions->previous;
     const std::uint32_t current = conditions->current;
-    if ((previous & kLeftPressed) == 0 && (current & kLeftPressed) != 0 && m_pressRegion == 0)
+    if ((previous & kLeftPressed) == 0 && (current & kLeftPressed) != 0 && mPressRegion == 0)
     {
         const int axis = Axis();
         // The press point is in the bar's content, where the channel lies;
         // the pointer the window reports may not have reached it yet.
-        const PointT<double> press{conditions->point.x - m_channel->GetBounds().x,
-                                   conditions->point.y - m_channel->GetBounds().y};
-        m_pressRegion = ClassifyChannelPoint(press.OnAxis(axis) - m_channel->GetLookBounds(-1).PositionOnAxis(axis));
-        if (m_pressRegion == 0)
+        const PointT<double> press{conditions->point.x - mChannel->GetBounds().x,
+                                   conditions->point.y - mChannel->GetBounds().y};
+        mPressRegion = ClassifyChannelPoint(press.OnAxis(axis) - mChannel->GetLookBounds(-1).PositionOnAxis(axis));
+        if (mPressRegion == 0)
             return 1;
-        PageStep(m_pressRegion == 2);
+        PageStep(mPressRegion == 2);
         ShowPressedLook(&press);
-        m_channelRepeat.Start();
+        mChannelRepeat.Start();
         RequestIdle();
         return 1;
     }
@@ -397,10 +397,10 @@ NotificationHandlerResultCode LScrollbar::OnChannelLeftDrag(const RCPtr<LNotific
     // capture go with it in the same change).
     const bool captureLost = (previous & kCapture) != 0 && (current & kCapture) == 0;
     const bool released = (current & (kLeftPressed | kLeftDragging)) == 0;
-    if (m_pressRegion != 0 && (captureLost || released))
+    if (mPressRegion != 0 && (captureLost || released))
     {
-        m_pressRegion = 0;
-        m_channelRepeat.Stop();
+        mPressRegion = 0;
+        mChannelRepeat.Stop();
         ShowPressedLook();
         ReleaseIdle();
     }
@@ -416,8 +416,8 @@ NotificationHandlerResultCode LScrollbar::OnChannelHover(const RCPtr<LNotificati
     if ((conditions->previous & kHoverOrHighlight) == 0 && (conditions->current & kHoverOrHighlight) != 0)
     {
         // Time spent off the channel does not count towards the repeat.
-        m_channelRepeat.Resume();
-        if (m_pressRegion != 0)
+        mChannelRepeat.Resume();
+        if (mPressRegion != 0)
             ShowPressedLook();
     }
     return 1;
@@ -426,19 +426,19 @@ NotificationHandlerResultCode LScrollbar::OnChannelHover(const RCPtr<LNotificati
 VxRESULT LScrollbar::ProcessIdle()
 {
     const VxRESULT result = LControl::ProcessIdle();
-    if (m_pressRegion == 0 || m_channel.IsNull())
+    if (mPressRegion == 0 || mChannel.IsNull())
         return result;
     PointT<double> pointer{0.0, 0.0};
     if (!PointerInChannel(pointer))
         return result;
     const int axis = Axis();
-    const RectT<double> whole{0.0, 0.0, m_channel->GetBounds().width, m_channel->GetBounds().height};
-    const double along = pointer.OnAxis(axis) - m_channel->GetLookBounds(-1).PositionOnAxis(axis);
-    if (!whole.Contains(pointer) || ClassifyChannelPoint(along) != m_pressRegion)
+    const RectT<double> whole{0.0, 0.0, mChannel->GetBounds().width, mChannel->GetBounds().height};
+    const double along = pointer.OnAxis(axis) - mChannel->GetLookBounds(-1).PositionOnAxis(axis);
+    if (!whole.Contains(pointer) || ClassifyChannelPoint(along) != mPressRegion)
         return result;
-    if (m_channelRepeat.Poll())
+    if (mChannelRepeat.Poll())
     {
-        PageStep(m_pressRegion == 2);
+        PageStep(mPressRegion == 2);
         ShowPressedLook();
     }
     return result;
@@ -484,8 +484,8 @@ NotificationHandlerResultCode LScrollbar::OnSiblingKey(const RCPtr<LNotification
     {
         if (sibling->key.code != KeyCode(binding.virtualKey, 0u).code)
             continue;
-        if ((static_cast<std::uint32_t>(m_keyMask) & binding.bit) == 0 ||
-            (binding.orientation >= 0 && binding.orientation != m_orientation))
+        if ((static_cast<std::uint32_t>(mKeyMask) & binding.bit) == 0 ||
+            (binding.orientation >= 0 && binding.orientation != mOrientation))
             return 0;
         switch (binding.action)
         {
@@ -494,10 +494,10 @@ NotificationHandlerResultCode LScrollbar::OnSiblingKey(const RCPtr<LNotification
             LineStep(binding.action == 1);
             break;
         case 2:
-            SetValue(m_value - m_pageStep);
+            SetValue(m_value - mPageStep);
             break;
         case 3:
-            SetValue(m_value + m_pageStep);
+            SetValue(m_value + mPageStep);
             break;
         case 4:
             SetValue(0.0);
@@ -515,9 +515,9 @@ NotificationHandlerResultCode LScrollbar::OnSiblingKey(const RCPtr<LNotification
 NotificationHandlerResultCode LScrollbar::Receive(const RCPtr<LNotificationDistributor>& from,
                                                   const ConstRCPtr<LNotification>& notification)
 {
-    if (!m_barHandler.IsNull() && IsCreated())
+    if (!mBarHandler.IsNull() && IsCreated())
     {
-        const NotificationHandlerResultCode result = m_barHandler->Receive(from, notification);
+        const NotificationHandlerResultCode result = mBarHandler->Receive(from, notification);
         if (result != 0)
             return result;
     }
@@ -526,8 +526,8 @@ NotificationHandlerResultCode LScrollbar::Receive(const RCPtr<LNotificationDistr
 
 VxRESULT LScrollbar::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
 {
-    if (!m_barHandler.IsNull())
-        m_barHandler->RemoveEntry(from, id);
+    if (!mBarHandler.IsNull())
+        mBarHandler->RemoveEntry(from, id);
     return LControl::Unregister(from, id);
 }
 } // namespace Vx

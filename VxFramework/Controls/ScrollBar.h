@@ -57,7 +57,7 @@ public:
 
     // A fraction of the channel outside 0..1 is an assertion (and clamped).
     void SetThumbSize(double fraction);
-    double GetThumbSize() const noexcept { return m_thumbSize; }
+    double GetThumbSize() const noexcept { return mThumbSize; }
     // Value +/- the step; 0.
     VxRESULT LineStep(bool forward);
     VxRESULT PageStep(bool forward);
@@ -66,24 +66,24 @@ public:
     // value stops at the end.
     VxRESULT SetLineStep(double step);
     VxRESULT SetPageStep(double step);
-    double GetLineStep() const noexcept { return m_lineStep; }
-    double GetPageStep() const noexcept { return m_pageStep; }
+    double GetLineStep() const noexcept { return mLineStep; }
+    double GetPageStep() const noexcept { return mPageStep; }
     // 0, or VXR_E_INVALIDARG for a mask outside 0..255 (its low byte is used).
     VxRESULT SetKeyMask(std::int32_t mask);
-    std::int32_t GetKeyMask() const noexcept { return m_keyMask; }
+    std::int32_t GetKeyMask() const noexcept { return mKeyMask; }
     // 1 vertical, 0 horizontal.
-    std::int32_t GetOrientation() const noexcept { return m_orientation; }
-    double GetThumbLength() const noexcept { return m_thumbLength; }
-    bool IsDragging() const noexcept { return m_dragging; }
+    std::int32_t GetOrientation() const noexcept { return mOrientation; }
+    double GetThumbLength() const noexcept { return mThumbLength; }
+    bool IsDragging() const noexcept { return mDragging; }
     // 0 no channel press, 1 before the thumb, 2 after it.
-    std::int32_t GetPressRegion() const noexcept { return m_pressRegion; }
-    const RCPtr<LButton>& GetThumb() const noexcept { return m_thumb; }
+    std::int32_t GetPressRegion() const noexcept { return mPressRegion; }
+    const RCPtr<LButton>& GetThumb() const noexcept { return mThumb; }
 
 private:
     // Stores without the drag's hold and positions the thumb.
     double SetValueNow(double normalized);
     // The axis the thumb travels: 0 horizontal, 1 vertical.
-    int Axis() const noexcept { return m_orientation == 1 ? 1 : 0; }
+    int Axis() const noexcept { return mOrientation == 1 ? 1 : 0; }
     void UpdateThumbLength();
     void UpdateThumbPosition();
     // Where a point (channel's own frame) lies on the axis: 1 before the
@@ -108,27 +108,27 @@ private:
     NotificationHandlerResultCode OnSiblingKey(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LScrollbar>> m_barHandler;
-    std::int32_t m_orientation = 1;
-    RCPtr<LControl> m_channel;
-    RCPtr<LButton> m_thumb;
-    RCPtr<LButton> m_dec;
-    RCPtr<LButton> m_inc;
-    double m_lineStep = 0.02;
-    double m_pageStep = 0.2;
-    double m_thumbSize = 0.1;
-    double m_minThumbLength = 10.0;
-    double m_thumbLength = 0.0;
-    double m_channelStart = 0.0;
-    double m_channelLength = 0.0;
-    double m_channelOrigin = 0.0;
-    bool m_dragging = false;
+    RCPtr<LNotificationHandler<LScrollbar>> mBarHandler;
+    std::int32_t mOrientation = 1;
+    RCPtr<LControl> mChannel;
+    RCPtr<LButton> mThumb;
+    RCPtr<LButton> mDec;
+    RCPtr<LButton> mInc;
+    double mLineStep = 0.02;
+    double mPageStep = 0.2;
+    double mThumbSize = 0.1;
+    double mMinThumbLength = 10.0;
+    double mThumbLength = 0.0;
+    double mChannelStart = 0.0;
+    double mChannelLength = 0.0;
+    double mChannelOrigin = 0.0;
+    bool mDragging = false;
     // The pointer from the thumb's origin when the drag began.
-    PointT<std::int32_t> m_grabOffset{0, 0};
-    std::int32_t m_pressRegion = 0;
+    PointT<std::int32_t> mGrabOffset{0, 0};
+    std::int32_t mPressRegion = 0;
     // Runs while a channel press pages.
-    AutoRepeatTimer m_channelRepeat{kScrollBarRepeat};
-    double m_pendingValue = -1.0;
-    std::int32_t m_keyMask = 0;
+    AutoRepeatTimer mChannelRepeat{kScrollBarRepeat};
+    double mPendingValue = -1.0;
+    std::int32_t mKeyMask = 0;
 };
 } // namespace Vx

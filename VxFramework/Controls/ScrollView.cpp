@@ -24,10 +24,10 @@ LScrollView::LScrollView(const RCPtr<LControl>& parent, const Text& name) : LCon
 
 LScrollView::~LScrollView()
 {
-    m_corner = nullptr;
-    m_vBar = nullptr;
-    m_hBar = nullptr;
-    m_viewHandler = nullptr;
+    mCorner = nullptr;
+    mVBar = nullptr;
+    mHBar = nullptr;
+    mViewHandler = nullptr;
 }
 
 VxRESULT LScrollView::Initialize()
@@ -38,7 +38,7 @@ VxRESULT LScrollView::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    m_viewHandler = new LNotificationHandler<LScrollView>(this);
+    mViewHandler = new LNotificationHandler<LScrollView>(this);
     FindParts();
     return BindParts();
 }
@@ -46,23 +46,23 @@ VxRESULT LScrollView::Initialize()
 void LScrollView::FindParts()
 {
     // Every part is optional: most panels have no bars.
-    m_corner = FindPart(*this, kCornerPart);
-    m_hBar = FindPart<LScrollbar>(*this, kHorizontalBarPart);
-    m_vBar = FindPart<LScrollbar>(*this, kVerticalBarPart);
+    mCorner = FindPart(*this, kCornerPart);
+    mHBar = FindPart<LScrollbar>(*this, kHorizontalBarPart);
+    mVBar = FindPart<LScrollbar>(*this, kVerticalBarPart);
 }
 
 VxRESULT LScrollView::BindParts()
 {
-    m_verticalBarThickness = 0.0;
-    m_horizontalBarThickness = 0.0;
-    if (!m_corner.IsNull())
+    mVerticalBarThickness = 0.0;
+    mHorizontalBarThickness = 0.0;
+    if (!mCorner.IsNull())
     {
         // The skin's sizes, not the current ones: a hidden bar has none.
-        const RCPtr<LControlDescriptor>& descriptor = m_corner->GetDescriptor();
+        const RCPtr<LControlDescriptor>& descriptor = mCorner->GetDescriptor();
         if (!descriptor.IsNull() && !descriptor->GetLayout().IsNull())
         {
-            m_verticalBarThickness = descriptor->GetLayout()->XSizeAbs;
-            m_horizontalBarThickness = descriptor->GetLayout()->YSizeAbs;
+            mVerticalBarThickness = descriptor->GetLayout()->XSizeAbs;
+            mHorizontalBarThickness = descriptor->GetLayout()->YSizeAbs;
         }
     }
     for (int axis = 0; axis < 2; ++axis)
@@ -72,7 +72,7 @@ VxRESULT LScrollView::BindParts()
             continue;
         // A skin applied again keeps the one subscription.
         if (!IsCreated())
-            RegisterHandlerOrAssert(m_viewHandler, &LScrollView::OnScrollBarValueChange, bar, Nid::kValueChange);
+            RegisterHandlerOrAssert(mViewHandler, &LScrollView::OnScrollBarValueChange, bar, Nid::kValueChange);
         double& thickness = BarThicknessOn(axis);
         if (thickness == 0.0)
             thickness = bar->GetBounds().ExtentOnAxis(1 - axis);
@@ -95,11 +95,11 @@ VxRESULT LScrollView::SetClientExtent(const PointT<double>& extent)
             checked.OnAxis(axis) = 0.0;
         }
     }
-    if (std::fabs(checked.x - m_clientExtent.x) < kExtentTolerance &&
-        std::fabs(checked.y - m_clientExtent.y) < kExtentTolerance)
+    if (std::fabs(checked.x - mClientExtent.x) < kExtentTolerance &&
+        std::fabs(checked.y - mClientExtent.y) < kExtentTolerance)
         return VXR_NOTHING_DONE;
     const RCPtr<LControl> self(this);
-    m_clientExtent = checked;
+    mClientExtent = checked;
     OnClientExtentChanged();
     Send(Nid::kClientExtentChange);
     return VXR_OK;
@@ -115,9 +115,9 @@ VxRESULT LScrollView::OnClientExtentChanged()
 
 VxRESULT LScrollView::SetAutoClientExtent(std::int32_t mode, std::int32_t extraX, std::int32_t extraY)
 {
-    m_autoExtentMode = mode;
-    m_autoExtentExtraX = extraX;
-    m_autoExtentExtraY = extraY;
+    mAutoExtentMode = mode;
+    mAutoExtentExtraX = extraX;
+    mAutoExtentExtraY = extraY;
     UpdateClientExtent();
     return VXR_OK;
 }
@@ -143,13 +143,13 @@ PointT<double> LScrollView::GetChildrenExtent() const
 
 VxRESULT LScrollView::UpdateClientExtent()
 {
-    if (m_autoExtentMode == 0)
+    if (mAutoExtentMode == 0)
         return VXR_NOTHING_DONE;
     PointT<double> computed = GetChildrenExtent();
-    computed.x += m_autoExtentExtraX;
-    computed.y += m_autoExtentExtraY;
-    PointT<double> extent = m_clientExtent;
-    switch (m_autoExtentMode)
+    computed.x += mAutoExtentExtraX;
+    computed.y += mAutoExtentExtraY;
+    PointT<double> extent = mClientExtent;
+    switch (mAutoExtentMode)
     {
     case 1:
         extent.x = computed.x;
@@ -171,19 +171,19 @@ VxRESULT LScrollView::UpdateClientExtent()
 
 PointT<double> LScrollView::GetScrollBarThickness() const
 {
-    if (!m_corner.IsNull())
-        return PointT<double>{m_corner->GetBounds().width, m_corner->GetBounds().height};
-    return PointT<double>{m_vBar.IsNull() ? 0.0 : m_vBar->GetBounds().width,
-                          m_hBar.IsNull() ? 0.0 : m_hBar->GetBounds().height};
+    if (!mCorner.IsNull())
+        return PointT<double>{mCorner->GetBounds().width, mCorner->GetBounds().height};
+    return PointT<double>{mVBar.IsNull() ? 0.0 : mVBar->GetBounds().width,
+                          mHBar.IsNull() ? 0.0 : mHBar->GetBounds().height};
 }
 
 RectT<double> LScrollView::GetDragBounds(const RCPtr<LControl>& /*child*/)
 {
     RectT<double> viewport = GetLookBounds(-1);
     const PointT<double> thickness = GetScrollBarThickness();
-    if (!m_vBar.IsNull() && m_vBar->IsVisible(false))
+    if (!mVBar.IsNull() && mVBar->IsVisible(false))
         viewport.width -= thickness.x;
-    if (!m_hBar.IsNull() && m_hBar->IsVisible(false))
+    if (!mHBar.IsNull() && mHBar->IsVisible(false))
         viewport.height -= thickness.y;
     viewport.width = std::max(0.0, viewport.width);
     viewport.height = std::max(0.0, viewport.height);
@@ -193,46 +193,46 @@ RectT<double> LScrollView::GetDragBounds(const RCPtr<LControl>& /*child*/)
 PointT<double> LScrollView::GetScrollRange()
 {
     const RectT<double> viewport = GetDragBounds(nullptr);
-    return PointT<double>{std::max(0.0, m_clientExtent.x - viewport.width),
-                          std::max(0.0, m_clientExtent.y - viewport.height)};
+    return PointT<double>{std::max(0.0, mClientExtent.x - viewport.width),
+                          std::max(0.0, mClientExtent.y - viewport.height)};
 }
 
 RectT<double> LScrollView::GetScrollBounds()
 {
     const PointT<double> range = GetScrollRange();
-    return RectT<double>{0.0, 0.0, m_clientExtent.x > 0.0 ? range.x : kUnbounded,
-                         m_clientExtent.y > 0.0 ? range.y : kUnbounded};
+    return RectT<double>{0.0, 0.0, mClientExtent.x > 0.0 ? range.x : kUnbounded,
+                         mClientExtent.y > 0.0 ? range.y : kUnbounded};
 }
 
 VxRESULT LScrollView::UpdateLayout()
 {
-    if (m_viewInLayout)
+    if (mViewInLayout)
         return VXR_NOTHING_DONE;
-    m_viewInLayout = true;
+    mViewInLayout = true;
     const RCPtr<LControl> self(this);
 
     const PointT<double> thickness = GetScrollBarThickness();
     const bool hadWidth = thickness.x > 0.0;
     const bool hadHeight = thickness.y > 0.0;
     const RectT<double> viewport = GetDragBounds(nullptr);
-    const double fullWidth = viewport.width + (hadWidth ? m_verticalBarThickness : 0.0);
-    const double fullHeight = viewport.height + (hadHeight ? m_horizontalBarThickness : 0.0);
+    const double fullWidth = viewport.width + (hadWidth ? mVerticalBarThickness : 0.0);
+    const double fullHeight = viewport.height + (hadHeight ? mHorizontalBarThickness : 0.0);
 
     UpdateClientExtent();
 
-    bool needV = m_clientExtent.y > fullHeight;
-    const double availableWidth = needV ? fullWidth - m_verticalBarThickness : fullWidth;
-    const bool needH = m_clientExtent.x > availableWidth;
+    bool needV = mClientExtent.y > fullHeight;
+    const double availableWidth = needV ? fullWidth - mVerticalBarThickness : fullWidth;
+    const bool needH = mClientExtent.x > availableWidth;
     if (needH && !needV)
-        needV = m_clientExtent.y > fullHeight - m_horizontalBarThickness;
+        needV = mClientExtent.y > fullHeight - mHorizontalBarThickness;
     SetScrollBarVisible(1, needV);
     SetScrollBarVisible(0, needH);
 
     UpdateScrollBarRanges();
 
-    if (hadWidth != (!m_vBar.IsNull() && m_vBar->IsVisible(false)))
+    if (hadWidth != (!mVBar.IsNull() && mVBar->IsVisible(false)))
         OnScrollBarVisibilityChanged(1);
-    if (hadHeight != (!m_hBar.IsNull() && m_hBar->IsVisible(false)))
+    if (hadHeight != (!mHBar.IsNull() && mHBar->IsVisible(false)))
         OnScrollBarVisibilityChanged(0);
 
     const RectT<double> after = GetDragBounds(nullptr);
@@ -241,7 +241,7 @@ VxRESULT LScrollView::UpdateLayout()
         OnClientAreaChanged();
 
     UpdateClientExtent();
-    m_viewInLayout = false;
+    mViewInLayout = false;
     return VXR_OK;
 }
 
@@ -250,7 +250,7 @@ void LScrollView::SetScrollBarVisible(int axis, bool show)
     const RCPtr<LScrollbar>& bar = BarOn(axis);
     if (bar.IsNull() || bar->IsVisible(false) == show)
         return;
-    const RCPtr<LControl> target = m_corner.IsNull() ? RCPtr<LControl>(bar) : m_corner;
+    const RCPtr<LControl> target = mCorner.IsNull() ? RCPtr<LControl>(bar) : mCorner;
     // The cross axis: the horizontal bar's height, the vertical bar's width.
     const int cross = 1 - axis;
     const double thickness = BarThicknessOn(axis);
@@ -281,18 +281,18 @@ void LScrollView::UpdateBarRange(int axis)
     if (bar.IsNull() || bar->GetParent().IsNull())
         return;
     const RectT<double> viewport = GetDragBounds(nullptr);
-    if (axis == 1 && m_verticalItemMode != 0)
+    if (axis == 1 && mVerticalItemMode != 0)
     {
-        if (m_verticalItemMode != 1)
+        if (mVerticalItemMode != 1)
             VX_ASSERT_FALSE();
         // Rows of no height would make every count endless.
-        if (m_itemHeight <= 0)
+        if (mItemHeight <= 0)
         {
             VX_ASSERT_FALSE();
             return;
         }
-        const std::int64_t items = static_cast<std::int64_t>(m_clientExtent.y / m_itemHeight);
-        const std::int64_t visible = static_cast<std::int64_t>(viewport.height / m_itemHeight);
+        const std::int64_t items = static_cast<std::int64_t>(mClientExtent.y / mItemHeight);
+        const std::int64_t visible = static_cast<std::int64_t>(viewport.height / mItemHeight);
         const double line = items > visible ? 1.0 / static_cast<double>(items - visible) : 1.0;
         bar->SetLineStep(line);
         bar->SetPageStep(std::min(1.0, static_cast<double>(visible) * line));
@@ -305,7 +305,7 @@ void LScrollView::UpdateBarRange(int axis)
     }
 
     const double size = viewport.ExtentOnAxis(axis);
-    const double extent = m_clientExtent.OnAxis(axis);
+    const double extent = mClientExtent.OnAxis(axis);
     const double range = extent - size;
     float thumb = 1.0f;
     float page = 1.0f;
@@ -326,15 +326,15 @@ void LScrollView::UpdateBarRange(int axis)
 NotificationHandlerResultCode LScrollView::OnScrollBarValueChange(const RCPtr<LNotificationDistributor>& from,
                                                                   const ConstRCPtr<LNotification>& /*notification*/)
 {
-    const int axis = from.Get() == static_cast<LNotificationDistributor*>(m_hBar.Get())   ? 0
-                     : from.Get() == static_cast<LNotificationDistributor*>(m_vBar.Get()) ? 1
-                                                                                          : -1;
+    const int axis = from.Get() == static_cast<LNotificationDistributor*>(mHBar.Get())   ? 0
+                     : from.Get() == static_cast<LNotificationDistributor*>(mVBar.Get()) ? 1
+                                                                                         : -1;
     if (axis < 0)
         return 1;
     const RCPtr<LScrollbar>& bar = BarOn(axis);
     const double value = bar->NormalizedToValue(bar->GetValue());
     const double offset =
-        axis == 1 && m_verticalItemMode != 0 ? std::trunc(value) * m_itemHeight : RoundHalfAwayFromZero<double>(value);
+        axis == 1 && mVerticalItemMode != 0 ? std::trunc(value) * mItemHeight : RoundHalfAwayFromZero<double>(value);
     SetScrollOffsetAxis(axis, offset);
     return 1;
 }
@@ -344,11 +344,11 @@ VxRESULT LScrollView::OnScrollOffsetChanged(const PointT<double>& oldOffset, con
     for (int axis = 0; axis < 2; ++axis)
     {
         const RCPtr<LScrollbar> bar = BarOn(axis);
-        if (bar.IsNull() || m_viewHandler.IsNull())
+        if (bar.IsNull() || mViewHandler.IsNull())
             continue;
         // The bar's change must not come back as a scroll.
         const LNotificationHandler<LScrollView>::SuspendRegistration suspended(
-            m_viewHandler, RCPtr<LNotificationDistributor>(bar), Nid::kValueChange);
+            mViewHandler, RCPtr<LNotificationDistributor>(bar), Nid::kValueChange);
         const double range = GetScrollRange().OnAxis(axis);
         const double offset = newOffset.OnAxis(axis);
         if (range > 0.0)
@@ -367,11 +367,11 @@ VxRESULT LScrollView::OnScrollOffsetChanged(const PointT<double>& oldOffset, con
 
 VxRESULT LScrollView::ProcessMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    const bool h = !m_hBar.IsNull() && m_hBar->IsVisible(false);
-    const bool v = !m_vBar.IsNull() && m_vBar->IsVisible(false);
+    const bool h = !mHBar.IsNull() && mHBar->IsVisible(false);
+    const bool v = !mVBar.IsNull() && mVBar->IsVisible(false);
     if ((!h && !v) || param.IsNull() || param->direction > 1)
         return VXR_NOTHING_DONE;
-    const RCPtr<LScrollbar>& bar = !h ? m_vBar : !v ? m_hBar : (param->modifiers & kModifierAlt) != 0 ? m_hBar : m_vBar;
+    const RCPtr<LScrollbar>& bar = !h ? mVBar : !v ? mHBar : (param->modifiers & kModifierAlt) != 0 ? mHBar : mVBar;
     const bool forward = param->direction == 0;
     if ((param->modifiers & kModifierShift) != 0)
         bar->PageStep(forward);
@@ -382,11 +382,11 @@ VxRESULT LScrollView::ProcessMouseWheel(const RCPtr<LMouseWheelParam>& param)
 
 VxRESULT LScrollView::ProcessHorizontalMouseWheel(const RCPtr<LMouseWheelParam>& param)
 {
-    const bool h = !m_hBar.IsNull() && m_hBar->IsVisible(false);
-    const bool v = !m_vBar.IsNull() && m_vBar->IsVisible(false);
+    const bool h = !mHBar.IsNull() && mHBar->IsVisible(false);
+    const bool v = !mVBar.IsNull() && mVBar->IsVisible(false);
     if ((!h && !v) || param.IsNull() || (param->direction != 2 && param->direction != 3))
         return VXR_NOTHING_DONE;
-    const RCPtr<LScrollbar>& bar = h ? m_hBar : m_vBar;
+    const RCPtr<LScrollbar>& bar = h ? mHBar : mVBar;
     const bool forward = param->direction == 2;
     if ((param->modifiers & kModifierShift) != 0)
         bar->PageStep(forward);
@@ -428,14 +428,14 @@ PointT<double> LScrollView::GetMinimumSize()
 
 VxRESULT LScrollView::OnBoundsChanging()
 {
-    m_viewBoundsChanging = true;
+    mViewBoundsChanging = true;
     return LControl::OnBoundsChanging();
 }
 
 VxRESULT LScrollView::OnBoundsChanged()
 {
     const VxRESULT result = LControl::OnBoundsChanged();
-    m_viewBoundsChanging = false;
+    mViewBoundsChanging = false;
     UpdateClientExtent();
     UpdateLayout();
     return result;
@@ -443,15 +443,15 @@ VxRESULT LScrollView::OnBoundsChanged()
 
 PointT<double> LScrollView::SetScrollOffset(const PointT<double>& offset)
 {
-    m_inSetScrollOffset = true;
+    mInSetScrollOffset = true;
     const PointT<double> result = LControl::SetScrollOffset(offset);
-    m_inSetScrollOffset = false;
+    mInSetScrollOffset = false;
     return result;
 }
 
 void LScrollView::OnChildGeometryChanged(const RCPtr<LControl>& child)
 {
-    if (m_viewInLayout || m_inSetScrollOffset || m_viewBoundsChanging || child.IsNull())
+    if (mViewInLayout || mInSetScrollOffset || mViewBoundsChanging || child.IsNull())
         return;
     // The bars and the corner decide the viewport; the rest is content.
     if (child->IsDocked(3))
@@ -490,13 +490,13 @@ VxRESULT LScrollView::ApplyDescriptor(const RCPtr<LControlDescriptor>& descripto
     if (!IsCreated())
         return LControl::ApplyDescriptor(descriptor);
     // A new skin: the parts are bound again with the extent held still.
-    const std::int32_t mode = m_autoExtentMode;
-    m_autoExtentMode = 0;
+    const std::int32_t mode = mAutoExtentMode;
+    mAutoExtentMode = 0;
     const VxRESULT result = LControl::ApplyDescriptor(descriptor);
     FindParts();
-    if (!m_viewHandler.IsNull())
+    if (!mViewHandler.IsNull())
         BindParts();
-    m_autoExtentMode = mode;
+    mAutoExtentMode = mode;
     UpdateClientExtent();
     UpdateLayout();
     OnBoundsChanged();
@@ -511,10 +511,10 @@ VxRESULT LScrollView::ApplyCreateParams()
     if (parameters.IsNull())
         return result;
     const CreateParamReader reader(parameters);
-    m_autoExtentMode = (reader.IsTrue(kAutoClientExtentXParam, FlagTrim::kTrimmed) ? 1 : 0) +
-                       (reader.IsTrue(kAutoClientExtentYParam, FlagTrim::kTrimmed) ? 2 : 0);
-    m_autoExtentExtraX = 0;
-    m_autoExtentExtraY = 0;
+    mAutoExtentMode = (reader.IsTrue(kAutoClientExtentXParam, FlagTrim::kTrimmed) ? 1 : 0) +
+                      (reader.IsTrue(kAutoClientExtentYParam, FlagTrim::kTrimmed) ? 2 : 0);
+    mAutoExtentExtraX = 0;
+    mAutoExtentExtraY = 0;
     UpdateClientExtent();
     return result;
 }
@@ -522,9 +522,9 @@ VxRESULT LScrollView::ApplyCreateParams()
 NotificationHandlerResultCode LScrollView::Receive(const RCPtr<LNotificationDistributor>& from,
                                                    const ConstRCPtr<LNotification>& notification)
 {
-    if (!m_viewHandler.IsNull() && IsCreated())
+    if (!mViewHandler.IsNull() && IsCreated())
     {
-        const NotificationHandlerResultCode result = m_viewHandler->Receive(from, notification);
+        const NotificationHandlerResultCode result = mViewHandler->Receive(from, notification);
         if (result != 0)
             return result;
     }
@@ -533,8 +533,8 @@ NotificationHandlerResultCode LScrollView::Receive(const RCPtr<LNotificationDist
 
 VxRESULT LScrollView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
 {
-    if (!m_viewHandler.IsNull())
-        m_viewHandler->RemoveEntry(from, id);
+    if (!mViewHandler.IsNull())
+        mViewHandler->RemoveEntry(from, id);
     return LControl::Unregister(from, id);
 }
 } // namespace Vx

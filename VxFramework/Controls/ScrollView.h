@@ -64,10 +64,10 @@ public:
     // or more; else 0 after NID_CLIENT_EXTENT_CHANGE.  A dimension that is
     // negative or no number is an assertion and taken as 0.
     VxRESULT SetClientExtent(const PointT<double>& extent);
-    const PointT<double>& GetClientExtent() const noexcept { return m_clientExtent; }
+    const PointT<double>& GetClientExtent() const noexcept { return mClientExtent; }
     // Mode 0 off, 1 width from the children, 2 height, 3 both; 0.
     VxRESULT SetAutoClientExtent(std::int32_t mode, std::int32_t extraX, std::int32_t extraY);
-    std::int32_t GetAutoClientExtentMode() const noexcept { return m_autoExtentMode; }
+    std::int32_t GetAutoClientExtentMode() const noexcept { return mAutoExtentMode; }
     // 1 when the mode is off, else SetClientExtent's result.
     VxRESULT UpdateClientExtent();
     // Which bars show; 1 on re-entry.
@@ -79,21 +79,21 @@ public:
     // bar's height.
     PointT<double> GetScrollBarThickness() const;
 
-    const RCPtr<LScrollbar>& GetHorizontalBar() const noexcept { return m_hBar; }
-    const RCPtr<LScrollbar>& GetVerticalBar() const noexcept { return m_vBar; }
+    const RCPtr<LScrollbar>& GetHorizontalBar() const noexcept { return mHBar; }
+    const RCPtr<LScrollbar>& GetVerticalBar() const noexcept { return mVBar; }
 
 protected:
     // Set directly by derived classes (1 and the row height: the vertical bar
     // counts whole items), which then call UpdateScrollBarRanges.
-    std::int32_t m_verticalItemMode = 0;
-    std::int32_t m_itemHeight = 0;
+    std::int32_t mVerticalItemMode = 0;
+    std::int32_t mItemHeight = 0;
 
 private:
     void FindParts();
     VxRESULT BindParts();
     // Axis 0 the horizontal bar, 1 the vertical one.
-    const RCPtr<LScrollbar>& BarOn(int axis) const noexcept { return axis == 0 ? m_hBar : m_vBar; }
-    double& BarThicknessOn(int axis) noexcept { return axis == 0 ? m_horizontalBarThickness : m_verticalBarThickness; }
+    const RCPtr<LScrollbar>& BarOn(int axis) const noexcept { return axis == 0 ? mHBar : mVBar; }
+    double& BarThicknessOn(int axis) noexcept { return axis == 0 ? mHorizontalBarThickness : mVerticalBarThickness; }
     // A child moved or changed size: the layout for the bars and the
     // corner, the extent for the content (not while the view itself lays
     // out, scrolls or changes size).
@@ -105,18 +105,18 @@ private:
     NotificationHandlerResultCode OnScrollBarValueChange(const RCPtr<LNotificationDistributor>& from,
                                                          const ConstRCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LScrollView>> m_viewHandler;
-    bool m_viewInLayout = false;
-    bool m_inSetScrollOffset = false;
-    bool m_viewBoundsChanging = false;
-    RCPtr<LScrollbar> m_hBar;
-    RCPtr<LScrollbar> m_vBar;
-    RCPtr<LControl> m_corner;
-    PointT<double> m_clientExtent{0.0, 0.0};
-    double m_verticalBarThickness = 0.0;
-    double m_horizontalBarThickness = 0.0;
-    std::int32_t m_autoExtentMode = 0;
-    std::int32_t m_autoExtentExtraX = 0;
-    std::int32_t m_autoExtentExtraY = 0;
+    RCPtr<LNotificationHandler<LScrollView>> mViewHandler;
+    bool mViewInLayout = false;
+    bool mInSetScrollOffset = false;
+    bool mViewBoundsChanging = false;
+    RCPtr<LScrollbar> mHBar;
+    RCPtr<LScrollbar> mVBar;
+    RCPtr<LControl> mCorner;
+    PointT<double> mClientExtent{0.0, 0.0};
+    double mVerticalBarThickness = 0.0;
+    double mHorizontalBarThickness = 0.0;
+    std::int32_t mAutoExtentMode = 0;
+    std::int32_t mAutoExtentExtraX = 0;
+    std::int32_t mAutoExtentExtraY = 0;
 };
 } // namespace Vx

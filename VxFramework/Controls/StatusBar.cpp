@@ -21,34 +21,34 @@ LStatusBar::LStatusBar() = default;
 
 LStatusBar::~LStatusBar()
 {
-    m_label = nullptr;
-    m_statusHandler = nullptr;
+    mLabel = nullptr;
+    mStatusHandler = nullptr;
 }
 
 VxRESULT LStatusBar::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
     const RCPtr<LNotificationDistributor> self(this);
-    m_statusHandler = new LNotificationHandler<LStatusBar>(this);
+    mStatusHandler = new LNotificationHandler<LStatusBar>(this);
     // Posted only, newest wins: of the texts queued between two ticks only
     // the last is shown.
-    if (Failed(m_statusHandler->Register(&LStatusBar::OnSetStatusText, self, Nid::kSetStatusText,
-                                         kNotificationPostedOnly)))
+    if (Failed(
+            mStatusHandler->Register(&LStatusBar::OnSetStatusText, self, Nid::kSetStatusText, kNotificationPostedOnly)))
         VX_ASSERT_FALSE();
     // The queue delivers through the status bar; it counts that reference
     // to its own object itself.
     if (Failed(SetDistributor(self)))
         VX_ASSERT_FALSE();
-    if (!m_holdsIdle)
+    if (!mHoldsIdle)
     {
-        m_holdsIdle = true;
+        mHoldsIdle = true;
         RequestIdle();
     }
 
-    m_label = FindRequiredPart<LLabel>(*this, kLabelPart);
-    if (m_label.IsNull())
+    mLabel = FindRequiredPart<LLabel>(*this, kLabelPart);
+    if (mLabel.IsNull())
         return result;
-    if (CreateParamReader(m_label->GetCreateParams()).ReadText(kLabelParam, m_defaultText) == ParamRead::kMissing)
+    if (CreateParamReader(mLabel->GetCreateParams()).ReadText(kLabelParam, mDefaultText) == ParamRead::kMissing)
         VX_ASSERT_FALSE();
     return result;
 }
@@ -72,9 +72,9 @@ VxRESULT LStatusBar::RemoveContainedReferences()
     // The last outside reference keeps the bar alive here; one more would
     // make the base's check of that count fail.
     LNotificationQueue::Detach();
-    if (m_holdsIdle)
+    if (mHoldsIdle)
     {
-        m_holdsIdle = false;
+        mHoldsIdle = false;
         if (GetIdleRequestCount() > 0)
             ReleaseIdle();
     }
@@ -91,9 +91,9 @@ VxRESULT LStatusBar::SetStatusTextNow(const StringT<char, unsigned short>& text)
     const RCPtr<LControl> self(this);
     // An older post delivered later would replace this text.
     ProcessPending(false);
-    if (m_label.IsNull())
+    if (mLabel.IsNull())
         return VXR_E_FAIL;
-    m_label->SetText(text);
+    mLabel->SetText(text);
     const RCPtr<LRootWindow> rootWindow = FindRootWindow();
     if (!rootWindow.IsNull())
     {
@@ -106,7 +106,7 @@ VxRESULT LStatusBar::SetStatusTextNow(const StringT<char, unsigned short>& text)
 
 StringT<char, unsigned short> LStatusBar::GetDefaultText() const
 {
-    return m_defaultText;
+    return mDefaultText;
 }
 
 NotificationHandlerResultCode LStatusBar::OnSetStatusText(const RCPtr<LNotificationDistributor>& from,
@@ -121,17 +121,17 @@ NotificationHandlerResultCode LStatusBar::OnSetStatusText(const RCPtr<LNotificat
         VX_ASSERT_FALSE();
         return 1;
     }
-    if (!m_label.IsNull())
-        m_label->SetText(*text);
+    if (!mLabel.IsNull())
+        mLabel->SetText(*text);
     return 1;
 }
 
 NotificationHandlerResultCode LStatusBar::Receive(const RCPtr<LNotificationDistributor>& from,
                                                   const ConstRCPtr<LNotification>& notification)
 {
-    if (!m_statusHandler.IsNull() && IsCreated())
+    if (!mStatusHandler.IsNull() && IsCreated())
     {
-        const NotificationHandlerResultCode result = m_statusHandler->Receive(from, notification);
+        const NotificationHandlerResultCode result = mStatusHandler->Receive(from, notification);
         if (result != 0)
             return result;
     }
@@ -140,8 +140,8 @@ NotificationHandlerResultCode LStatusBar::Receive(const RCPtr<LNotificationDistr
 
 VxRESULT LStatusBar::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
 {
-    if (!m_statusHandler.IsNull())
-        m_statusHandler->RemoveEntry(from, id);
+    if (!mStatusHandler.IsNull())
+        mStatusHandler->RemoveEntry(from, id);
     return LControl::Unregister(from, id);
 }
 } // namespace Vx

@@ -55,7 +55,7 @@ public:
     // The text the status bar returns to.
     virtual StringT<char, unsigned short> GetDefaultText() const;
 
-    const RCPtr<LLabel>& GetLabel() const noexcept { return m_label; }
+    const RCPtr<LLabel>& GetLabel() const noexcept { return mLabel; }
 
 protected:
     // The base-object form, for status bars made outside a tree.
@@ -65,9 +65,9 @@ private:
     NotificationHandlerResultCode OnSetStatusText(const RCPtr<LNotificationDistributor>& from,
                                                   const ConstRCPtr<LNotification>& notification);
 
-    RCPtr<LNotificationHandler<LStatusBar>> m_statusHandler;
-    RCPtr<LLabel> m_label;
-    Text m_defaultText;
-    bool m_holdsIdle = false;
+    RCPtr<LNotificationHandler<LStatusBar>> mStatusHandler;
+    RCPtr<LLabel> mLabel;
+    Text mDefaultText;
+    bool mHoldsIdle = false;
 };
 } // namespace Vx

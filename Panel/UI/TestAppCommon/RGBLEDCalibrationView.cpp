@@ -356,7 +356,8 @@ bool LRGBLEDCalibrationView::DecodeEncoderStep(const MidiMessage& message, const
 {
     const std::uint32_t count = message.GetCount();
     const auto byte = [&](std::uint32_t i) { return static_cast<std::uint8_t>(message.GetDataConst()[i]); };
-    const bool controlChange = count == 3 && (byte(0) & 0xF0) == 0xB0;
+    // A data byte with its top bit set is no MIDI value: no step.
+    const bool controlChange = count == 3 && (byte(0) & 0xF0) == 0xB0 && byte(2) < 0x80;
     const bool noteOn = count == 3 && (byte(0) & 0xF0) == 0x90;
     if (MidiMessage::StartsWith(message, decrement))
     {

@@ -39,7 +39,7 @@ protected:
         h.CreatePage();
         button = h.Get<LButton>({"b"});
         ASSERT_FALSE(button.IsNull());
-        recorder = Vx::MakeRCPtr<TimedRecorder>(*h.app);
+        recorder = MakeTimedRecorder(*h.app);
         recorder->Listen(RCPtr<Vx::LNotificationDistributor>(button), {kAutoRepeat, kLeftClick});
     }
 
@@ -57,7 +57,7 @@ protected:
 
     ButtonsHarness h;
     RCPtr<LButton> button;
-    RCPtr<TimedRecorder> recorder;
+    RCPtr<Recorder> recorder;
 };
 
 // Column by column, off and on: the conditions that give each look.
@@ -250,7 +250,7 @@ TEST_F(ButtonTest, ADisabledButtonNeitherRepeatsNorIsPressedBySimulatedClicks)
     h.Replay("0 move 150 120\n0 down 1 150 120\n50 up 1 150 120");
     HandSimulateClick();
     h.RunIdle(500);
-    EXPECT_TRUE(recorder->mEvents.empty());
+    EXPECT_TRUE(recorder->mIds.empty());
     EXPECT_FALSE(button->IsPressPending());
     EXPECT_EQ(Look(), 13);
     EXPECT_EQ(Clicks(start).size(), 0u);
@@ -286,7 +286,7 @@ TEST_F(ButtonTest, AProgrammaticPressOfARepeatingToggleSendsTheRepeatAndToggles)
     EXPECT_EQ(Repeats(start), Times{150});
     EXPECT_EQ(Clicks(start), Times{150});
     EXPECT_TRUE(button->IsOn());
-    EXPECT_EQ(recorder->mEvents.front().first, kAutoRepeat) << "the repeat comes before the click";
+    EXPECT_EQ(recorder->mIds.front(), kAutoRepeat) << "the repeat comes before the click";
 }
 
 TEST_F(ButtonTest, EnterOnTheFocusedButtonClicksItLaterAndShiftEnterDoesNothing)
@@ -329,7 +329,7 @@ TEST(ButtonHotKey, AnLhkHotKeyForSimulateClickPressesTheButtonFromItsSibling)
     h.InstanceParam("b", "LHK.NID_SIMULATE_CLICK", "VKEY_F5");
     h.CreatePage();
     const RCPtr<LButton> button = h.Get<LButton>({"b"});
-    const RCPtr<TimedRecorder> recorder = Vx::MakeRCPtr<TimedRecorder>(*h.app);
+    const RCPtr<Recorder> recorder = MakeTimedRecorder(*h.app);
     recorder->Listen(RCPtr<Vx::LNotificationDistributor>(button), {kLeftClick});
     h.Get<Vx::LControl>({"field"})->SetFocus(true);
     const std::uint32_t start = h.Now();

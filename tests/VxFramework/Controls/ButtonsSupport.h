@@ -8,6 +8,7 @@
 
 #include "tests/support/Assertions.h"
 #include "tests/support/ControlHarness.h"
+#include "tests/support/NotificationRecorders.h"
 
 #include "VxFramework/Controls/Button.h"
 
@@ -134,40 +135,11 @@ public:
     Vx::RCPtr<Vx::LControl> top;
 };
 
-// Records the ids it is sent with the test clock's ticks.
-class TimedRecorder : public Vx::LNotificationClient
+// A recorder that notes the test clock's tick at each notification.
+inline Vx::RCPtr<Recorder> MakeTimedRecorder(const HarnessApplication& app)
 {
-public:
-    explicit TimedRecorder(const HarnessApplication& app) : mApp(app) {}
-
-    Vx::NotificationHandlerResultCode Receive(const Vx::RCPtr<Vx::LNotificationDistributor>& /*from*/,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        mEvents.emplace_back(notification->GetId(), mApp.mTickCount);
-        return 1;
-    }
-
-    void Listen(const Vx::RCPtr<Vx::LNotificationDistributor>& distributor, std::initializer_list<const char*> ids)
-    {
-        for (const char* id : ids)
-            Register(distributor, id, 0);
-    }
-
-    // The ticks of the id, relative to from.
-    std::vector<std::uint32_t> TimesOf(const std::string& id, std::uint32_t from) const
-    {
-        std::vector<std::uint32_t> times;
-        for (const auto& [event, tick] : mEvents)
-        {
-            if (event == id)
-                times.push_back(tick - from);
-        }
-        return times;
-    }
-
-    std::vector<std::pair<std::string, std::uint32_t>> mEvents;
-
-private:
-    const HarnessApplication& mApp;
-};
+    const auto recorder = Vx::MakeRCPtr<Recorder>();
+    recorder->mClock = [&app] { return app.mTickCount; };
+    return recorder;
+}
 } // namespace VxTest

@@ -28,7 +28,7 @@ protected:
         combo = h.Get<LCheckedComboBox>({"combo"});
         ASSERT_FALSE(combo.IsNull());
         ASSERT_FALSE(combo->GetCheckedList().IsNull());
-        events = Vx::MakeRCPtr<ItemRecorder>();
+        events = Vx::MakeRCPtr<Recorder>(&DescribeWithParam);
         events->Listen(RCPtr<Vx::LNotificationDistributor>(combo), {"NID_ITEM_CHECK_CHANGE"});
     }
 
@@ -50,7 +50,7 @@ protected:
 
     ComboHarness h;
     RCPtr<LCheckedComboBox> combo;
-    RCPtr<ItemRecorder> events;
+    RCPtr<Recorder> events;
 };
 
 TEST_F(CheckedComboBoxTest, TheFirstCheckTurnsToTheCheckedLooksAndTheLastUncheckBack)
@@ -61,7 +61,7 @@ TEST_F(CheckedComboBoxTest, TheFirstCheckTurnsToTheCheckedLooksAndTheLastUncheck
     ASSERT_LT(plain, 7);
     ClickCheck(0);
     ASSERT_EQ(combo->GetCheckedList()->GetCheckedCount(), 1);
-    EXPECT_EQ(events->CountOf("NID_ITEM_CHECK_CHANGE"), 1u);
+    EXPECT_EQ(events->Count("NID_ITEM_CHECK_CHANGE"), 1u);
     combo->ShowDropDown(false);
     EXPECT_GE(combo->GetFirstVisibleLookIndex(), 7);
     EXPECT_EQ(combo->GetFirstVisibleLookIndex(), plain + 7);
@@ -77,7 +77,7 @@ TEST_F(CheckedComboBoxTest, TheFirstCheckTurnsToTheCheckedLooksAndTheLastUncheck
     EXPECT_LT(combo->GetFirstVisibleLookIndex(), 7) << "back at the last uncheck, still open";
     combo->ShowDropDown(false);
     EXPECT_EQ(combo->GetFirstVisibleLookIndex(), plain);
-    EXPECT_EQ(events->CountOf("NID_ITEM_CHECK_CHANGE"), 4u);
+    EXPECT_EQ(events->Count("NID_ITEM_CHECK_CHANGE"), 4u);
 }
 
 TEST_F(CheckedComboBoxTest, TheCheckBoxShowsTheSelectedItemsCheckAndIcon)

@@ -34,7 +34,7 @@ protected:
         h.DescribeChecked(className, icons);
         ASSERT_FALSE(h.CreateChecked().IsNull());
         h.AddLines(lines);
-        events = Vx::MakeRCPtr<ItemRecorder>();
+        events = Vx::MakeRCPtr<Recorder>(&DescribeWithParam);
         events->Listen(RCPtr<Vx::LNotificationDistributor>(h.checked),
                        {"NID_SELECTION_CHANGE", "NID_ITEM_CHECK_CHANGE", "NID_ITEM_CHECKBOX_CLICKED"});
     }
@@ -58,7 +58,7 @@ protected:
     }
 
     CheckedListHarness h;
-    RCPtr<ItemRecorder> events;
+    RCPtr<Recorder> events;
 };
 
 TEST_F(CheckedListTest, ClickingACheckBoxTogglesCountsSelectsTheItemAloneAndReports)
@@ -66,7 +66,7 @@ TEST_F(CheckedListTest, ClickingACheckBoxTogglesCountsSelectsTheItemAloneAndRepo
     Make(5);
     auto& list = *h.checked;
     list.SelectRange(0, -1, true);
-    events->mEvents.clear();
+    events->Clear();
     ClickCheckBox(2);
     EXPECT_TRUE(list.IsItemChecked(2));
     EXPECT_EQ(list.GetCheckedCount(), 1);
@@ -74,7 +74,7 @@ TEST_F(CheckedListTest, ClickingACheckBoxTogglesCountsSelectsTheItemAloneAndRepo
     EXPECT_EQ(list.GetSelectedCount(), 1);
     EXPECT_EQ(events->mEvents, (Texts{"NID_SELECTION_CHANGE",
                                       "NID_ITEM_CHECK_CHANGE LIndexedDataParam: Index = 2, Data =  Value = 1.000000"}));
-    events->mEvents.clear();
+    events->Clear();
     ClickCheckBox(2);
     EXPECT_FALSE(list.IsItemChecked(2));
     EXPECT_EQ(list.GetCheckedCount(), 0);
@@ -116,10 +116,10 @@ TEST_F(CheckedListTest, ReportOnlyModeReportsTheClickAndChecksNothing)
                      "NID_ITEM_CHECKBOX_CLICKED LIndexedDataParam: Index = 1, Data =  Value = 0.000000"}));
     // And back: clicks toggle again.
     list.SetCheckBoxAutoToggle(true);
-    events->mEvents.clear();
+    events->Clear();
     ClickCheckBox(1);
     EXPECT_TRUE(list.IsItemChecked(1));
-    EXPECT_EQ(events->CountOf("NID_ITEM_CHECK_CHANGE"), 1u);
+    EXPECT_EQ(events->Count("NID_ITEM_CHECK_CHANGE"), 1u);
 }
 
 TEST_F(CheckedListTest, CheckBoxesAreRewrittenSilentlyByScrollingAndBySetItemChecked)
@@ -211,7 +211,7 @@ TEST_F(CheckedListTest, IconsFromLookThreeGoRoundAndTheirCheckBoxesTakeNoHits)
     ClickCheckBox(1);
     EXPECT_FALSE(list.IsItemChecked(1));
     EXPECT_EQ(list.GetCaret(), 1);
-    EXPECT_EQ(events->CountOf("NID_ITEM_CHECK_CHANGE"), 0u);
+    EXPECT_EQ(events->Count("NID_ITEM_CHECK_CHANGE"), 0u);
 }
 
 TEST(CheckedListIcons, AClassBuiltOnTheCheckedListTakesNoIcons)

@@ -27,7 +27,7 @@ protected:
         ASSERT_FALSE(combo.IsNull());
         list = combo->GetListBox();
         ASSERT_FALSE(list.IsNull());
-        recorder = Vx::MakeRCPtr<ItemRecorder>();
+        recorder = Vx::MakeRCPtr<Recorder>(&DescribeWithParam);
         recorder->Listen(RCPtr<Vx::LNotificationDistributor>(combo),
                          {"NID_SELECTION_CHANGE", "NID_DROPDOWN_OPENING", "NID_TEXTBOX_VALIDATED",
                           "NID_TEXTBOX_VALIDATING", "NID_TEXTBOX_TEXT_CHANGE"});
@@ -54,7 +54,7 @@ protected:
     ComboHarness h;
     RCPtr<LComboBox> combo;
     RCPtr<LListBox> list;
-    RCPtr<ItemRecorder> recorder;
+    RCPtr<Recorder> recorder;
 };
 
 TEST(ComboBoxCreation, TheInitialIndexSelectsAnItemQuietlyAndOnePastTheEndNothing)
@@ -93,11 +93,11 @@ TEST_F(ComboBoxTest, APressOpensTheListAndASecondPressClosesItWithoutReopening)
     h.Click(h.At(combo, 40, 12));
     EXPECT_TRUE(combo->IsDroppedDown());
     EXPECT_EQ(combo->GetFirstVisibleLookIndex(), 5) << "dropped down, pointer over";
-    EXPECT_EQ(recorder->CountOf("NID_DROPDOWN_OPENING"), 1u);
+    EXPECT_EQ(recorder->Count("NID_DROPDOWN_OPENING"), 1u);
     EXPECT_EQ(h.FocusName(), "listBox");
     h.Click(h.At(combo, 40, 12));
     EXPECT_FALSE(combo->IsDroppedDown()) << "the second press only closes";
-    EXPECT_EQ(recorder->CountOf("NID_DROPDOWN_OPENING"), 1u);
+    EXPECT_EQ(recorder->Count("NID_DROPDOWN_OPENING"), 1u);
     h.Click(h.At(combo, 40, 12));
     EXPECT_TRUE(combo->IsDroppedDown()) << "a third opens again";
 }
@@ -146,23 +146,23 @@ TEST_F(ComboBoxTest, SelectingByIndexShowsTheTextAndNotifiesOnlyAChange)
     CreateWithItems({"alpha", "beta", "gamma"});
     EXPECT_EQ(combo->SetSelectedIndex(1), 1);
     EXPECT_EQ(Text_(), "beta");
-    EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 1u);
+    EXPECT_EQ(recorder->Count("NID_SELECTION_CHANGE"), 1u);
 
     // The same index again: the item's new text, silently.
     list->SetItemText(1, "BETA");
     EXPECT_EQ(combo->SetSelectedIndex(1), 1);
     EXPECT_EQ(Text_(), "BETA");
-    EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 1u);
+    EXPECT_EQ(recorder->Count("NID_SELECTION_CHANGE"), 1u);
 
     // -1 clears the list's selection and keeps the text.
     EXPECT_EQ(combo->SetSelectedIndex(-1), -1);
     EXPECT_TRUE(ListSelection().empty());
     EXPECT_EQ(Text_(), "BETA");
-    EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 1u);
+    EXPECT_EQ(recorder->Count("NID_SELECTION_CHANGE"), 1u);
 
     // Past the end selects nothing, in the list too, and keeps the text.
     EXPECT_EQ(combo->SetSelectedIndex(2), 2);
-    EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 2u);
+    EXPECT_EQ(recorder->Count("NID_SELECTION_CHANGE"), 2u);
     {
         CaptureStderr capture;
         EXPECT_EQ(combo->SetSelectedIndex(3), -1);
@@ -171,7 +171,7 @@ TEST_F(ComboBoxTest, SelectingByIndexShowsTheTextAndNotifiesOnlyAChange)
     EXPECT_EQ(Text_(), "gamma");
     EXPECT_EQ(combo->GetSelectedItemData().IsNull(), true);
     EXPECT_TRUE(ListSelection().empty()) << "the box and its list agree";
-    EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 2u);
+    EXPECT_EQ(recorder->Count("NID_SELECTION_CHANGE"), 2u);
 }
 
 TEST_F(ComboBoxTest, TextSelectsItsItemOrNothingAndOpeningPicksTheLowerOfTwoMatches)
@@ -239,7 +239,7 @@ TEST_F(ComboBoxTest, ChoosingARowSelectsItsItemAndClosesTheList)
     EXPECT_FALSE(combo->IsDroppedDown());
     EXPECT_EQ(combo->GetSelectedIndex(), 2);
     EXPECT_EQ(Text_(), "gamma");
-    EXPECT_EQ(recorder->CountOf("NID_SELECTION_CHANGE"), 1u);
+    EXPECT_EQ(recorder->Count("NID_SELECTION_CHANGE"), 1u);
 }
 
 TEST_F(ComboBoxTest, APressDraggedIntoTheListHandsItTheCaptureAtThisPressesPoint)
@@ -292,7 +292,7 @@ TEST_F(ComboBoxTest, TheTextBoxShowsTheSelectionAndItsNotificationsArePassedOn)
     ASSERT_FALSE(textBox.IsNull());
     combo->SetSelectedIndex(1);
     EXPECT_EQ(std::string(textBox->GetText().GetCString()), "beta");
-    EXPECT_EQ(recorder->CountOf("NID_TEXTBOX_TEXT_CHANGE"), 1u);
+    EXPECT_EQ(recorder->Count("NID_TEXTBOX_TEXT_CHANGE"), 1u);
 
     // A validated text selects its item, and the text box taking the focus
     // closes the list.
@@ -302,9 +302,9 @@ TEST_F(ComboBoxTest, TheTextBoxShowsTheSelectionAndItsNotificationsArePassedOn)
     h.Press({{Vx::Vk::kHome, 0}, {Vx::Vk::kEnd, Vx::kModifierShift}, {Vx::Vk::kDelete, 0}});
     h.Type("alpha");
     ASSERT_EQ(std::string(textBox->GetText().GetCString()), "alpha");
-    recorder->mEvents.clear();
+    recorder->Clear();
     textBox->Validate(false);
-    EXPECT_EQ(recorder->CountOf("NID_TEXTBOX_VALIDATED"), 1u);
+    EXPECT_EQ(recorder->Count("NID_TEXTBOX_VALIDATED"), 1u);
     EXPECT_EQ(combo->GetSelectedIndex(), 0);
 }
 

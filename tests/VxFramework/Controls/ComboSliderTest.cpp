@@ -64,9 +64,9 @@ protected:
         field = h.CreateField();
         ASSERT_FALSE(field.IsNull());
         ASSERT_FALSE(field->GetSlider().IsNull());
-        events = Vx::MakeRCPtr<ItemRecorder>();
+        events = Vx::MakeRCPtr<Recorder>(&DescribeWithParam);
         events->Listen(RCPtr<Vx::LNotificationDistributor>(field), {"NID_VALUE_CHANGE"});
-        sliderEvents = Vx::MakeRCPtr<ItemRecorder>();
+        sliderEvents = Vx::MakeRCPtr<Recorder>(&DescribeWithParam);
         sliderEvents->Listen(RCPtr<Vx::LNotificationDistributor>(field->GetSlider()), {"NID_VALUE_CHANGE"});
     }
 
@@ -83,8 +83,8 @@ protected:
 
     ComboSliderHarness h;
     RCPtr<LComboSlider> field;
-    RCPtr<ItemRecorder> events;
-    RCPtr<ItemRecorder> sliderEvents;
+    RCPtr<Recorder> events;
+    RCPtr<Recorder> sliderEvents;
 };
 
 TEST_F(ComboSliderTest, TheValueShowsWithTheDecimalPlacesAskedFor)
@@ -128,19 +128,19 @@ TEST_F(ComboSliderTest, FieldAndSliderStayEqualBothWaysAndAnUnchangedValueSendsN
     field->SetValue(0.4);
     EXPECT_DOUBLE_EQ(field->GetSlider()->GetValue(), 0.4);
     EXPECT_EQ(Text_(), "4");
-    EXPECT_EQ(events->CountOf("NID_VALUE_CHANGE"), 1u);
-    EXPECT_EQ(sliderEvents->CountOf("NID_VALUE_CHANGE"), 1u);
+    EXPECT_EQ(events->Count("NID_VALUE_CHANGE"), 1u);
+    EXPECT_EQ(sliderEvents->Count("NID_VALUE_CHANGE"), 1u);
 
     field->GetSlider()->SetValue(0.7);
     EXPECT_DOUBLE_EQ(field->GetValue(), 0.7);
     EXPECT_EQ(Text_(), "7");
-    EXPECT_EQ(events->CountOf("NID_VALUE_CHANGE"), 2u);
-    EXPECT_EQ(sliderEvents->CountOf("NID_VALUE_CHANGE"), 2u);
+    EXPECT_EQ(events->Count("NID_VALUE_CHANGE"), 2u);
+    EXPECT_EQ(sliderEvents->Count("NID_VALUE_CHANGE"), 2u);
 
     field->SetValue(0.7);
     field->GetSlider()->SetValue(0.7);
-    EXPECT_EQ(events->CountOf("NID_VALUE_CHANGE"), 2u);
-    EXPECT_EQ(sliderEvents->CountOf("NID_VALUE_CHANGE"), 2u);
+    EXPECT_EQ(events->Count("NID_VALUE_CHANGE"), 2u);
+    EXPECT_EQ(sliderEvents->Count("NID_VALUE_CHANGE"), 2u);
 }
 
 TEST_F(ComboSliderTest, APressOpensThePanelAndASecondClosesIt)

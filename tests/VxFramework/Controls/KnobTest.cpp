@@ -49,8 +49,7 @@ protected:
         radial_ = h.Get<Vx::LKnob>({"r"});
         ASSERT_FALSE(knob.IsNull());
         ASSERT_FALSE(radial_.IsNull());
-        recorder = Vx::MakeRCPtr<ValueRecorder>();
-        recorder->Listen(knob);
+        recorder = ListenToValues(knob);
     }
 
     // Presses the knob at its centre and moves one pixel, so that the drag
@@ -63,7 +62,7 @@ protected:
     SlidersHarness h;
     RCPtr<Vx::LKnob> knob;
     RCPtr<Vx::LKnob> radial_;
-    RCPtr<ValueRecorder> recorder;
+    RCPtr<Recorder> recorder;
 };
 
 TEST_F(KnobTest, FramesOverlaysAndTheGestureFollowTheSkin)
@@ -99,11 +98,11 @@ TEST_F(KnobTest, A127PixelDragGoesFromZeroToOneInStepsOfOneUnit)
     for (int x = 117; x <= 243; ++x)
         h.ReplayFrom(Move(x, 116));
     h.ReplayFrom("1000 up 1 243 116\n");
-    ASSERT_EQ(recorder->values.size(), 127u);
-    for (std::size_t i = 0; i < recorder->values.size(); ++i)
-        EXPECT_DOUBLE_EQ(recorder->values[i], (i + 1) * kUnit) << i;
+    ASSERT_EQ(recorder->mValues.size(), 127u);
+    for (std::size_t i = 0; i < recorder->mValues.size(); ++i)
+        EXPECT_DOUBLE_EQ(recorder->mValues[i], (i + 1) * kUnit) << i;
     EXPECT_EQ(knob->GetValue(), 1.0);
-    EXPECT_EQ(recorder->captures, (std::vector<bool>{true, false}));
+    EXPECT_EQ(recorder->mFlags, (std::vector<bool>{true, false}));
     EXPECT_EQ(knob->GetFirstVisibleLookIndex(), 63);
 
     // Up raises it as right does; left and down lower it.
@@ -122,9 +121,9 @@ TEST_F(KnobTest, WithCtrlTheSameDragGoesAQuarterAsFarInFinerSteps)
         h.ReplayFrom(Move(x, 116));
     h.ReplayFrom("1000 up 1 243 116\n");
     // Steps of 1 / (128 / 0.25 - 1).
-    ASSERT_EQ(recorder->values.size(), 127u);
-    for (std::size_t i = 0; i < recorder->values.size(); ++i)
-        EXPECT_DOUBLE_EQ(recorder->values[i], (i + 1) / 511.0) << i;
+    ASSERT_EQ(recorder->mValues.size(), 127u);
+    for (std::size_t i = 0; i < recorder->mValues.size(); ++i)
+        EXPECT_DOUBLE_EQ(recorder->mValues[i], (i + 1) / 511.0) << i;
     EXPECT_NEAR(knob->GetValue(), 0.25, 0.002);
 }
 
@@ -176,8 +175,7 @@ TEST_F(KnobTest, TheRadialGestureFollowsThePointersAngleAndTheDeadZoneGoesToTheN
         {-1, 10, 0.0},        // the dead zone, the start's side
         {1, 10, 1.0},         // the dead zone, the end's side
     };
-    const RCPtr<ValueRecorder> radial = Vx::MakeRCPtr<ValueRecorder>();
-    radial->Listen(radial_);
+    const RCPtr<Recorder> radial = ListenToValues(radial_);
     for (const Case& c : cases)
     {
         radial_->SetValue(0.3);
@@ -187,9 +185,9 @@ TEST_F(KnobTest, TheRadialGestureFollowsThePointersAngleAndTheDeadZoneGoesToTheN
         const int y = 116 + c.dy;
         h.ReplayFrom(Move(x, y) + "1000 down 1 " + std::to_string(x) + " " + std::to_string(y) + "\n" +
                      Move(x, y + (c.dy < 0 ? -1 : 1)));
-        EXPECT_EQ(radial->captures, (std::vector<bool>{true})) << c.dx << "," << c.dy;
-        ASSERT_FALSE(radial->values.empty()) << c.dx << "," << c.dy;
-        EXPECT_NEAR(radial->values.front(), c.value, 1e-12) << c.dx << "," << c.dy << " at the press";
+        EXPECT_EQ(radial->mFlags, (std::vector<bool>{true})) << c.dx << "," << c.dy;
+        ASSERT_FALSE(radial->mValues.empty()) << c.dx << "," << c.dy;
+        EXPECT_NEAR(radial->mValues.front(), c.value, 1e-12) << c.dx << "," << c.dy << " at the press";
         h.ReplayFrom("1000 up 1 0 0\n");
     }
     // Moving round, beyond the knob's edge: up, then right.  (The frames'
@@ -249,7 +247,7 @@ TEST_F(KnobTest, ArrowKeysAndWheelStepByOneUnit)
     // The hold ends with the focus: a key-up without parameter.
     ASSERT_EQ(h.top->FindChild("field")->SetFocus(true), Vx::VXR_OK);
     EXPECT_FALSE(knob->IsKeyHeld());
-    EXPECT_EQ(recorder->keyParams, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(KeyParams(*recorder), (std::vector<bool>{true, true, true, false}));
 
     for (const char* wheel : {"1 116 116\n", "1 116 116\n", "3 116 116\n", "0 116 116\n", "2 116 116\n"})
         h.ReplayFrom(std::string("1000 wheel ") + wheel);

@@ -28,7 +28,7 @@ protected:
         h.DescribeList(rect);
         ASSERT_FALSE(h.Create().IsNull());
         h.AddLines(lines);
-        events = Vx::MakeRCPtr<ItemRecorder>();
+        events = Vx::MakeRCPtr<Recorder>(&DescribeWithParam);
         events->Listen(RCPtr<Vx::LNotificationDistributor>(h.box), {"NID_SELECTION_CHANGE", "NID_ITEM_ACTIVATED",
                                                                     "NID_ITEM_DOUBLE_CLICKED", "NID_ITEM_RIGHT_CLICK"});
     }
@@ -40,7 +40,7 @@ protected:
     }
 
     ListHarness h;
-    RCPtr<ItemRecorder> events;
+    RCPtr<Recorder> events;
 };
 
 TEST_F(ListRowsTest, RowsFromTheTemplateCoverTheViewAndRowsPastTheEndAreEmptyAndDisabled)
@@ -287,7 +287,7 @@ TEST_F(ListRowsTest, AfterAClickTheWindowsKeysReachTheList)
     EXPECT_EQ(box.GetCaret(), 7);
     EXPECT_EQ(box.GetTopItem(), 3);
     h.Key(Vx::Vk::kReturn);
-    EXPECT_EQ(events->CountOf("NID_ITEM_ACTIVATED"), 1u);
+    EXPECT_EQ(events->Count("NID_ITEM_ACTIVATED"), 1u);
 }
 
 TEST_F(ListRowsTest, ExtendedMultiSelectClicksByModifiers)

@@ -26,7 +26,7 @@ protected:
         h.DescribeList();
         ASSERT_FALSE(h.Create().IsNull());
         h.AddLines(lines);
-        events = Vx::MakeRCPtr<ItemRecorder>();
+        events = Vx::MakeRCPtr<Recorder>(&DescribeWithParam);
         events->Listen(RCPtr<Vx::LNotificationDistributor>(h.box), {"NID_SELECTION_CHANGE", "NID_ITEM_ACTIVATED",
                                                                     "NID_ITEM_DOUBLE_CLICKED", "NID_ITEM_RIGHT_CLICK"});
     }
@@ -47,7 +47,7 @@ protected:
     }
 
     ListHarness h;
-    RCPtr<ItemRecorder> events;
+    RCPtr<Recorder> events;
 };
 
 TEST_F(ListBoxTest, SelectRangeSendsOneChangeOnlyWhenTheSelectionChanged)
@@ -55,19 +55,19 @@ TEST_F(ListBoxTest, SelectRangeSendsOneChangeOnlyWhenTheSelectionChanged)
     Make(6);
     auto& box = *h.box;
     EXPECT_EQ(box.SelectRange(2, -1, true), 2);
-    EXPECT_EQ(events->CountOf("NID_SELECTION_CHANGE"), 1u);
+    EXPECT_EQ(events->Count("NID_SELECTION_CHANGE"), 1u);
     // The only selected item again: nothing changes, nothing is sent.
     EXPECT_EQ(box.SelectRange(2, -1, true), 2);
-    EXPECT_EQ(events->CountOf("NID_SELECTION_CHANGE"), 1u);
+    EXPECT_EQ(events->Count("NID_SELECTION_CHANGE"), 1u);
 
     box.SetMultiSelect(true);
     box.SelectRange(3, 4, false);
     EXPECT_EQ(Selected(), (std::vector<unsigned>{2, 3, 4}));
-    EXPECT_EQ(events->CountOf("NID_SELECTION_CHANGE"), 2u);
+    EXPECT_EQ(events->Count("NID_SELECTION_CHANGE"), 2u);
     // One of several, exclusively: the others go, with one notification.
     box.SelectRange(3, -1, true);
     EXPECT_EQ(Selected(), (std::vector<unsigned>{3}));
-    EXPECT_EQ(events->CountOf("NID_SELECTION_CHANGE"), 3u);
+    EXPECT_EQ(events->Count("NID_SELECTION_CHANGE"), 3u);
     EXPECT_EQ(box.GetSelectedCount(), 1);
 
     // Deselecting the caret of a run moves caret and anchor to the next.
@@ -122,9 +122,9 @@ TEST_F(ListBoxTest, KeysMatchOnlyWithTheirExactModifiers)
     EXPECT_EQ(Selected(), (std::vector<unsigned>{3}));
 
     EXPECT_EQ(key(Vk::kReturn), Vx::VXR_OK);
-    EXPECT_EQ(events->CountOf("NID_ITEM_ACTIVATED"), 1u);
+    EXPECT_EQ(events->Count("NID_ITEM_ACTIVATED"), 1u);
     EXPECT_EQ(key(Vk::kReturn, Vx::kModifierShift), Vx::VXR_NOTHING_DONE);
-    EXPECT_EQ(events->CountOf("NID_ITEM_ACTIVATED"), 1u);
+    EXPECT_EQ(events->Count("NID_ITEM_ACTIVATED"), 1u);
     EXPECT_EQ(key('A'), Vx::VXR_NOTHING_DONE);
 }
 
@@ -157,9 +157,9 @@ TEST_F(ListBoxTest, SetItemCountZeroSendsOneChangePerSelectedItem)
     auto& box = *h.box;
     box.SetMultiSelect(true);
     box.SelectRange(1, 3, true);
-    events->mEvents.clear();
+    events->Clear();
     EXPECT_EQ(box.SetItemCount(0), 0);
-    EXPECT_EQ(events->CountOf("NID_SELECTION_CHANGE"), 3u);
+    EXPECT_EQ(events->Count("NID_SELECTION_CHANGE"), 3u);
     EXPECT_EQ(box.GetSelectedCount(), 0);
     EXPECT_EQ(box.SetItemCount(3), 3);
     EXPECT_EQ(box.GetItemText(2), "");
@@ -189,14 +189,14 @@ TEST_F(ListBoxTest, DropDownModeSendsNoSelectionAndHidesBeforeActivation)
     box.SetDropDownMode(true);
     box.SelectRange(1, -1, true);
     box.DeselectAll();
-    EXPECT_EQ(events->CountOf("NID_SELECTION_CHANGE"), 0u);
+    EXPECT_EQ(events->Count("NID_SELECTION_CHANGE"), 0u);
     bool visibleAtActivation = true;
-    events->mAtEach = [&](const std::string& id) {
-        if (id == "NID_ITEM_ACTIVATED")
+    events->mAtEach = [&](const Vx::ConstRCPtr<Vx::LNotification>& notification) {
+        if (std::string(notification->GetId()) == "NID_ITEM_ACTIVATED")
             visibleAtActivation = box.IsVisible(false);
     };
     box.ActivateItem(2);
-    EXPECT_EQ(events->CountOf("NID_ITEM_ACTIVATED"), 1u);
+    EXPECT_EQ(events->Count("NID_ITEM_ACTIVATED"), 1u);
     EXPECT_FALSE(visibleAtActivation);
 }
 

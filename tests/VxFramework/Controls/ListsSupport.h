@@ -10,6 +10,7 @@
 
 #include "tests/VxFramework/Utilities/Graphics/MeasurementDoubles.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/NotificationRecorders.h"
 
 #include "VxFramework/Controls/ListBoxItem.h"
 #include "VxFramework/Controls/Listbox.h"
@@ -63,47 +64,6 @@ public:
         static int destroyed = 0;
         return destroyed;
     }
-};
-
-// Records the ids it is sent with the parameter's text form, and runs an
-// optional check at each.
-class ItemRecorder : public Vx::LNotificationClient
-{
-public:
-    Vx::NotificationHandlerResultCode Receive(const Vx::RCPtr<Vx::LNotificationDistributor>& /*from*/,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        std::string entry = notification->GetId();
-        const auto param = notification->GetParam();
-        if (!param.IsNull())
-        {
-            if (const auto* holder = dynamic_cast<const Vx::LHolder<int>*>(param.Get()))
-                entry += " " + std::to_string(holder->GetValue());
-            else
-                entry += std::string(" ") + param->ToString().GetCString();
-        }
-        mEvents.push_back(entry);
-        if (mAtEach)
-            mAtEach(notification->GetId());
-        return 1;
-    }
-
-    void Listen(const Vx::RCPtr<Vx::LNotificationDistributor>& distributor, std::initializer_list<const char*> ids)
-    {
-        for (const char* id : ids)
-            Register(distributor, id, 0);
-    }
-
-    std::size_t CountOf(const std::string& id) const
-    {
-        std::size_t n = 0;
-        for (const std::string& e : mEvents)
-            n += e.compare(0, id.size(), id) == 0 ? 1 : 0;
-        return n;
-    }
-
-    std::vector<std::string> mEvents;
-    std::function<void(const std::string&)> mAtEach;
 };
 
 inline const char* const kListIds[] = {

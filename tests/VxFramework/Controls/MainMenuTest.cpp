@@ -143,7 +143,7 @@ TEST_F(MainMenuTest, AChosenItemGivesTheFocusBackAndArrivesThroughTheWindowsQueu
     Create();
     h.Click(60, 215);
     ASSERT_EQ(h.FocusName(), "editor");
-    const RCPtr<IdRecorder> queued = Vx::MakeRCPtr<IdRecorder>();
+    const RCPtr<Recorder> queued = MakeMenuRecorder();
     queued->Listen(RCPtr<Vx::LNotificationDistributor>(h.window), {"NID_FILE_QUIT", "NID_FILE_OPEN"});
     h.Click(35, 12);
     const auto popup = Popup("File");
@@ -157,7 +157,7 @@ TEST_F(MainMenuTest, AChosenItemGivesTheFocusBackAndArrivesThroughTheWindowsQueu
     EXPECT_EQ(queued->mEvents, (Texts{"NID_FILE_QUIT 2 Open"}));
 
     // Press on the button, drag into the menu, release over an item.
-    queued->mEvents.clear();
+    queued->Clear();
     const Vx::PointT<int> open = MenuHarness::RowCentre(popup, 0);
     h.ReplayFrom("0 move 35 12\n10 down 1 35 12\n20 move 35 30\n30 move " + std::to_string(open.x) + " " +
                  std::to_string(open.y) + "\n40 up 1 " + std::to_string(open.x) + " " + std::to_string(open.y) + "\n");

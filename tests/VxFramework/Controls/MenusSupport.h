@@ -9,6 +9,7 @@
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ControlHarness.h"
+#include "tests/support/NotificationRecorders.h"
 
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Controls/ComboMenu.h"
@@ -86,25 +87,14 @@ public:
     bool mCanCopy = true;
 };
 
-// Records the ids it is sent.
-class IdRecorder : public Vx::LNotificationClient
+// A recorder that writes each notification as DescribeNotification does and
+// lets it go on to the other clients.
+inline Vx::RCPtr<Recorder> MakeMenuRecorder()
 {
-public:
-    Vx::NotificationHandlerResultCode Receive(const Vx::RCPtr<Vx::LNotificationDistributor>& /*from*/,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        mEvents.push_back(DescribeNotification(notification));
-        return 0;
-    }
-
-    void Listen(const Vx::RCPtr<Vx::LNotificationDistributor>& distributor, std::initializer_list<const char*> ids)
-    {
-        for (const char* id : ids)
-            Register(distributor, id, 0);
-    }
-
-    std::vector<std::string> mEvents;
-};
+    const auto recorder = Vx::MakeRCPtr<Recorder>(&DescribeNotification);
+    recorder->mAnswer = 0;
+    return recorder;
+}
 
 class MenuHarness : public ControlHarness
 {

@@ -113,7 +113,7 @@ protected:
             table->InsertRowTexts(static_cast<std::uint32_t>(i),
                                   {Text(("a" + n).c_str()), Text(("b" + n).c_str()), Text(("c" + n).c_str())});
         }
-        events = Vx::MakeRCPtr<ItemRecorder>();
+        events = Vx::MakeRCPtr<Recorder>(&DescribeWithParam);
         events->Listen(RCPtr<Vx::LNotificationDistributor>(table),
                        {"NID_SELECTION_CHANGE", "NID_ITEM_ACTIVATED", "NID_ITEM_DOUBLE_CLICKED"});
     }
@@ -148,7 +148,7 @@ protected:
 
     TableHarness h;
     RCPtr<LMultiColumnListBox> table;
-    RCPtr<ItemRecorder> events;
+    RCPtr<Recorder> events;
 };
 
 TEST_F(MultiColumnTest, ARowSelectedInAnyColumnIsSelectedInAllWithOneNotification)
@@ -157,16 +157,16 @@ TEST_F(MultiColumnTest, ARowSelectedInAnyColumnIsSelectedInAllWithOneNotificatio
     h.Click(h.RowAt(1, 2));
     using Sel = std::vector<std::vector<unsigned>>;
     EXPECT_EQ(Selections(), (Sel{{2}, {2}, {2}}));
-    EXPECT_EQ(events->CountOf("NID_SELECTION_CHANGE"), 1u);
+    EXPECT_EQ(events->Count("NID_SELECTION_CHANGE"), 1u);
     EXPECT_EQ(table->GetCaret(), 2) << "the first column follows";
 
     h.Click(h.RowAt(2, 0));
     EXPECT_EQ(Selections(), (Sel{{0}, {0}, {0}}));
-    EXPECT_EQ(events->CountOf("NID_SELECTION_CHANGE"), 2u);
+    EXPECT_EQ(events->Count("NID_SELECTION_CHANGE"), 2u);
 
     // The item notifications are passed on without their parameter.
     h.ReplayFrom("1600 double 1 " + h.RowAt(0, 1) + "\n1610 up 1 " + h.RowAt(0, 1) + "\n");
-    EXPECT_GE(events->CountOf("NID_ITEM_DOUBLE_CLICKED"), 1u);
+    EXPECT_GE(events->Count("NID_ITEM_DOUBLE_CLICKED"), 1u);
     for (const std::string& e : events->mEvents)
         EXPECT_EQ(e.find(' '), std::string::npos) << e;
 }
@@ -202,7 +202,7 @@ TEST_F(MultiColumnTest, HeaderTwoSortsAscendingThenDescendingWithSelectionAndEmp
     Create();
     table->SelectRange(0, -1, true);   // delta / Banana
     table->SetItemEmphasized(3, true); // bravo / date
-    events->mEvents.clear();
+    events->Clear();
     const auto header = h.Find<Vx::LButton>({"table", "buttonColumnHeader2"});
     h.Click(h.At(header, 30, 10));
     EXPECT_EQ(h.Rows(), (Texts{"alpha|apple|y", "delta|Banana|x", "charlie|Cherry|z", "bravo|date|w"}));
@@ -210,7 +210,7 @@ TEST_F(MultiColumnTest, HeaderTwoSortsAscendingThenDescendingWithSelectionAndEmp
     EXPECT_EQ(Selections(), (Sel{{1}, {1}, {1}}));
     EXPECT_TRUE(table->IsItemEmphasized(3));
     EXPECT_FALSE(table->IsNextSortAscending(1));
-    EXPECT_EQ(events->CountOf("NID_SELECTION_CHANGE"), 0u) << "the rows moved, the selection did not change";
+    EXPECT_EQ(events->Count("NID_SELECTION_CHANGE"), 0u) << "the rows moved, the selection did not change";
 
     h.Click(h.At(header, 30, 10));
     EXPECT_EQ(h.Rows(), (Texts{"bravo|date|w", "charlie|Cherry|z", "delta|Banana|x", "alpha|apple|y"}));

@@ -43,7 +43,7 @@ TEST_F(PopupMenuTest, ARightClickOpensTheMenuAtThePointerAndAChosenItemIsSentOnc
     // Three rows of 20, a separator of 20 and the frame.
     EXPECT_EQ(popup->GetBounds().height, 5 * 20 + 2);
 
-    const RCPtr<IdRecorder> announced = Vx::MakeRCPtr<IdRecorder>();
+    const RCPtr<Recorder> announced = MakeMenuRecorder();
     announced->Listen(RCPtr<Vx::LNotificationDistributor>(popup), {Vx::Nid::kItemActivated});
     h.ClickRow(popup, 1);
     EXPECT_EQ(h.target->mActivations, (Texts{"NID_EDIT_COPY_REQ 1 Cut"}));
@@ -60,34 +60,25 @@ TEST_F(PopupMenuTest, ARightClickOpensTheMenuAtThePointerAndAChosenItemIsSentOnc
     EXPECT_TRUE(again->IsVisible(true));
 }
 
-// Writes the ids it is sent into the target's log of activations, so that
-// the log shows what came first.
-class AnnouncementLog : public Vx::LNotificationClient
+// A recorder that writes the ids it is sent into the target's log of
+// activations, so that the log shows what came first.
+RCPtr<Recorder> AnnounceInto(std::vector<std::string>& log)
 {
-public:
-    explicit AnnouncementLog(std::vector<std::string>& log) : mLog(log) {}
-    Vx::NotificationHandlerResultCode Receive(const RCPtr<Vx::LNotificationDistributor>& /*from*/,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        mLog.push_back(std::string(notification->GetId()) + " announced");
-        return 0;
-    }
-    void Listen(const RCPtr<LPopupMenu>& popup)
-    {
-        Register(RCPtr<Vx::LNotificationDistributor>(popup), Vx::Nid::kItemActivated, 0);
-    }
-
-private:
-    std::vector<std::string>& mLog;
-};
+    const auto recorder = Vx::MakeRCPtr<Recorder>();
+    recorder->mAnswer = 0;
+    recorder->mAtEach = [&log](const Vx::ConstRCPtr<Vx::LNotification>& notification) {
+        log.push_back(std::string(notification->GetId()) + " announced");
+    };
+    return recorder;
+}
 
 TEST_F(PopupMenuTest, AChosenLeafIsAnnouncedOnceBeforeTheOwnerActsOnIt)
 {
     // A leaf of the menu itself.
     RCPtr<LPopupMenu> popup = h.RightClick(150, 140);
     ASSERT_FALSE(popup.IsNull());
-    auto log = Vx::MakeRCPtr<AnnouncementLog>(h.target->mActivations);
-    log->Listen(popup);
+    auto log = AnnounceInto(h.target->mActivations);
+    log->Listen(RCPtr<Vx::LNotificationDistributor>(popup), {Vx::Nid::kItemActivated});
     h.ClickRow(popup, 1);
     EXPECT_EQ(h.target->mActivations, (Texts{"NID_ITEM_ACTIVATED announced", "NID_EDIT_COPY_REQ 1 Cut"}));
     log->UnregisterAll();
@@ -104,9 +95,9 @@ TEST_F(PopupMenuTest, AChosenLeafIsAnnouncedOnceBeforeTheOwnerActsOnIt)
     h.Key(Vx::Vk::kRight);
     const RCPtr<LPopupMenu> sub = popup->GetSubMenu();
     ASSERT_FALSE(sub.IsNull());
-    log = Vx::MakeRCPtr<AnnouncementLog>(h.target->mActivations);
-    log->Listen(popup);
-    log->Listen(sub);
+    log = AnnounceInto(h.target->mActivations);
+    log->Listen(RCPtr<Vx::LNotificationDistributor>(popup), {Vx::Nid::kItemActivated});
+    log->Listen(RCPtr<Vx::LNotificationDistributor>(sub), {Vx::Nid::kItemActivated});
     h.Key(Vx::Vk::kDown);
     h.Key(Vx::Vk::kReturn);
     EXPECT_EQ(h.target->mActivations, (Texts{"NID_ITEM_ACTIVATED announced", "NID_BETA_REQ 1 Alpha"}));
@@ -118,8 +109,8 @@ TEST_F(PopupMenuTest, AChosenLeafIsAnnouncedOnceBeforeTheOwnerActsOnIt)
     h.target->mActivations.clear();
     popup = h.RightClick(150, 140);
     ASSERT_FALSE(popup.IsNull());
-    log = Vx::MakeRCPtr<AnnouncementLog>(h.target->mActivations);
-    log->Listen(popup);
+    log = AnnounceInto(h.target->mActivations);
+    log->Listen(RCPtr<Vx::LNotificationDistributor>(popup), {Vx::Nid::kItemActivated});
     h.ClickRow(popup, 3);
     EXPECT_EQ(h.target->mActivations, (Texts{"NID_ITEM_ACTIVATED announced"}));
     log->UnregisterAll();
@@ -319,7 +310,7 @@ TEST_F(PopupMenuTest, AnItemWithAGlobalHotKeyIsPassedOnAsTheKeyWouldBe)
 {
     h.app->GetHotKeys()->AddHotKey(Vx::KeyCode(Vx::Vk::kF1 + 4, 0), "NID_TOGGLE_REQ");
     h.target->UseParameterMenu();
-    const RCPtr<IdRecorder> centre = Vx::MakeRCPtr<IdRecorder>();
+    const RCPtr<Recorder> centre = MakeMenuRecorder();
     centre->Listen(RCPtr<Vx::LNotificationDistributor>(h.app->GetDefaultNotificationCenter()), {"NID_TOGGLE_REQ"});
     const RCPtr<LPopupMenu> popup = h.RightClick(150, 140);
     ASSERT_FALSE(popup.IsNull());

@@ -26,8 +26,8 @@ public:
 
     void SetRows(std::int32_t height)
     {
-        m_verticalItemMode = 1;
-        m_itemHeight = height;
+        mVerticalItemMode = 1;
+        mItemHeight = height;
         UpdateScrollBarRanges();
     }
 };

@@ -51,15 +51,14 @@ protected:
         slider = h.Get<Vx::LSlider>({"h"});
         ASSERT_FALSE(slider.IsNull());
         ASSERT_FALSE(slider->GetThumb().IsNull());
-        recorder = Vx::MakeRCPtr<ValueRecorder>();
-        recorder->Listen(slider);
+        recorder = ListenToValues(slider);
     }
 
     IntPoint Thumb(const char* name = "h") const { return Corner(h.Get<Vx::LSlider>({name})->GetThumb()); }
 
     SlidersHarness h;
     RCPtr<Vx::LSlider> slider;
-    RCPtr<ValueRecorder> recorder;
+    RCPtr<Recorder> recorder;
 };
 
 TEST_F(SliderTest, ANewSliderIsAtZeroOfItsRangeWithTheThumbOnThumbStart)
@@ -115,8 +114,8 @@ TEST_F(SliderTest, ADragMovesTheValueLiveAndHoldsOutsideValuesUntilItEnds)
                  "1010 move 130 112\n"
                  "1020 move 160 150\n");
     EXPECT_TRUE(slider->IsDragging());
-    EXPECT_EQ(recorder->captures, (std::vector<bool>{true}));
-    EXPECT_EQ(recorder->values, (std::vector<double>{0.1, 0.25}));
+    EXPECT_EQ(recorder->mFlags, (std::vector<bool>{true}));
+    EXPECT_EQ(recorder->mValues, (std::vector<double>{0.1, 0.25}));
     EXPECT_EQ(Thumb(), (IntPoint{50, 0})) << "horizontal: the pointer's height does not count";
 
     // Held back, the last one wins; the thumb stays under the pointer.
@@ -129,7 +128,7 @@ TEST_F(SliderTest, ADragMovesTheValueLiveAndHoldsOutsideValuesUntilItEnds)
     EXPECT_FALSE(slider->IsDragging());
     EXPECT_EQ(slider->GetValue(), 0.6);
     EXPECT_EQ(Thumb(), (IntPoint{120, 0}));
-    EXPECT_EQ(recorder->captures, (std::vector<bool>{true, false}));
+    EXPECT_EQ(recorder->mFlags, (std::vector<bool>{true, false}));
 
     // Without an outside value the drag's own value stays.
     h.ReplayFrom("1000 move 230 110\n"
@@ -302,7 +301,7 @@ TEST_F(SliderTest, ArrowKeysStepByOneUnitWithOneKeyDownPerHold)
     EXPECT_FALSE(slider->IsKeyHeld());
     EXPECT_EQ(recorder->Count("NID_VALUE_CHANGE_KEY_UP"), 2u);
     // down (parameter), up (parameter), down (parameter), up (none)
-    EXPECT_EQ(recorder->keyParams, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(KeyParams(*recorder), (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(slider->GetFirstVisibleLookIndex(), Vx::LSlider::kNormalLook);
     // Without a hold, losing the focus sends nothing.
     ASSERT_EQ(slider->GetThumb()->SetFocus(true), Vx::VXR_OK);

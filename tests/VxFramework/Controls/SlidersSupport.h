@@ -9,6 +9,7 @@
 
 #include "tests/support/Assertions.h"
 #include "tests/support/ControlHarness.h"
+#include "tests/support/NotificationRecorders.h"
 
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Controls/Button.h"
@@ -149,50 +150,20 @@ public:
     Vx::RCPtr<Vx::LControl> top;
 };
 
-// Records what a control sends: the ids in order, the normalized values of
-// NID_VALUE_CHANGE, the flags of NID_VALUE_CHANGE_CAPTURE and whether each
-// key notification carried a parameter.
-class ValueRecorder : public Vx::LNotificationClient
+// A recorder of what a value control sends: NID_VALUE_CHANGE (mValues),
+// NID_VALUE_CHANGE_CAPTURE (mFlags) and the key notifications, whose
+// parameters KeyParams tells.
+inline Vx::RCPtr<Recorder> ListenToValues(const Vx::RCPtr<Vx::LNotificationDistributor>& control)
 {
-public:
-    Vx::NotificationHandlerResultCode Receive(const Vx::RCPtr<Vx::LNotificationDistributor>& /*from*/,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        const std::string id = notification->GetId();
-        ids.push_back(id);
-        const Vx::RCPtr<Vx::LRefCountedObject>& param = notification->GetParam();
-        if (const auto* value = dynamic_cast<const Vx::LValueParam*>(param.Get()))
-            values.push_back(value->normalized);
-        if (const auto* flag = dynamic_cast<const Vx::LHolder<bool>*>(param.Get()))
-            captures.push_back(flag->GetValue());
-        if (id == "NID_VALUE_CHANGE_KEY_DOWN" || id == "NID_VALUE_CHANGE_KEY_UP")
-            keyParams.push_back(!param.IsNull());
-        return 1;
-    }
+    const auto recorder = Vx::MakeRCPtr<Recorder>();
+    recorder->Listen(control, {"NID_VALUE_CHANGE", "NID_VALUE_CHANGE_CAPTURE", "NID_VALUE_CHANGE_KEY_DOWN",
+                               "NID_VALUE_CHANGE_KEY_UP"});
+    return recorder;
+}
 
-    void Listen(const Vx::RCPtr<Vx::LNotificationDistributor>& distributor)
-    {
-        for (const char* id :
-             {"NID_VALUE_CHANGE", "NID_VALUE_CHANGE_CAPTURE", "NID_VALUE_CHANGE_KEY_DOWN", "NID_VALUE_CHANGE_KEY_UP"})
-            Register(distributor, id, 0);
-    }
-
-    std::size_t Count(const std::string& id) const
-    {
-        return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
-    }
-
-    void Clear()
-    {
-        ids.clear();
-        values.clear();
-        captures.clear();
-        keyParams.clear();
-    }
-
-    std::vector<std::string> ids;
-    std::vector<double> values;
-    std::vector<bool> captures;
-    std::vector<bool> keyParams;
-};
+// Whether each key notification carried a parameter.
+inline std::vector<bool> KeyParams(const Recorder& recorder)
+{
+    return recorder.HasParamOf({"NID_VALUE_CHANGE_KEY_DOWN", "NID_VALUE_CHANGE_KEY_UP"});
+}
 } // namespace VxTest

@@ -5,6 +5,7 @@
 #include "tests/VxFramework/Controls/ButtonsSupport.h"
 
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/NotificationRecorders.h"
 
 #include "VxFramework/Controls/MultiStateButton.h"
 #include "VxFramework/Controls/TabControl.h"
@@ -27,27 +28,11 @@ constexpr const char* kTabs[] = {"first", "second", "third"};
 constexpr std::uint32_t kPageColours[] = {0xFFC03030u, 0xFF30A040u, 0xFF3050C0u};
 
 // "<id>:<name of the control it carries>", "none" without one.
-class TabRecorder : public Vx::LNotificationClient
+std::string DescribeTabNotification(const Vx::ConstRCPtr<Vx::LNotification>& notification)
 {
-public:
-    Vx::NotificationHandlerResultCode Receive(const RCPtr<Vx::LNotificationDistributor>& /*from*/,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        const auto* control = dynamic_cast<const Vx::LControl*>(notification->GetParam().Get());
-        mEvents.push_back(std::string(notification->GetId()) + ":" +
-                          (control == nullptr ? "none" : control->GetName().GetCString()));
-        return 1;
-    }
-
-    Events Take()
-    {
-        Events taken;
-        taken.swap(mEvents);
-        return taken;
-    }
-
-    Events mEvents;
-};
+    const auto* control = dynamic_cast<const Vx::LControl*>(notification->GetParam().Get());
+    return std::string(notification->GetId()) + ":" + (control == nullptr ? "none" : control->GetName().GetCString());
+}
 
 struct TabsSetup
 {
@@ -109,7 +94,7 @@ public:
         tabs = Get<LTabControl>({"tabs"});
         if (!tabs.IsNull())
         {
-            recorder = Vx::MakeRCPtr<TabRecorder>();
+            recorder = Vx::MakeRCPtr<Recorder>(&DescribeTabNotification);
             for (const char* id : {"NID_TAB_BUTTON_CLICKED", "NID_TAB_BECOMING_UNSELECTED", "NID_TAB_SELECTED"})
                 recorder->Register(RCPtr<Vx::LNotificationDistributor>(tabs), id, 0);
         }
@@ -140,7 +125,7 @@ public:
 
     RCPtr<Vx::LControlDescriptor> tabsDescriptor;
     RCPtr<LTabControl> tabs;
-    RCPtr<TabRecorder> recorder;
+    RCPtr<Recorder> recorder;
 };
 
 // The creation steps of the creator, run by hand so that Initialize's result

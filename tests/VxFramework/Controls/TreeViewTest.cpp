@@ -27,7 +27,9 @@ protected:
         ASSERT_FALSE(tree.IsNull());
         for (const char* text : texts)
             tree->AddString(text);
-        events = Vx::MakeRCPtr<ItemEvents>();
+        // The item notifications with their parameter's text.
+        events = Vx::MakeRCPtr<Recorder>(&DescribeWithParam);
+        events->mAnswer = 0;
         events->Listen(RCPtr<Vx::LNotificationDistributor>(tree), {"NID_ITEM_CHECK_CHANGE"});
     }
 
@@ -68,23 +70,9 @@ protected:
     // A click on the expander of the row at the position.
     void ClickExpander(int position, int level = 0) { h.Click(31 + 16 * level, 31 + 20 * position); }
 
-    // Records the item notifications with their parameter's text.
-    class ItemEvents : public IdRecorder
-    {
-    public:
-        Vx::NotificationHandlerResultCode Receive(const RCPtr<Vx::LNotificationDistributor>& /*from*/,
-                                                  const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-        {
-            const auto& param = notification->GetParam();
-            mEvents.push_back(std::string(notification->GetId()) + " " +
-                              (param.IsNull() ? "" : param->ToString().GetCString()));
-            return 0;
-        }
-    };
-
     MenuHarness h;
     RCPtr<LTreeView> tree;
-    RCPtr<ItemEvents> events;
+    RCPtr<Recorder> events;
 };
 
 TEST_F(TreeViewTest, AttachedItemsStayInPlaceWithTheirDepthsAndExpandTheParent)
@@ -121,7 +109,7 @@ TEST_F(TreeViewTest, TheExpanderCollapsesAndExpandsTheSubtree)
     // B is collapsed: D stays hidden when A opens again.
     ClickExpander(1, 1);
     ASSERT_FALSE(tree->IsItemChecked(1));
-    events->mEvents.clear();
+    events->Clear();
 
     ClickExpander(0);
     EXPECT_FALSE(tree->IsItemChecked(0));

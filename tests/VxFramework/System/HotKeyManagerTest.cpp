@@ -6,6 +6,7 @@
 #include "VxFramework/Notification/NotificationClient.h"
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/NotificationRecorders.h"
 
 #include <gtest/gtest.h>
 
@@ -32,23 +33,15 @@ std::uint32_t InternedCount()
     return Vx::GetNotificationNameTable().GetCount();
 }
 
-// Records what a queue delivers: the id, and the key parameter's key and value.
-class KeyRecorder : public Vx::LNotificationClient
+// What a queue delivers: the id, and the key parameter's key and value.
+std::string DescribeKey(const Vx::ConstRCPtr<Vx::LNotification>& notification)
 {
-public:
-    Vx::NotificationHandlerResultCode Receive(const Vx::RCPtr<Vx::LNotificationDistributor>&,
-                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
-    {
-        const auto* param = dynamic_cast<const Vx::LKeyParam*>(notification->GetParam().Get());
-        mSeen.push_back(std::string(notification->GetId()) + " " +
-                        (param == nullptr ? std::string("no key")
-                                          : std::string(Vx::KeyCodeToText(param->key).GetCString()) + " " +
-                                                std::to_string(param->value)));
-        return 1;
-    }
-
-    std::vector<std::string> mSeen;
-};
+    const auto* param = dynamic_cast<const Vx::LKeyParam*>(notification->GetParam().Get());
+    return std::string(notification->GetId()) + " " +
+           (param == nullptr
+                ? std::string("no key")
+                : std::string(Vx::KeyCodeToText(param->key).GetCString()) + " " + std::to_string(param->value));
+}
 } // namespace
 
 TEST(HotKeyManager, LoadsTheEntriesOfItsPrefix)
@@ -140,7 +133,7 @@ TEST(GlobalHotKeyManager, PostsTheBoundIdWithTheKeyToItsTarget)
 {
     Vx::RCPtr<Vx::LNotificationCenter> center;
     Vx::LNotificationCenterManager::CreateCenter(center, "hotkeys");
-    const auto recorder = Vx::MakeRCPtr<KeyRecorder>();
+    const auto recorder = Vx::MakeRCPtr<VxTest::Recorder>(&DescribeKey);
     recorder->Register(Vx::RCPtr<Vx::LNotificationDistributor>(center), "NID_SAVE", 0);
 
     const auto manager =
@@ -154,9 +147,9 @@ TEST(GlobalHotKeyManager, PostsTheBoundIdWithTheKeyToItsTarget)
 
     // Queued, delivered when the queue is processed.
     EXPECT_EQ(manager->ProcessKey(ctrlS), Vx::VXR_OK);
-    EXPECT_TRUE(recorder->mSeen.empty());
+    EXPECT_TRUE(recorder->mEvents.empty());
     center->ProcessPending(false);
-    EXPECT_EQ(recorder->mSeen, std::vector<std::string>{"NID_SAVE Ctrl+VKEY_S 1"});
+    EXPECT_EQ(recorder->mEvents, std::vector<std::string>{"NID_SAVE Ctrl+VKEY_S 1"});
 
     recorder->UnregisterAll();
 

@@ -242,8 +242,8 @@ TEST_F(CalibrationPage, EncoderStepsAndBrightnessWrap)
         int value;
         bool gives;
         int step;
-    } steps[] = {{0x7F, true, -1}, {0x01, true, 1}, {0x41, true, -63},
-                 {0x3F, true, 63}, {0x00, true, 0}, {0x40, true, -64}};
+    } steps[] = {{0x7F, true, -1}, {0x01, true, 1},   {0x41, true, -63}, {0x3F, true, 63},
+                 {0x00, true, 0},  {0x40, true, -64}, {0xEF, false, 99}, {0x80, false, 99}};
     for (const auto& s : steps)
     {
         std::int32_t step = 99;
