@@ -44,14 +44,10 @@ VxRESULT LManualVerificationTestPanel::Initialize()
         return result;
     mHandler = new LNotificationHandler<LManualVerificationTestPanel>(this);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
-    mPassButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("passButton")).Get()));
-    VX_THROW_IF_NULL(mPassButton.Get(), "Failed to find passButton");
-    mFailButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("failButton")).Get()));
-    VX_THROW_IF_NULL(mFailButton.Get(), "Failed to find failButton");
-    VX_THROW_IF_FAILED(mHandler->Register(&LManualVerificationTestPanel::OnButtonClicked,
-                                          RCPtr<LNotificationDistributor>(mPassButton.Get()), Nid::kLeftClick, 0));
-    VX_THROW_IF_FAILED(mHandler->Register(&LManualVerificationTestPanel::OnButtonClicked,
-                                          RCPtr<LNotificationDistributor>(mFailButton.Get()), Nid::kLeftClick, 0));
+    mPassButton = PageSupport::RequiredChild<LButton>(*this, "passButton", "Failed to find passButton");
+    mFailButton = PageSupport::RequiredChild<LButton>(*this, "failButton", "Failed to find failButton");
+    PageSupport::Listen(*mHandler, &LManualVerificationTestPanel::OnButtonClicked, mPassButton, Nid::kLeftClick);
+    PageSupport::Listen(*mHandler, &LManualVerificationTestPanel::OnButtonClicked, mFailButton, Nid::kLeftClick);
     return VXR_OK;
 }
 

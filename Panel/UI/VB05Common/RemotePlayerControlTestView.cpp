@@ -17,12 +17,6 @@ namespace Vx
 namespace
 {
 using MessageNews = LWrapper<RemotePlaterControlMessageReceivedNotificationData, LRefCountedObject>;
-
-template <class T>
-RCPtr<T> FindChildAs(const LControl& parent, const char* name)
-{
-    return RCPtr<T>(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
-}
 } // namespace
 
 LRemotePlayerControlTestView::LRemotePlayerControlTestView(const RCPtr<LControl>& parent, const Text& name)
@@ -40,8 +34,8 @@ VxRESULT LRemotePlayerControlTestView::Initialize()
     mHandler = new LNotificationHandler<LRemotePlayerControlTestView>(this);
     VX_THROW_IF_NULL(mHandler.Get(), "Can not create notification handler");
 
-    mInstructionsLabel = FindChildAs<LLabel>(*this, "instructionsLabel");
-    VX_THROW_IF_NULL(mInstructionsLabel.Get(), "Can not find testInstructionsLabel");
+    mInstructionsLabel =
+        PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel", "Can not find testInstructionsLabel");
     const struct
     {
         const char* name;
@@ -51,14 +45,13 @@ VxRESULT LRemotePlayerControlTestView::Initialize()
     {
         TestEntry entry;
         entry.resultParamIndex = step.index;
-        entry.statusLabel = FindChildAs<LTestStatusMultiLookLabel>(*this, step.name);
-        VX_THROW_IF_NULL(entry.statusLabel.Get(), std::string("Can not find ") + step.name);
+        entry.statusLabel = PageSupport::RequiredChild<LTestStatusMultiLookLabel>(
+            *this, step.name, (std::string("Can not find ") + step.name).c_str());
         mEntries.Add(entry);
     }
-    mStartButton = FindChildAs<LButton>(*this, "startTestButton");
-    VX_THROW_IF_NULL(mStartButton.Get(), "Can not find startTestButton");
-    VX_THROW_IF_FAILED(mHandler->Register(&LRemotePlayerControlTestView::OnStartTestButtonClicked,
-                                          RCPtr<LNotificationDistributor>(mStartButton.Get()), Nid::kLeftClick, 0));
+    mStartButton = PageSupport::RequiredChild<LButton>(*this, "startTestButton", "Can not find startTestButton");
+    PageSupport::Listen(*mHandler, &LRemotePlayerControlTestView::OnStartTestButtonClicked, mStartButton,
+                        Nid::kLeftClick);
     SubscribeToRootWindow();
 
     for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
