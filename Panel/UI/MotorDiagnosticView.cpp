@@ -38,7 +38,7 @@ VxRESULT LMotorDiagnosticView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LMotorDiagnosticView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     // Output only: nothing the board sends concerns this page.
     mMidiClient = LMidiClient::CreateForFunction(kFunctionID, kFunctionIndex, nullptr);
@@ -72,24 +72,7 @@ VxRESULT LMotorDiagnosticView::Initialize()
     return result;
 }
 
-NotificationHandlerResultCode LMotorDiagnosticView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                            const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LMotorDiagnosticView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LMotorDiagnosticView, LTestModuleView, mHandler, IsCreated())
 
 ITestModule::TestResult LMotorDiagnosticView::GetTestResult()
 {

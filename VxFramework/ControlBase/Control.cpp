@@ -332,19 +332,15 @@ bool LControl::HasReceiversFor(const char* id)
 NotificationHandlerResultCode LControl::Receive(const RCPtr<LNotificationDistributor>& from,
                                                 const ConstRCPtr<LNotification>& notification)
 {
-    if (m_handler.IsNull() || m_created == 0)
-        return 0;
-    return m_handler->Receive(from, notification);
+    return ReceiveThroughTable<LNotificationClient>(*this, m_handler, m_created != 0, from, notification);
 }
 
 VxRESULT LControl::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
 {
-    if (!m_handler.IsNull())
-        m_handler->RemoveEntry(from, id);
     if (m_idleWindow != nullptr && from.Get() == static_cast<LNotificationDistributor*>(m_idleWindow) &&
         id != nullptr && std::strcmp(id, Nid::kIdle) == 0)
         m_idleWindow = nullptr;
-    return LNotificationClient::Unregister(from, id);
+    return UnregisterThroughTable<LNotificationClient>(*this, m_handler, from, id);
 }
 
 // ---- The tree -------------------------------------------------------------------
@@ -857,7 +853,7 @@ VxRESULT LControl::Initialize()
         m_notificationCenter = host->GetDefaultNotificationCenter();
     // An idle request made earlier may have created the table already.
     if (m_handler.IsNull())
-        m_handler = new LNotificationHandler<LControl>(this);
+        m_handler = MakeHandlerTable(this);
     if (Failed(ApplyCreateParams()))
         VX_ASSERT_FALSE();
     if (!m_createParams.IsNull())
@@ -1028,7 +1024,7 @@ VxRESULT LControl::RegisterIdleWith(const RCPtr<LRootWindow>& rootWindow)
         return VXR_OK;
     UnregisterIdle();
     if (m_handler.IsNull())
-        m_handler = new LNotificationHandler<LControl>(this);
+        m_handler = MakeHandlerTable(this);
     const VxRESULT registered =
         m_handler->Register(&LControl::OnIdle, RCPtr<LNotificationDistributor>(rootWindow), Nid::kIdle, 0);
     if (Succeeded(registered))

@@ -1154,7 +1154,7 @@ void LControl::BindMenuHotKeys(const RCPtr<LMenuDescriptor>& menu, bool bind)
         if (FindHotKeyTable(*this, id).IsNull())
             continue;
         if (m_handler.IsNull())
-            m_handler = new LNotificationHandler<LControl>(this);
+            m_handler = MakeHandlerTable(this);
         if (Failed(m_handler->RegisterLocal(&LControl::OnMenuHotKeyItem, id.GetCString())))
             VX_ASSERT_FALSE();
     }

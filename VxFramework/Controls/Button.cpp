@@ -30,7 +30,7 @@ VxRESULT LButton::Initialize()
     const VxRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    mButtonHandler = new LNotificationHandler<LButton>(this);
+    mButtonHandler = MakeHandlerTable(this);
     // Handed to the button directly (hot keys, owners), so without a
     // distributor.
     if (Failed(mButtonHandler->RegisterLocal(&LButton::OnSimulateClick, Nid::kSimulateClick)))
@@ -290,22 +290,5 @@ NotificationHandlerResultCode LButton::OnSimulateClick(const RCPtr<LNotification
     return 1;
 }
 
-NotificationHandlerResultCode LButton::Receive(const RCPtr<LNotificationDistributor>& from,
-                                               const ConstRCPtr<LNotification>& notification)
-{
-    if (!mButtonHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mButtonHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LButton::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mButtonHandler.IsNull())
-        mButtonHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LButton, LControl, mButtonHandler, IsCreated())
 } // namespace Vx

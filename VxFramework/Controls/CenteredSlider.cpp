@@ -20,7 +20,7 @@ VxRESULT LCenteredSlider::Initialize()
 {
     if (LSlider::Initialize() < 0)
         return VXR_E_FAIL;
-    mCenteredHandler = new LNotificationHandler<LCenteredSlider>(this);
+    mCenteredHandler = MakeHandlerTable(this);
 
     mLowRangeBounds = FindRequiredPart(*this, kLowRangeBoundsPart);
     mHighRangeBounds = FindRequiredPart(*this, kHighRangeBoundsPart);
@@ -102,22 +102,5 @@ NotificationHandlerResultCode LCenteredSlider::OnThumbMove(const RCPtr<LNotifica
     return 0;
 }
 
-NotificationHandlerResultCode LCenteredSlider::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                       const ConstRCPtr<LNotification>& notification)
-{
-    if (!mCenteredHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mCenteredHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LSlider::Receive(from, notification);
-}
-
-VxRESULT LCenteredSlider::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mCenteredHandler.IsNull())
-        mCenteredHandler->RemoveEntry(from, id);
-    return LSlider::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LCenteredSlider, LSlider, mCenteredHandler, IsCreated())
 } // namespace Vx

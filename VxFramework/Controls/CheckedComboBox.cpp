@@ -56,7 +56,7 @@ VxRESULT LCheckedComboBox::Initialize()
         if (!checkBox.IsNull())
             checkBox->SetOwnerManaged(true);
     }
-    mCheckedHandler = new LNotificationHandler<LCheckedComboBox>(this);
+    mCheckedHandler = MakeHandlerTable(this);
     RegisterHandlerOrAssert(mCheckedHandler, &LCheckedComboBox::OnItemCheckChange,
                             RCPtr<LNotificationDistributor>(mCheckedList), Nid::kItemCheckChange);
     return VXR_OK;
@@ -127,22 +127,5 @@ VxRESULT LCheckedComboBox::UpdateLook()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LCheckedComboBox::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                        const ConstRCPtr<LNotification>& notification)
-{
-    if (!mCheckedHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mCheckedHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LComboBox::Receive(from, notification);
-}
-
-VxRESULT LCheckedComboBox::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mCheckedHandler.IsNull())
-        mCheckedHandler->RemoveEntry(from, id);
-    return LComboBox::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LCheckedComboBox, LComboBox, mCheckedHandler, IsCreated())
 } // namespace Vx

@@ -301,7 +301,7 @@ NotificationHandlerResultCode LCheckedListBox::OnCheckBoxClicked(const RCPtr<LNo
 VxRESULT LCheckedListBox::Initialize()
 {
     // Rows made while the list initialises register here.
-    mCheckedHandler = new LNotificationHandler<LCheckedListBox>(this);
+    mCheckedHandler = MakeHandlerTable(this);
     const VxRESULT result = LListBox::Initialize();
     // Only this class takes icons from look 3: the menus and trees built on
     // it use their looks otherwise.
@@ -325,22 +325,5 @@ VxRESULT LCheckedListBox::Initialize()
     return result;
 }
 
-NotificationHandlerResultCode LCheckedListBox::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                       const ConstRCPtr<LNotification>& notification)
-{
-    if (!mCheckedHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mCheckedHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LListBox::Receive(from, notification);
-}
-
-VxRESULT LCheckedListBox::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mCheckedHandler.IsNull())
-        mCheckedHandler->RemoveEntry(from, id);
-    return LListBox::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LCheckedListBox, LListBox, mCheckedHandler, IsCreated())
 } // namespace Vx

@@ -21,7 +21,7 @@ LCheckedListBoxItem::~LCheckedListBoxItem()
 VxRESULT LCheckedListBoxItem::Initialize()
 {
     const VxRESULT result = LListBoxItem::Initialize();
-    mHandler = new LNotificationHandler<LCheckedListBoxItem>(this);
+    mHandler = MakeHandlerTable(this);
     const RCPtr<LButton> checkBox = GetCheckBox();
     if (checkBox.IsNull())
         return result;
@@ -125,22 +125,5 @@ LCheckedListBoxItem::OnCheckBoxHoverChange(const RCPtr<LNotificationDistributor>
     return 0;
 }
 
-NotificationHandlerResultCode LCheckedListBoxItem::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                           const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LListBoxItem::Receive(from, notification);
-}
-
-VxRESULT LCheckedListBoxItem::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LListBoxItem::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LCheckedListBoxItem, LListBoxItem, mHandler, IsCreated())
 } // namespace Vx

@@ -480,7 +480,7 @@ VxRESULT LComboBox::Initialize()
         return VXR_E_FAIL;
     }
     const RCPtr<LControl> self(this);
-    mComboHandler = new LNotificationHandler<LComboBox>(this);
+    mComboHandler = MakeHandlerTable(this);
     const RCPtr<LNotificationDistributor> list(mListBox);
     RegisterHandlerOrAssert(mComboHandler, &LComboBox::OnListVisibility, list, Nid::kVisibilityConditionChange);
     RegisterHandlerOrAssert(mComboHandler, &LComboBox::OnListItemActivated, list, Nid::kItemActivated);
@@ -550,24 +550,7 @@ VxRESULT LComboBox::FitListBoxToControl()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LComboBox::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                 const ConstRCPtr<LNotification>& notification)
-{
-    if (!mComboHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mComboHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LDropDownControl::Receive(from, notification);
-}
-
-VxRESULT LComboBox::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mComboHandler.IsNull())
-        mComboHandler->RemoveEntry(from, id);
-    return LDropDownControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LComboBox, LDropDownControl, mComboHandler, IsCreated())
 
 LControl::Text LComboBox::GetToolTipText(std::int32_t argument)
 {

@@ -173,7 +173,7 @@ VxRESULT LComboMenu::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
         return VXR_E_FAIL;
-    mHandler = new LNotificationHandler<LComboMenu>(this);
+    mHandler = MakeHandlerTable(this);
     // The button holds the focus while its menu is closed, whatever its
     // container allows.
     SetFocusBoundary(true);
@@ -201,22 +201,5 @@ VxRESULT LComboMenu::OnCreated()
     return result;
 }
 
-NotificationHandlerResultCode LComboMenu::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                  const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LDropDownControl::Receive(from, notification);
-}
-
-VxRESULT LComboMenu::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LDropDownControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LComboMenu, LDropDownControl, mHandler, IsCreated())
 } // namespace Vx

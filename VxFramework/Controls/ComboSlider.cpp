@@ -138,7 +138,7 @@ VxRESULT LComboSlider::Initialize()
     if (mPanel.IsNull())
         return VXR_OK;
     ShowDropDown(false);
-    mHandler = new LNotificationHandler<LComboSlider>(this);
+    mHandler = MakeHandlerTable(this);
     mSlider = FindRequiredPart<LSlider>(*mPanel, kSliderPart);
     if (!mSlider.IsNull())
     {
@@ -155,22 +155,5 @@ VxRESULT LComboSlider::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LComboSlider::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                    const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LDropDownControl::Receive(from, notification);
-}
-
-VxRESULT LComboSlider::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LDropDownControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LComboSlider, LDropDownControl, mHandler, IsCreated())
 } // namespace Vx

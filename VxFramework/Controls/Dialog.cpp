@@ -51,7 +51,7 @@ VxRESULT LDialog::Initialize()
     const VxRESULT result = LScrollView::Initialize();
     if (!m_parent.IsNull())
         VX_ASSERT_FALSE();
-    mDialogHandler = new (std::nothrow) LNotificationHandler<LDialog>(this);
+    mDialogHandler = MakeHandlerTable(this, std::nothrow);
     if (mDialogHandler.IsNull())
     {
         VX_ASSERT_FALSE();
@@ -124,22 +124,5 @@ NotificationHandlerResultCode LDialog::OnButtonClick(const RCPtr<LNotificationDi
     return 1;
 }
 
-NotificationHandlerResultCode LDialog::Receive(const RCPtr<LNotificationDistributor>& from,
-                                               const ConstRCPtr<LNotification>& notification)
-{
-    if (!mDialogHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mDialogHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LScrollView::Receive(from, notification);
-}
-
-VxRESULT LDialog::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mDialogHandler.IsNull())
-        mDialogHandler->RemoveEntry(from, id);
-    return LScrollView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LDialog, LScrollView, mDialogHandler, IsCreated())
 } // namespace Vx

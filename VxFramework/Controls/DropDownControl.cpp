@@ -61,26 +61,9 @@ VxRESULT LDropDownControl::OnActivate(const RCPtr<LConditionsParam>& conditions)
 VxRESULT LDropDownControl::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
-    mDropDownHandler = new LNotificationHandler<LDropDownControl>(this);
+    mDropDownHandler = MakeHandlerTable(this);
     return result;
 }
 
-NotificationHandlerResultCode LDropDownControl::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                        const ConstRCPtr<LNotification>& notification)
-{
-    if (!mDropDownHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mDropDownHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LDropDownControl::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mDropDownHandler.IsNull())
-        mDropDownHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LDropDownControl, LControl, mDropDownHandler, IsCreated())
 } // namespace Vx

@@ -36,7 +36,7 @@ LLevelMeter::~LLevelMeter()
 VxRESULT LLevelMeter::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
-    mHandler = new LNotificationHandler<LLevelMeter>(this);
+    mHandler = MakeHandlerTable(this);
     mPeakLo = FindPart<LPanel>(*this, kPeakLoPart);
     if (!mPeakLo.IsNull())
         mPeakLo->SetUseParentToolTip(true);
@@ -211,22 +211,5 @@ NotificationHandlerResultCode LLevelMeter::OnClipButtonClick(const RCPtr<LNotifi
     return 1;
 }
 
-NotificationHandlerResultCode LLevelMeter::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                   const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LLevelMeter::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LLevelMeter, LControl, mHandler, IsCreated())
 } // namespace Vx

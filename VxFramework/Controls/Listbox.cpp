@@ -1580,7 +1580,7 @@ VxRESULT LListBox::Initialize()
 {
     const VxRESULT result = LScrollView::Initialize();
     const RCPtr<LControl> self(this);
-    mHandler = new LNotificationHandler<LListBox>(this);
+    mHandler = MakeHandlerTable(this);
     if (result >= 0)
         SetAutoClientExtent(0, 0, 0);
     const RCPtr<LListBoxItem> templateRow = FindPart<LListBoxItem>(*this, kTemplatePart);
@@ -1703,24 +1703,7 @@ VxRESULT LListBox::OnChildRemoved(const RCPtr<LControl>& child, std::int32_t for
     return LScrollView::OnChildRemoved(child, formerIndex);
 }
 
-NotificationHandlerResultCode LListBox::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LScrollView::Receive(from, notification);
-}
-
-VxRESULT LListBox::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LScrollView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LListBox, LScrollView, mHandler, IsCreated())
 
 // ---- Pointer ----------------------------------------------------------------------------------
 

@@ -617,7 +617,7 @@ RectT<double> LMultiColumnListBox::GetDragBounds(const RCPtr<LControl>& /*child*
 VxRESULT LMultiColumnListBox::Initialize()
 {
     const VxRESULT panelResult = LPanel::Initialize();
-    mHandler = new LNotificationHandler<LMultiColumnListBox>(this);
+    mHandler = MakeHandlerTable(this);
     for (int i = 1;; ++i)
     {
         const RCPtr<LListBox> column = FindPart<LListBox>(*this, Text::Format(kColumnFormat, i).GetCString());
@@ -709,22 +709,5 @@ VxRESULT LMultiColumnListBox::OnCreated()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LMultiColumnListBox::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                           const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LPanel::Receive(from, notification);
-}
-
-VxRESULT LMultiColumnListBox::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LPanel::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LMultiColumnListBox, LPanel, mHandler, IsCreated())
 } // namespace Vx

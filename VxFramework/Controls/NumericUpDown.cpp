@@ -42,7 +42,7 @@ VxRESULT LNumericUpDown::Initialize()
     }
     UpdateTextFilter();
 
-    mHandler = MakeRCPtr<LNotificationHandler<LNumericUpDown>>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     if (mHandler.IsNull())
     {
         VX_ASSERT_FALSE();
@@ -76,24 +76,7 @@ VxRESULT LNumericUpDown::OnCreated()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LNumericUpDown::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                      const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LPanel::Receive(from, notification);
-}
-
-VxRESULT LNumericUpDown::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LPanel::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LNumericUpDown, LPanel, mHandler, IsCreated())
 
 // ---- Value and text -----------------------------------------------------------------
 

@@ -30,7 +30,7 @@ VxRESULT LPanel::Initialize()
     }
     if (m_parent.IsNull())
         return result;
-    mPanelHandler = new LNotificationHandler<LPanel>(this);
+    mPanelHandler = MakeHandlerTable(this);
     try
     {
         mPanelHandler->RegisterOrThrow(&LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(m_parent),
@@ -158,22 +158,5 @@ NotificationHandlerResultCode LPanel::OnSiblingKey(const RCPtr<LNotificationDist
     return 1;
 }
 
-NotificationHandlerResultCode LPanel::Receive(const RCPtr<LNotificationDistributor>& from,
-                                              const ConstRCPtr<LNotification>& notification)
-{
-    if (!mPanelHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mPanelHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LScrollView::Receive(from, notification);
-}
-
-VxRESULT LPanel::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mPanelHandler.IsNull())
-        mPanelHandler->RemoveEntry(from, id);
-    return LScrollView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LPanel, LScrollView, mPanelHandler, IsCreated())
 } // namespace Vx

@@ -971,7 +971,7 @@ void LPopupMenu::ApplySizeLimits()
 VxRESULT LPopupMenu::Initialize()
 {
     // Rows made while the list initialises register here.
-    mHandler = new LNotificationHandler<LPopupMenu>(this);
+    mHandler = MakeHandlerTable(this);
     const VxRESULT base = LCheckedListBox::Initialize();
     if (base < 0)
         return VXR_E_FAIL;
@@ -1012,22 +1012,5 @@ VxRESULT LPopupMenu::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor
     return result;
 }
 
-NotificationHandlerResultCode LPopupMenu::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                  const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LCheckedListBox::Receive(from, notification);
-}
-
-VxRESULT LPopupMenu::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LCheckedListBox::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LPopupMenu, LCheckedListBox, mHandler, IsCreated())
 } // namespace Vx

@@ -49,7 +49,7 @@ LProgressBar::~LProgressBar()
 VxRESULT LProgressBar::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
-    mHandler = new LNotificationHandler<LProgressBar>(this);
+    mHandler = MakeHandlerTable(this);
     mActiveOverlay = FindRequiredPart<LPanel>(*this, kActiveOverlayPart);
     mTimeRemainingLabel = FindRequiredPart<LLabel>(*this, kTimeRemainingLabelPart);
     if (!mTimeRemainingLabel.IsNull())
@@ -185,22 +185,5 @@ VxRESULT LProgressBar::UpdateTimeRemaining(std::int32_t seconds)
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LProgressBar::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                    const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LProgressBar::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LProgressBar, LControl, mHandler, IsCreated())
 } // namespace Vx

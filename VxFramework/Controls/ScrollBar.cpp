@@ -62,7 +62,7 @@ VxRESULT LScrollbar::Initialize()
 {
     if (LControl::Initialize() < 0)
         return VXR_E_FAIL;
-    mBarHandler = new LNotificationHandler<LScrollbar>(this);
+    mBarHandler = MakeHandlerTable(this);
 
     mChannel = FindRequiredPart(*this, kChannelPart);
     if (!mChannel.IsNull())
@@ -512,22 +512,5 @@ NotificationHandlerResultCode LScrollbar::OnSiblingKey(const RCPtr<LNotification
     return 0;
 }
 
-NotificationHandlerResultCode LScrollbar::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                  const ConstRCPtr<LNotification>& notification)
-{
-    if (!mBarHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mBarHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LScrollbar::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mBarHandler.IsNull())
-        mBarHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LScrollbar, LControl, mBarHandler, IsCreated())
 } // namespace Vx

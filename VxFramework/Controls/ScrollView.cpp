@@ -38,7 +38,7 @@ VxRESULT LScrollView::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    mViewHandler = new LNotificationHandler<LScrollView>(this);
+    mViewHandler = MakeHandlerTable(this);
     FindParts();
     return BindParts();
 }
@@ -519,22 +519,5 @@ VxRESULT LScrollView::ApplyCreateParams()
     return result;
 }
 
-NotificationHandlerResultCode LScrollView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                   const ConstRCPtr<LNotification>& notification)
-{
-    if (!mViewHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mViewHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LScrollView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mViewHandler.IsNull())
-        mViewHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LScrollView, LControl, mViewHandler, IsCreated())
 } // namespace Vx

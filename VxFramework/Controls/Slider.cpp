@@ -208,7 +208,7 @@ VxRESULT LSlider::Initialize()
 {
     if (LPanel::Initialize() < 0)
         return VXR_E_FAIL;
-    mSliderHandler = new LNotificationHandler<LSlider>(this);
+    mSliderHandler = MakeHandlerTable(this);
 
     mThumbEnd = FindRequiredPart(*this, kThumbEndPart);
     mThumbStart = FindRequiredPart(*this, kThumbStartPart);
@@ -366,24 +366,7 @@ NotificationHandlerResultCode LSlider::OnThumbMove(const RCPtr<LNotificationDist
     return 1;
 }
 
-NotificationHandlerResultCode LSlider::Receive(const RCPtr<LNotificationDistributor>& from,
-                                               const ConstRCPtr<LNotification>& notification)
-{
-    if (!mSliderHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mSliderHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LPanel::Receive(from, notification);
-}
-
-VxRESULT LSlider::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mSliderHandler.IsNull())
-        mSliderHandler->RemoveEntry(from, id);
-    return LPanel::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LSlider, LPanel, mSliderHandler, IsCreated())
 
 // ---- The track ------------------------------------------------------------------------
 

@@ -29,7 +29,7 @@ VxRESULT LStatusBar::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
     const RCPtr<LNotificationDistributor> self(this);
-    mStatusHandler = new LNotificationHandler<LStatusBar>(this);
+    mStatusHandler = MakeHandlerTable(this);
     // Posted only, newest wins: of the texts queued between two ticks only
     // the last is shown.
     if (Failed(
@@ -126,22 +126,5 @@ NotificationHandlerResultCode LStatusBar::OnSetStatusText(const RCPtr<LNotificat
     return 1;
 }
 
-NotificationHandlerResultCode LStatusBar::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                  const ConstRCPtr<LNotification>& notification)
-{
-    if (!mStatusHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mStatusHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LStatusBar::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mStatusHandler.IsNull())
-        mStatusHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LStatusBar, LControl, mStatusHandler, IsCreated())
 } // namespace Vx

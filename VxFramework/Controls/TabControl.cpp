@@ -39,7 +39,7 @@ VxRESULT LTabControl::Initialize()
         VX_ASSERT_FALSE();
         return selected;
     }
-    mHandler = new LNotificationHandler<LTabControl>(this);
+    mHandler = MakeHandlerTable(this);
     const ChildControlList& buttons = mButtonHolder->GetChildren();
     for (std::uint32_t i = 0; i < buttons.GetCount(); ++i)
     {
@@ -229,22 +229,5 @@ NotificationHandlerResultCode LTabControl::OnTabButtonClick(const RCPtr<LNotific
     return 1;
 }
 
-NotificationHandlerResultCode LTabControl::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                   const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LPanel::Receive(from, notification);
-}
-
-VxRESULT LTabControl::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LPanel::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LTabControl, LPanel, mHandler, IsCreated())
 } // namespace Vx

@@ -459,26 +459,9 @@ VxRESULT LTreeView::ProcessIdle()
 VxRESULT LTreeView::Initialize()
 {
     // Rows made while the list initialises register here.
-    mTreeHandler = new LNotificationHandler<LTreeView>(this);
+    mTreeHandler = MakeHandlerTable(this);
     return LCheckedListBox::Initialize();
 }
 
-NotificationHandlerResultCode LTreeView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                 const ConstRCPtr<LNotification>& notification)
-{
-    if (!mTreeHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mTreeHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LCheckedListBox::Receive(from, notification);
-}
-
-VxRESULT LTreeView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mTreeHandler.IsNull())
-        mTreeHandler->RemoveEntry(from, id);
-    return LCheckedListBox::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LTreeView, LCheckedListBox, mTreeHandler, IsCreated())
 } // namespace Vx

@@ -9,6 +9,8 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <new>
 
 namespace Vx
 {
@@ -201,4 +203,114 @@ private:
     T* mOwner;
     std::map<Receivable, Handler> mHandlers;
 };
+
+// ---- The owner's side of a table ---------------------------------------------------
+//
+// What every owner of a table writes the same way: creating it, and the
+// Receive and Unregister overrides that put it in front of the base class's.
+//
+// The chain: the own table first, while it exists and the owner is ready
+// (a control once it is created, an engine once it is started); a non-zero
+// result ends the dispatch; otherwise, and when the table is missing or the
+// owner is not ready, the notification goes to Base::Receive, so that a
+// handler that returns 0 lets the base class handle it too.  Unregister takes
+// the entry out of the own table, when there is one, and then calls
+// Base::Unregister, which ends the client registration and the base's own
+// entry.  Base (NextInChain in the templates) is the class whose overrides come
+// next, called without virtual dispatch; Owner the class the table belongs to.
+// The template parameter is not named Base: in `owner.Base::Receive` clang
+// looks Base up in the owner's class first, where a class named Base (or one
+// deriving from it) finds itself, and the call recurses.
+//
+// The locked variant is for an owner whose table a worker thread reaches
+// while the owner changes it: the lookup and the removal take the owner's
+// mutex; the handler runs without it, so that a handler may take locks that
+// the delivering thread holds around the delivery.
+//
+// Creation follows operator new: MakeHandlerTable throws std::bad_alloc when
+// memory runs out; with std::nothrow it returns null, for an owner that
+// reports the failure its own way.
+
+template <class Owner>
+RCPtr<LNotificationHandler<Owner>> MakeHandlerTable(Owner* owner)
+{
+    return RCPtr<LNotificationHandler<Owner>>(new LNotificationHandler<Owner>(owner));
+}
+
+template <class Owner>
+RCPtr<LNotificationHandler<Owner>> MakeHandlerTable(Owner* owner, const std::nothrow_t&) noexcept
+{
+    return RCPtr<LNotificationHandler<Owner>>(new (std::nothrow) LNotificationHandler<Owner>(owner));
+}
+
+template <class NextInChain, class Owner>
+NotificationHandlerResultCode ReceiveThroughTable(Owner& owner, const RCPtr<LNotificationHandler<Owner>>& table,
+                                                  bool ready, const RCPtr<LNotificationDistributor>& from,
+                                                  const ConstRCPtr<LNotification>& notification)
+{
+    if (ready && !table.IsNull())
+    {
+        const NotificationHandlerResultCode result = table->Receive(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return owner.NextInChain::Receive(from, notification);
+}
+
+template <class NextInChain, class Owner>
+VxRESULT UnregisterThroughTable(Owner& owner, const RCPtr<LNotificationHandler<Owner>>& table,
+                                const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!table.IsNull())
+        table->RemoveEntry(from, id);
+    return owner.NextInChain::Unregister(from, id);
+}
+
+template <class NextInChain, class Owner, class Mutex>
+NotificationHandlerResultCode ReceiveThroughLockedTable(Owner& owner, const RCPtr<LNotificationHandler<Owner>>& table,
+                                                        Mutex& mutex, const RCPtr<LNotificationDistributor>& from,
+                                                        const ConstRCPtr<LNotification>& notification)
+{
+    typename LNotificationHandler<Owner>::Handler handler = nullptr;
+    if (!notification.IsNull() && !table.IsNull())
+    {
+        const std::lock_guard<Mutex> lock(mutex);
+        std::uint32_t flags = 0;
+        if (Failed(table->GetRegistration(from, notification->GetId(), handler, flags)))
+            handler = nullptr;
+    }
+    if (handler != nullptr)
+    {
+        const NotificationHandlerResultCode result = (owner.*handler)(from, notification);
+        if (result != 0)
+            return result;
+    }
+    return owner.NextInChain::Receive(from, notification);
+}
+
+template <class NextInChain, class Owner, class Mutex>
+VxRESULT UnregisterThroughLockedTable(Owner& owner, const RCPtr<LNotificationHandler<Owner>>& table, Mutex& mutex,
+                                      const RCPtr<LNotificationDistributor>& from, const char* id)
+{
+    if (!table.IsNull())
+    {
+        const std::lock_guard<Mutex> lock(mutex);
+        table->RemoveEntry(from, id);
+    }
+    return owner.NextInChain::Unregister(from, id);
+}
 } // namespace Vx
+
+// Defines Owner::Receive and Owner::Unregister, declared in Owner as the
+// overrides of the receiver slots, as the chain through the table member to
+// Base; ready is evaluated inside Owner::Receive.
+#define VX_NOTIFICATION_HANDLER_CHAIN(Owner, Base, table, ready)                                                       \
+    ::Vx::NotificationHandlerResultCode Owner::Receive(const ::Vx::RCPtr<::Vx::LNotificationDistributor>& from,        \
+                                                       const ::Vx::ConstRCPtr<::Vx::LNotification>& notification)      \
+    {                                                                                                                  \
+        return ::Vx::ReceiveThroughTable<Base>(*this, table, (ready), from, notification);                             \
+    }                                                                                                                  \
+    ::Vx::VxRESULT Owner::Unregister(const ::Vx::RCPtr<::Vx::LNotificationDistributor>& from, const char* id)          \
+    {                                                                                                                  \
+        return ::Vx::UnregisterThroughTable<Base>(*this, table, from, id);                                             \
+    }

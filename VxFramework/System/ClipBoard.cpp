@@ -27,7 +27,7 @@ RCPtr<LClipboard> LClipboard::Create()
 
 VxRESULT LClipboard::Initialize()
 {
-    mHandler = MakeRCPtr<LNotificationHandler<LClipboard>>(this);
+    mHandler = MakeHandlerTable(this);
     try
     {
         IControlHost* const host = GetControlHost();
@@ -46,20 +46,7 @@ VxRESULT LClipboard::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LClipboard::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                  const ConstRCPtr<LNotification>& notification)
-{
-    if (mHandler.IsNull() || !mInitialized)
-        return 0;
-    return mHandler->Receive(from, notification);
-}
-
-VxRESULT LClipboard::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LNotificationClient::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LClipboard, LNotificationClient, mHandler, mInitialized)
 
 RCPtr<LControl> LClipboard::FindFocusedEditTarget(std::int32_t operation)
 {

@@ -24,8 +24,8 @@ RCPtr<LNotificationDistributor> GetApplicationCenter(bool create)
 
 LMidiClient::LMidiClient(const String& inputPortName, const String& outputPortName,
                          const RCPtr<LMidiClientCallbackReceiver>& receiver)
-    : mHandler(new LNotificationHandler<LMidiClient>(this)), mInputPortName(inputPortName),
-      mOutputPortName(outputPortName), mReceiver(receiver)
+    : mHandler(MakeHandlerTable(this, std::nothrow)), mInputPortName(inputPortName), mOutputPortName(outputPortName),
+      mReceiver(receiver)
 {
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create LNotificationHandler");
 }
@@ -129,34 +129,18 @@ VxRESULT LMidiClient::SendHexString(const String& text)
     return Send(MidiMessage::FromHexString(text));
 }
 
+// Looked up under the lock, called without it: a handler reopens ports, which
+// takes the service's filter lock, while the service's worker holds that lock
+// when it comes here.
 NotificationHandlerResultCode LMidiClient::Receive(const RCPtr<LNotificationDistributor>& from,
                                                    const ConstRCPtr<LNotification>& notification)
 {
-    if (notification != nullptr)
-    {
-        // Looked up under the lock, called without it: a handler reopens
-        // ports, which takes the service's filter lock, while the service's
-        // worker holds that lock when it comes here.
-        LNotificationHandler<LMidiClient>::Handler handler = nullptr;
-        {
-            const Lock lock(mDispatchLock);
-            std::uint32_t flags = 0;
-            if (Failed(mHandler->GetRegistration(from, notification->GetId(), handler, flags)))
-                handler = nullptr;
-        }
-        if (handler != nullptr)
-            return (this->*handler)(from, notification);
-    }
-    return LNotificationClient::Receive(from, notification);
+    return ReceiveThroughLockedTable<LNotificationClient>(*this, mHandler, mDispatchLock, from, notification);
 }
 
 VxRESULT LMidiClient::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
 {
-    {
-        const Lock lock(mDispatchLock);
-        mHandler->RemoveEntry(from, id);
-    }
-    return LNotificationClient::Unregister(from, id);
+    return UnregisterThroughLockedTable<LNotificationClient>(*this, mHandler, mDispatchLock, from, id);
 }
 
 VxRESULT LMidiClient::RemoveContainedReferences()

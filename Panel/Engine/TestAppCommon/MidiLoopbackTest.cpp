@@ -17,8 +17,7 @@ constexpr NotificationHandlerResultCode kHandled = 1;
 constexpr std::uint32_t kAbortPollMs = 10;
 } // namespace
 
-LMidiLoopbackTest::LMidiLoopbackTest(const IArray<MidiLoop>& loops)
-    : mHandler(new LNotificationHandler<LMidiLoopbackTest>(this))
+LMidiLoopbackTest::LMidiLoopbackTest(const IArray<MidiLoop>& loops) : mHandler(MakeHandlerTable(this))
 {
     for (std::uint32_t i = 0; i < loops.GetCount(); ++i)
         mLoops.Add(*loops.GetAtConst(i));
@@ -212,30 +211,14 @@ void LMidiLoopbackTest::ReleaseInterface()
 NotificationHandlerResultCode LMidiLoopbackTest::Receive(const RCPtr<LNotificationDistributor>& from,
                                                          const ConstRCPtr<LNotification>& notification)
 {
-    if (notification != nullptr)
-    {
-        LNotificationHandler<LMidiLoopbackTest>::Handler handler = nullptr;
-        {
-            const DispatchLock lock(mDispatchLock);
-            std::uint32_t flags = 0;
-            if (Failed(mHandler->GetRegistration(from, notification->GetId(), handler, flags)))
-                handler = nullptr;
-        }
-        if (handler != nullptr)
-            return (this->*handler)(from, notification);
-    }
-    return LNotificationClient::Receive(from, notification);
+    return ReceiveThroughLockedTable<LNotificationClient>(*this, mHandler, mDispatchLock, from, notification);
 }
 
+// The entry goes first, so that the worker finds no handler for what may still
+// be on its way.
 VxRESULT LMidiLoopbackTest::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
 {
-    // The entry goes first, so that the worker finds no handler for what may
-    // still be on its way.
-    {
-        const DispatchLock lock(mDispatchLock);
-        mHandler->RemoveEntry(from, id);
-    }
-    return LNotificationClient::Unregister(from, id);
+    return UnregisterThroughLockedTable<LNotificationClient>(*this, mHandler, mDispatchLock, from, id);
 }
 
 NotificationHandlerResultCode LMidiLoopbackTest::OnMidiDataCaptured(const RCPtr<LNotificationDistributor>& from,

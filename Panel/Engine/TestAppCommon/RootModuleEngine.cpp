@@ -70,20 +70,7 @@ RCPtr<LDeviceCommunicationInterface> LRootModuleEngine::CreateTransport()
     return MakeRCPtr<LDeviceCommunicationInterface>();
 }
 
-NotificationHandlerResultCode LRootModuleEngine::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                         const ConstRCPtr<LNotification>& notification)
-{
-    if (!mStarted || mHandler == nullptr)
-        return 0;
-    return mHandler->Receive(from, notification);
-}
-
-VxRESULT LRootModuleEngine::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (mHandler != nullptr)
-        mHandler->RemoveEntry(from, id);
-    return LNotificationClient::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LRootModuleEngine, LNotificationClient, mHandler, mStarted)
 
 VxRESULT LRootModuleEngine::RemoveContainedReferences()
 {
@@ -93,7 +80,7 @@ VxRESULT LRootModuleEngine::RemoveContainedReferences()
 
 VxRESULT LRootModuleEngine::Start(std::int32_t firstParamID)
 {
-    mHandler = MakeRCPtr<LNotificationHandler<LRootModuleEngine>>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     if (mHandler == nullptr)
     {
         VX_ASSERT_FALSE();

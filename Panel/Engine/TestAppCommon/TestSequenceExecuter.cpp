@@ -32,23 +32,11 @@ bool IsRunnable(const TestGroup* groups, std::uint32_t count)
 }
 } // namespace
 
-LTestSequenceExecuter::LTestSequenceExecuter() : mHandler(MakeRCPtr<LNotificationHandler<LTestSequenceExecuter>>(this))
-{
-}
+LTestSequenceExecuter::LTestSequenceExecuter() : mHandler(MakeHandlerTable(this)) {}
 
 LTestSequenceExecuter::~LTestSequenceExecuter() = default;
 
-NotificationHandlerResultCode LTestSequenceExecuter::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                             const ConstRCPtr<LNotification>& notification)
-{
-    return mHandler->Receive(from, notification);
-}
-
-VxRESULT LTestSequenceExecuter::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    mHandler->RemoveEntry(from, id);
-    return LNotificationClient::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LTestSequenceExecuter, LNotificationClient, mHandler, true)
 
 VxRESULT LTestSequenceExecuter::RemoveContainedReferences()
 {

@@ -37,7 +37,7 @@ VxRESULT LMainControl::Initialize()
     VxRESULT result = LControl::Initialize();
     if (result >= 0)
     {
-        mHandler = new (std::nothrow) LNotificationHandler<LMainControl>(this);
+        mHandler = MakeHandlerTable(this, std::nothrow);
         if (mHandler.IsNull())
         {
             result = VXR_E_FAIL;
@@ -86,24 +86,7 @@ void LMainControl::TouchStatusView()
         static_cast<void>(mDeviceView->GetStatusView());
 }
 
-NotificationHandlerResultCode LMainControl::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                    const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LMainControl::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LMainControl, LControl, mHandler, IsCreated())
 
 RCPtr<IDevice> LMainControl::GetDevice()
 {

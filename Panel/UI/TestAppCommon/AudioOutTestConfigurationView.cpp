@@ -88,7 +88,7 @@ VxRESULT LAudioOutTestConfigurationView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LAudioOutTestConfigurationView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Cannot create notification handler");
     mEngine = LAudioSignalOutTestEngine::Create();
     VX_THROW_IF_NULL(mEngine.Get(), "Failed to create LAudioLoopbackTestEngine");
@@ -113,24 +113,7 @@ VxRESULT LAudioOutTestConfigurationView::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LAudioOutTestConfigurationView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                                      const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LAudioOutTestConfigurationView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LAudioOutTestConfigurationView, LTestModuleView, mHandler, IsCreated())
 
 VxRESULT LAudioOutTestConfigurationView::RemoveContainedReferences()
 {

@@ -27,7 +27,7 @@ VxRESULT LLEDTestView::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    mHandler = new LNotificationHandler<LLEDTestView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     SubscribeToRootWindow();
     // Connection news goes out on the application's centre.
@@ -114,24 +114,7 @@ void LLEDTestView::OnEncoderIncrement()
     PostStep(Nid::kLedTestGotoNextSubtest);
 }
 
-NotificationHandlerResultCode LLEDTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                    const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LLEDTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LLEDTestView, LTestModuleView, mHandler, IsCreated())
 
 void LLEDTestView::Attach(LParameterizedModule* parent, std::int32_t firstParamID, std::uint32_t attachIndex)
 {

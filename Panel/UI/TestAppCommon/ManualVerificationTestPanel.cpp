@@ -42,7 +42,7 @@ VxRESULT LManualVerificationTestPanel::Initialize()
     const VxRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    mHandler = new LNotificationHandler<LManualVerificationTestPanel>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     mPassButton = PageSupport::RequiredChild<LButton>(*this, "passButton", "Failed to find passButton");
     mFailButton = PageSupport::RequiredChild<LButton>(*this, "failButton", "Failed to find failButton");
@@ -51,24 +51,7 @@ VxRESULT LManualVerificationTestPanel::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LManualVerificationTestPanel::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                                    const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LManualVerificationTestPanel::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LManualVerificationTestPanel, LControl, mHandler, IsCreated())
 
 void LManualVerificationTestPanel::Attach(LParameterizedModule* parent, std::int32_t firstParamID,
                                           std::uint32_t attachIndex)

@@ -68,7 +68,7 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    mHandler = new (std::nothrow) LNotificationHandler<LMidiCommunicatingTestModuleMultiLookLabel>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     if (mHandler.IsNull())
         VX_ASSERT_FALSE();
 
@@ -193,26 +193,8 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::RemoveContainedReferences()
     return LTestStatusMultiLookLabel::RemoveContainedReferences();
 }
 
-NotificationHandlerResultCode
-LMidiCommunicatingTestModuleMultiLookLabel::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                    const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestStatusMultiLookLabel::Receive(from, notification);
-}
-
-VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::Unregister(const RCPtr<LNotificationDistributor>& from,
-                                                                const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestStatusMultiLookLabel::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LMidiCommunicatingTestModuleMultiLookLabel, LTestStatusMultiLookLabel, mHandler,
+                              IsCreated())
 
 // ---- Input ------------------------------------------------------------------
 

@@ -125,7 +125,7 @@ VxRESULT LMidiMonitorPanel::Initialize()
     const VxRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mHandler = new LNotificationHandler<LMidiMonitorPanel>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     IControlHost* const host = GetControlHost();
     const RCPtr<LNotificationCenter> center = host != nullptr ? host->GetDefaultNotificationCenter() : nullptr;
@@ -160,24 +160,7 @@ VxRESULT LMidiMonitorPanel::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LMidiMonitorPanel::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                         const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LPanel::Receive(from, notification);
-}
-
-VxRESULT LMidiMonitorPanel::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LPanel::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LMidiMonitorPanel, LPanel, mHandler, IsCreated())
 
 void LMidiMonitorPanel::Attach(LParameterizedModule* parent, std::int32_t firstParamID, std::uint32_t attachIndex)
 {

@@ -33,7 +33,7 @@ VxRESULT LOutputSelectPanel::Initialize()
     const VxRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LOutputSelectPanel>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Can not create notification handler");
 
     mToggleAllButton =
@@ -56,24 +56,7 @@ VxRESULT LOutputSelectPanel::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LOutputSelectPanel::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                          const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LPanel::Receive(from, notification);
-}
-
-VxRESULT LOutputSelectPanel::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LPanel::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LOutputSelectPanel, LPanel, mHandler, IsCreated())
 
 void LOutputSelectPanel::SetSelection(std::uint32_t mask)
 {

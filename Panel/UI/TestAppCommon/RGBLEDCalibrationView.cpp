@@ -41,7 +41,7 @@ VxRESULT LRGBLEDCalibrationView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new LNotificationHandler<LRGBLEDCalibrationView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create norification handler");
 
     mClearButton = PageSupport::OptionalChild<LButton>(*this, "clearButton");
@@ -125,24 +125,7 @@ void LRGBLEDCalibrationView::PostUpdateUI()
         window->PostNotification(Nid::kUpdateUi, nullptr);
 }
 
-NotificationHandlerResultCode LRGBLEDCalibrationView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                              const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LRGBLEDCalibrationView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LRGBLEDCalibrationView, LTestModuleView, mHandler, IsCreated())
 
 // ---- Screen ------------------------------------------------------------------
 

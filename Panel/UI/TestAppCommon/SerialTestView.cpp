@@ -27,7 +27,7 @@ VxRESULT LSerialTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new LNotificationHandler<LSerialTestView>(this);
+    mHandler = MakeHandlerTable(this);
 
     mInstructionsLabel = PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel");
     mSerialInput = PageSupport::RequiredChild<LTextBox>(*this, "serialNumberInputTextBox");
@@ -49,25 +49,8 @@ VxRESULT LSerialTestView::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LSerialTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                       const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    // The view holds no child modules: the control's own handling follows.
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LSerialTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+// The view holds no child modules: the control's own handling follows.
+VX_NOTIFICATION_HANDLER_CHAIN(LSerialTestView, LControl, mHandler, IsCreated())
 
 VxRESULT LSerialTestView::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
 {

@@ -41,7 +41,7 @@ VxRESULT LTabControlTestModuleView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LTabControlTestModuleView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     if (mHandler.IsNull())
         ThrowNullPointer("Failed to create notification handler", __FILE__, __LINE__);
     FindTabControl();
@@ -71,24 +71,7 @@ VxRESULT LTabControlTestModuleView::Initialize()
     return result;
 }
 
-NotificationHandlerResultCode LTabControlTestModuleView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                                 const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LTabControlTestModuleView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LTabControlTestModuleView, LTestModuleView, mHandler, IsCreated())
 
 void LTabControlTestModuleView::FindTabControl()
 {

@@ -31,7 +31,7 @@ VxRESULT LTestAppDeviceView::Initialize()
     const VxRESULT result = LTabControlTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LTestAppDeviceView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     if (mHandler.IsNull())
         ThrowNullPointer("Failed to create notification handler", __FILE__, __LINE__);
     mStatusView = new (std::nothrow) LStatusView();
@@ -52,24 +52,7 @@ VxRESULT LTestAppDeviceView::Initialize()
     return result;
 }
 
-NotificationHandlerResultCode LTestAppDeviceView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                          const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTabControlTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LTestAppDeviceView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTabControlTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LTestAppDeviceView, LTabControlTestModuleView, mHandler, IsCreated())
 
 NotificationHandlerResultCode LTestAppDeviceView::OnResetButtonPressed(const RCPtr<LNotificationDistributor>&,
                                                                        const ConstRCPtr<LNotification>&)

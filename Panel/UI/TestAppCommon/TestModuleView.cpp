@@ -24,7 +24,7 @@ VxRESULT LTestModuleView::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    mHandler = new LNotificationHandler<LTestModuleView>(this);
+    mHandler = MakeHandlerTable(this);
     RCPtrArray<ITestModule> modules;
     CollectChildTestModules(modules);
     for (std::uint32_t i = 0; i < modules.GetCount(); ++i)
@@ -32,24 +32,7 @@ VxRESULT LTestModuleView::Initialize()
     return result;
 }
 
-NotificationHandlerResultCode LTestModuleView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                       const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LPanel::Receive(from, notification);
-}
-
-VxRESULT LTestModuleView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LPanel::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LTestModuleView, LPanel, mHandler, IsCreated())
 
 VxRESULT LTestModuleView::RemoveContainedReferences()
 {

@@ -103,7 +103,7 @@ VxRESULT LTestSequenceView<T>::Initialize()
         return result;
     const TestGroupTable& sequence = SequenceOf<T>();
 
-    mHandler = new (std::nothrow) LNotificationHandler<LTestSequenceView<T>>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     mExecuter = new (std::nothrow) LTestSequenceExecuter();
     VX_THROW_IF_NULL(mExecuter.Get(), "Failed to create test sequence executer");
@@ -154,21 +154,13 @@ template <class T>
 NotificationHandlerResultCode LTestSequenceView<T>::Receive(const RCPtr<LNotificationDistributor>& from,
                                                             const ConstRCPtr<LNotification>& notification)
 {
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
+    return ReceiveThroughTable<LTestModuleView>(*this, mHandler, IsCreated(), from, notification);
 }
 
 template <class T>
 VxRESULT LTestSequenceView<T>::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
 {
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
+    return UnregisterThroughTable<LTestModuleView>(*this, mHandler, from, id);
 }
 
 template <class T>

@@ -20,7 +20,7 @@ VxRESULT LVersionsTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LVersionsTestView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Cannot create notification handler");
     return result;
 }
@@ -33,24 +33,7 @@ VxRESULT LVersionsTestView::OnActivate(const RCPtr<LConditionsParam>& conditions
     return result;
 }
 
-NotificationHandlerResultCode LVersionsTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                         const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LVersionsTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LVersionsTestView, LTestModuleView, mHandler, IsCreated())
 
 RCPtr<IManualVerificationTest> LVersionsTestView::GetManualVerificationTest()
 {

@@ -42,7 +42,7 @@ VxRESULT LDisplayTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LDisplayTestView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "failed to create notification handler");
     mEncoderClient = LEncoderMidiClient::CreateForFunction(0, 0, RCPtr<LEncoderMidiClientCallbackReceiver>(this));
     VX_THROW_IF_NULL(mEncoderClient.Get(), "Failed to create encoder midi client");
@@ -60,24 +60,7 @@ VxRESULT LDisplayTestView::Initialize()
     return result;
 }
 
-NotificationHandlerResultCode LDisplayTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                        const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LDisplayTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LDisplayTestView, LTestModuleView, mHandler, IsCreated())
 
 VxRESULT LDisplayTestView::RemoveContainedReferences()
 {

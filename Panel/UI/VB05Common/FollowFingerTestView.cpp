@@ -28,7 +28,7 @@ VxRESULT LFollowFingerTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LFollowFingerTestView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     mInstructionsLabel =
         PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel", "Failed to find instructionsLabel");
@@ -56,24 +56,7 @@ VxRESULT LFollowFingerTestView::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LFollowFingerTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                             const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LFollowFingerTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LFollowFingerTestView, LTestModuleView, mHandler, IsCreated())
 
 bool LFollowFingerTestView::IsTracked(std::int32_t source) const
 {

@@ -32,7 +32,7 @@ VxRESULT LMACTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LMACTestView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     mInstructionsLabel = PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel");
     mInputTextBox = PageSupport::RequiredChild<LTextBox>(*this, "ethernetMACInputTextBox");
@@ -42,24 +42,7 @@ VxRESULT LMACTestView::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LMACTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                    const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LMACTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LMACTestView, LTestModuleView, mHandler, IsCreated())
 
 NotificationHandlerResultCode LMACTestView::OnTextChange(const RCPtr<LNotificationDistributor>&,
                                                          const ConstRCPtr<LNotification>&)

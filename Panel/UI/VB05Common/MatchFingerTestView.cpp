@@ -27,7 +27,7 @@ VxRESULT LMatchFingerTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LMatchFingerTestView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     RCPtrArray<LControl> descendants;
     CollectDescendants(descendants);
@@ -42,24 +42,7 @@ VxRESULT LMatchFingerTestView::Initialize()
     return result;
 }
 
-NotificationHandlerResultCode LMatchFingerTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                            const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LMatchFingerTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LMatchFingerTestView, LTestModuleView, mHandler, IsCreated())
 
 NotificationHandlerResultCode LMatchFingerTestView::OnTargetHit(const RCPtr<LNotificationDistributor>& from,
                                                                 const ConstRCPtr<LNotification>& /*notification*/)

@@ -43,7 +43,7 @@ VxRESULT LRTCTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LRTCTestView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
 
     mDateLabel = PageSupport::RequiredChild<LLabel>(*this, "dateLabel");
@@ -78,24 +78,7 @@ VxRESULT LRTCTestView::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LRTCTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                    const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LRTCTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LRTCTestView, LTestModuleView, mHandler, IsCreated())
 
 VxRESULT LRTCTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {

@@ -31,7 +31,7 @@ VxRESULT LRemotePlayerControlTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new LNotificationHandler<LRemotePlayerControlTestView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Can not create notification handler");
 
     mInstructionsLabel =
@@ -85,24 +85,7 @@ void LRemotePlayerControlTestView::SubscribeToRootWindow()
     mWindow = window.Get();
 }
 
-NotificationHandlerResultCode LRemotePlayerControlTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                                    const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LRemotePlayerControlTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LRemotePlayerControlTestView, LTestModuleView, mHandler, IsCreated())
 
 void LRemotePlayerControlTestView::SetConfiguration(const Configuration& configuration)
 {

@@ -34,7 +34,7 @@ VxRESULT LSuperCapTestView::Initialize()
     const VxRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LSuperCapTestView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
 
     mStatusLabel = PageSupport::RequiredChild<LTestStatusMultiLookLabel>(*this, "testStatusLabel",
@@ -51,24 +51,7 @@ VxRESULT LSuperCapTestView::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LSuperCapTestView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                         const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LSuperCapTestView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LSuperCapTestView, LControl, mHandler, IsCreated())
 
 VxRESULT LSuperCapTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {

@@ -24,7 +24,7 @@ VxRESULT LSystemInfoView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LSystemInfoView>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Cannot create notification handler");
     mInfoLabel = PageSupport::RequiredChild<LLabel>(*this, "systemInfoLabel");
     const RCPtr<LButton> refresh = PageSupport::OptionalChild<LButton>(*this, "refreshButton");
@@ -33,24 +33,7 @@ VxRESULT LSystemInfoView::Initialize()
     return result;
 }
 
-NotificationHandlerResultCode LSystemInfoView::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                       const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LTestModuleView::Receive(from, notification);
-}
-
-VxRESULT LSystemInfoView::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LTestModuleView::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LSystemInfoView, LTestModuleView, mHandler, IsCreated())
 
 ITestModule::TestResult LSystemInfoView::GetTestResult()
 {

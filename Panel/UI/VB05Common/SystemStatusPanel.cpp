@@ -19,7 +19,7 @@ VxRESULT LSystemStatusPanel::Initialize()
     const VxRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mHandler = new (std::nothrow) LNotificationHandler<LSystemStatusPanel>(this);
+    mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     static constexpr const char* kCpuNames[] = {"cpu0InfoLabel", "cpu1InfoLabel", "cpu2InfoLabel", "cpu3InfoLabel"};
     for (std::uint32_t core = 0; core < VB05::CPUStat::kCoreCount; ++core)
@@ -35,24 +35,7 @@ VxRESULT LSystemStatusPanel::Initialize()
     return VXR_OK;
 }
 
-NotificationHandlerResultCode LSystemStatusPanel::Receive(const RCPtr<LNotificationDistributor>& from,
-                                                          const ConstRCPtr<LNotification>& notification)
-{
-    if (!mHandler.IsNull() && IsCreated())
-    {
-        const NotificationHandlerResultCode result = mHandler->Receive(from, notification);
-        if (result != 0)
-            return result;
-    }
-    return LControl::Receive(from, notification);
-}
-
-VxRESULT LSystemStatusPanel::Unregister(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (!mHandler.IsNull())
-        mHandler->RemoveEntry(from, id);
-    return LControl::Unregister(from, id);
-}
+VX_NOTIFICATION_HANDLER_CHAIN(LSystemStatusPanel, LControl, mHandler, IsCreated())
 
 VxRESULT LSystemStatusPanel::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
