@@ -19,18 +19,6 @@ namespace
 {
 using String = StringT<char, unsigned short>;
 
-std::uint32_t NowTicks()
-{
-    IControlHost* const host = GetControlHost();
-    return host == nullptr ? 0u : host->GetTickCount();
-}
-
-// Milliseconds from then to now, across the tick count's wrap.
-std::int64_t Elapsed(std::uint32_t then, std::uint32_t now)
-{
-    return static_cast<std::int64_t>(static_cast<std::int32_t>(now - then));
-}
-
 // The skin's text with its first "%s" replaced by the argument; no format
 // of the skin's ever reaches printf.
 String Substitute(const String& text, const char* argument)
@@ -186,7 +174,7 @@ void LAudioOutTestConfigurationView::StartSignal()
         mWatching = true;
         mSampleRate = static_cast<double>(configuration.mSampleRate);
         mPeriodsSeen = mPeriodsAtCheck = 0;
-        mCheckStartTick = mLastPeriodTick = NowTicks();
+        mCheckStartTick = mLastPeriodTick = PageSupport::NowMs();
         RequestIdle();
     }
     ApplyOutputSelection(nullptr, nullptr);
@@ -210,15 +198,15 @@ VxRESULT LAudioOutTestConfigurationView::ProcessIdle()
     const RCPtr<LAudioSignalOutTest> test = mEngine.IsNull() ? nullptr : mEngine->GetTest();
     if (!mWatching || test.IsNull())
         return VXR_OK;
-    const std::uint32_t now = NowTicks();
+    const std::int64_t now = PageSupport::NowMs();
     const std::uint32_t periods = test->GetRenderedPeriodCount();
     if (periods != mPeriodsSeen)
     {
         mPeriodsSeen = periods;
         mLastPeriodTick = now;
     }
-    bool lost = Elapsed(mLastPeriodTick, now) >= kStalledTimeoutMs;
-    const std::int64_t window = Elapsed(mCheckStartTick, now);
+    bool lost = now - mLastPeriodTick >= kStalledTimeoutMs;
+    const std::int64_t window = now - mCheckStartTick;
     if (window >= kPaceWindowMs)
     {
         lost = lost || IsRunningAway(periods - mPeriodsAtCheck, window, mSampleRate, test->GetPeriod());

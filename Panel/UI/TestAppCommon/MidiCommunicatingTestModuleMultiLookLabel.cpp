@@ -84,8 +84,8 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::Initialize()
 
     const RCPtr<LNotificationCenter> center = ApplicationCenter();
     if (mHandler.IsNull() || center.IsNull() ||
-        Failed(mHandler->Register(&LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate,
-                                  RCPtr<LNotificationDistributor>(center), Nid::kMidiTestLabelStatusUpdate, 0)))
+        Failed(PageSupport::TryListen(*mHandler, &LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate, center,
+                                      Nid::kMidiTestLabelStatusUpdate)))
         VX_ASSERT_FALSE();
     else
         mStatusHandlerRegistered = true;

@@ -129,12 +129,10 @@ VxRESULT LMidiMonitorPanel::Initialize()
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     IControlHost* const host = GetControlHost();
     const RCPtr<LNotificationCenter> center = host != nullptr ? host->GetDefaultNotificationCenter() : nullptr;
-    if (center.IsNull() || Failed(mHandler->Register(&LMidiMonitorPanel::OnConnectionStatusChanged,
-                                                     RCPtr<LNotificationDistributor>(center.Get()),
-                                                     Nid::kMidiInputDeviceConnectionStatusChanged, 0)))
+    if (center.IsNull() || Failed(PageSupport::TryListen(*mHandler, &LMidiMonitorPanel::OnConnectionStatusChanged,
+                                                         center, Nid::kMidiInputDeviceConnectionStatusChanged)))
         VX_ASSERT_FALSE();
-    mListBox = RCPtr<LListBox>(dynamic_cast<LListBox*>(FindChild(Text("listBox")).Get()));
-    VX_THROW_IF_NULL(mListBox.Get(), "Can not find child listBox");
+    mListBox = PageSupport::RequiredChild<LListBox>(*this, "listBox", "Can not find child listBox");
 
     mMaximum.store(kDefaultMaxNumOfMessages);
     Text text;
@@ -156,7 +154,7 @@ VxRESULT LMidiMonitorPanel::Initialize()
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         SetAutoSetListening(lower == "true");
     }
-    mStatusLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("midiStatusLabel")).Get()));
+    mStatusLabel = PageSupport::OptionalChild<LLabel>(*this, "midiStatusLabel");
     return VXR_OK;
 }
 
@@ -254,11 +252,10 @@ VxRESULT LMidiMonitorPanel::OnActivate(const RCPtr<LConditionsParam>& conditions
 {
     if (mAutoListening && !conditions.IsNull())
     {
-        const bool was = (conditions->previous & kVisible) != 0;
-        const bool is = (conditions->current & kVisible) != 0;
-        if (is && !was)
+        const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
+        if (edge == PageSupport::VisibilityEdge::kShown)
             SetListening(true);
-        else if (!is && was && !IsApplicationExiting())
+        else if (edge == PageSupport::VisibilityEdge::kHidden && !IsApplicationExiting())
             SetListening(false);
     }
     return LPanel::OnActivate(conditions);

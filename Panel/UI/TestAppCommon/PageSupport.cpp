@@ -51,7 +51,21 @@ VisibilityEdge VisibilityEdgeOf(const RCPtr<LConditionsParam>& conditions)
 std::int64_t NowMs()
 {
     IControlHost* const host = GetControlHost();
-    return host == nullptr ? 0 : static_cast<std::int64_t>(static_cast<std::int32_t>(host->GetTickCount()));
+    if (host == nullptr)
+        return 0;
+    // Main thread only, like the pages that ask.
+    static std::uint32_t last = 0;
+    static std::int64_t wraps = 0;
+    const std::uint32_t ticks = host->GetTickCount();
+    if (ticks < last && last - ticks > 0x80000000u)
+        wraps += std::int64_t{1} << 32;
+    last = ticks;
+    return wraps + ticks;
+}
+
+RCPtr<LRootModuleEngine> RootEngine()
+{
+    return LRootModuleEngine::GetInstance();
 }
 
 LMainControl* FindMainControl(const LControl& view)
@@ -74,7 +88,7 @@ bool WriteParameter(const LControl& view, std::int32_t paramID, const Variant& v
 bool ReadParameter(std::int32_t paramID, Variant& value)
 {
     value.Clear();
-    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+    const RCPtr<LRootModuleEngine> engine = RootEngine();
     if (engine == nullptr)
         return false;
     if (engine->GetParamValue(ParamDescriptor(paramID), value) < 0)
@@ -95,7 +109,7 @@ bool WriteTestStatus(const LControl& view, std::int32_t paramID, std::int32_t st
 
 ITestModule::TestResult ReadTestStatus(std::int32_t paramID, const Where& where)
 {
-    if (LRootModuleEngine::GetInstance() == nullptr)
+    if (RootEngine() == nullptr)
     {
         juce::logAssertion(where.file_name(), LineOf(where));
         return static_cast<ITestModule::TestResult>(5);

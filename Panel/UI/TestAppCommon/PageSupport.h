@@ -21,6 +21,7 @@
 namespace Vx
 {
 class LMainControl;
+class LRootModuleEngine;
 
 namespace PageSupport
 {
@@ -98,6 +99,21 @@ void Listen(LNotificationHandler<Owner>& handler, typename LNotificationHandler<
     ThrowIfFailed(handler.Register(method, RCPtr<LNotificationDistributor>(source), id, flags), where);
 }
 
+// Listen for a page that reports a failed subscription its own way: the
+// registration's result (VXR_E_INVALIDARG for a null source).
+template <class Owner, class Source>
+VxRESULT TryListen(LNotificationHandler<Owner>& handler, typename LNotificationHandler<Owner>::Handler method,
+                   const RCPtr<Source>& source, const char* id, std::uint32_t flags = 0)
+{
+    return handler.Register(method, RCPtr<LNotificationDistributor>(source.Get()), id, flags);
+}
+template <class Owner, class Source>
+VxRESULT TryListen(LNotificationHandler<Owner>& handler, typename LNotificationHandler<Owner>::Handler method,
+                   Source* source, const char* id, std::uint32_t flags = 0)
+{
+    return handler.Register(method, RCPtr<LNotificationDistributor>(source), id, flags);
+}
+
 // --- Activation -----------------------------------------------------------
 
 enum class VisibilityEdge
@@ -121,8 +137,10 @@ inline bool BecameHidden(const RCPtr<LConditionsParam>& conditions)
 
 // --- Clock ----------------------------------------------------------------
 
-// The control host's 32-bit tick count read as signed, so that elapsed time
-// is a signed difference; 0 without a host.
+// The control host's 32-bit tick count carried on in 64 bits, so that elapsed
+// time is a plain difference across the count's wrap (every 49.7 days); 0
+// without a host.  A step back by more than half the count's range is taken
+// as the wrap; a smaller one (a test clock set back) is followed as it is.
 std::int64_t NowMs();
 
 // --- The parameter model --------------------------------------------------
@@ -130,6 +148,9 @@ std::int64_t NowMs();
 // and reads the engine's current value; a written value comes back later
 // through the module's SetValue.
 
+// The application's root module engine; null before it is started and after
+// it is shut down.
+RCPtr<LRootModuleEngine> RootEngine();
 // The view's top-level control as the main control; null when the top is
 // something else.
 LMainControl* FindMainControl(const LControl& view);

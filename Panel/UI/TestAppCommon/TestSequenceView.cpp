@@ -272,7 +272,7 @@ void LTestSequenceView<T>::ShowSelectedTestLog()
     if (mSelectedLabel.IsNull() || mLogList.IsNull() ||
         !mEntries.FindByStatusLabel(RCPtr<LControl>(mSelectedLabel), entry))
         return;
-    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+    const RCPtr<LRootModuleEngine> engine = PageSupport::RootEngine();
     if (engine.IsNull())
     {
         VX_ASSERT_FALSE();

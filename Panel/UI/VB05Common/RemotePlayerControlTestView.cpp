@@ -74,9 +74,8 @@ void LRemotePlayerControlTestView::SubscribeToRootWindow()
             return;
     }
     // The page was made before its window existed, or moved to another one.
-    if (Failed(mHandler->Register(&LRemotePlayerControlTestView::OnRemotePlayerControlMessage,
-                                  RCPtr<LNotificationDistributor>(window.Get()),
-                                  Nid::kRemotePlayerControlMessageReceived, 0)))
+    if (Failed(PageSupport::TryListen(*mHandler, &LRemotePlayerControlTestView::OnRemotePlayerControlMessage, window,
+                                      Nid::kRemotePlayerControlMessageReceived)))
     {
         VX_ASSERT_FALSE();
         return;

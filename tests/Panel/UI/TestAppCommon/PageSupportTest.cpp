@@ -8,6 +8,7 @@
 #include "tests/VxFramework/Notification/NotificationTestSupport.h"
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/ControlHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,22 @@ TEST(PageActivation, OnlyAChangeOfVisibilityIsAnEdge)
         EXPECT_EQ(Page::BecameHidden(conditions), c.edge == Page::VisibilityEdge::kHidden);
     }
     EXPECT_EQ(Page::VisibilityEdgeOf(nullptr), Page::VisibilityEdge::kNone);
+}
+
+TEST(PageClock, ElapsedTimeStaysAPlainDifferenceAcrossBothHalvesAndTheWrapOfTheTickCount)
+{
+    VxTest::ControlHarness harness;
+    for (const std::uint32_t start : {0x7FFFFF00u, 0xFFFFFF00u})
+    {
+        harness.app->mTickCount = start;
+        const std::int64_t before = Page::NowMs();
+        harness.Advance(0x200);
+        EXPECT_EQ(Page::NowMs() - before, 0x200) << std::hex << start;
+    }
+    // A clock set back a little is followed, not taken for a wrap.
+    const std::int64_t before = Page::NowMs();
+    harness.app->mTickCount -= 50;
+    EXPECT_EQ(Page::NowMs() - before, -50);
 }
 
 TEST_F(PageParts, WithoutAMainControlOrAnEngineAStatusIsNeitherWrittenNorReadAndTheCallerIsNamed)
