@@ -94,7 +94,7 @@ void LTestAppDeviceView::ProcessResetPressed()
         VX_ASSERT_FALSE();
         return;
     }
-    const RCPtr<LTabControl> inner(dynamic_cast<LTabControl*>(page->FindChild(Text("tabControl")).Get()));
+    const RCPtr<LTabControl> inner = PageSupport::OptionalChild<LTabControl>(*page, "tabControl");
     if (inner.IsNull())
     {
         VX_ASSERT_FALSE();
