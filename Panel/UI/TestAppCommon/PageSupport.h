@@ -15,7 +15,6 @@
 #include "VxFramework/Utilities/Storage/Variant.h"
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 namespace Vx
@@ -25,7 +24,26 @@ class LRootModuleEngine;
 
 namespace PageSupport
 {
-using Where = std::source_location;
+// The caller's source position, taken where a kit function is called (as a
+// default argument), so that a page's exception or assertion names the page.
+// Built on the compilers' builtins: clang 14 with GCC 12's library has no
+// std::source_location.
+class Where
+{
+public:
+    static constexpr Where current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) noexcept
+    {
+        return Where(file, line);
+    }
+    constexpr const char* file_name() const noexcept { return mFile; }
+    constexpr unsigned line() const noexcept { return mLine; }
+
+private:
+    constexpr Where(const char* file, unsigned line) noexcept : mFile(file), mLine(line) {}
+
+    const char* mFile;
+    unsigned mLine;
+};
 
 // --- Children -------------------------------------------------------------
 
