@@ -56,11 +56,8 @@ VxRESULT LLEDTestView::Initialize()
                          "Cannot find descendent control");
     }
 
-    mEncoderClient = LEncoderMidiClient::CreateForFunction(0, 0, RCPtr<LEncoderMidiClientCallbackReceiver>(this));
-    VX_THROW_IF_NULL(mEncoderClient.Get(), "Failed to create EncoderMidiClient");
-    // The encoder client holds the page as its receiver.
-    AdjustContainedRefCount(1);
-    mEncoderClient->SetPatterns(configuration.GetEncoderDecrementMessage(), configuration.GetEncoderIncrementMessage());
+    mEncoder.Create(*this, "Failed to create EncoderMidiClient");
+    mEncoder.SetPatterns(configuration.GetEncoderDecrementMessage(), configuration.GetEncoderIncrementMessage());
 
     mLEDClient = LMidiClient::CreateForFunction(0, 0, nullptr);
     VX_THROW_IF_NULL(mLEDClient.Get(), "Failed to create LEDMidiClient");
@@ -144,8 +141,7 @@ void LLEDTestView::ResetTest()
     StopSubtest();
     ShowManualVerification(false);
     LTestModuleView::ResetTest();
-    if (!mEncoderClient.IsNull())
-        mEncoderClient->Open();
+    mEncoder.Open();
 }
 
 // ---- Ports -------------------------------------------------------------------
@@ -160,12 +156,12 @@ void LLEDTestView::OpenMidiDevices()
     if (!mStatusLabel.IsNull())
         mStatusLabel->SetText(mStatusLabel->GetCreateParam(mLEDClient->CanSend() ? "DEVICE_CONNECTED_LABEL"
                                                                                  : "DEVICE_DISCONNECTED_LABEL"));
-    if (Failed(opened) || mEncoderClient.IsNull())
+    if (Failed(opened) || !mEncoder.HasClient())
         return;
-    if (Failed(mEncoderClient->Open()))
+    if (Failed(mEncoder.Open()))
     {
         tracer.Trace(-1, "Failed to open MIDI capture device \"%s\" to read encoder input",
-                     mEncoderClient->GetInputPortName().GetCString());
+                     mEncoder.GetClient()->GetInputPortName().GetCString());
         return;
     }
     if (Failed(mLEDClient->SendMessages(mInitializationMessages)))
@@ -180,8 +176,7 @@ void LLEDTestView::CloseMidiDevices()
             DebugTracer::Get().Trace(-1, "Failed to send MIDI messages for test termination");
         mLEDClient->Close();
     }
-    if (!mEncoderClient.IsNull())
-        mEncoderClient->Close();
+    mEncoder.Close();
     if (!mStatusLabel.IsNull())
         mStatusLabel->SetText(mStatusLabel->GetCreateParam("DEVICE_DISCONNECTED_LABEL"));
 }
@@ -513,13 +508,9 @@ VxRESULT LLEDTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 
 VxRESULT LLEDTestView::RemoveContainedReferences()
 {
-    if (!mEncoderClient.IsNull())
-    {
-        mEncoderClient->Close();
-        mEncoderClient->SetReceiver(nullptr);
-        mEncoderClient = nullptr;
-        AdjustContainedRefCount(-1);
-    }
+    // The page no longer hears the encoder, even when shown again.
+    mEncoder.Release(*this);
+    mEncoder.Drop();
     if (!mLEDClient.IsNull())
         mLEDClient->Close();
     {

@@ -28,7 +28,7 @@ LCTPTestView::~LCTPTestView()
 {
     mFollowFingerView = nullptr;
     mMatchFingerView = nullptr;
-    mEncoderClient = nullptr;
+    mEncoder.Drop();
     mHandler = nullptr;
 }
 
@@ -39,13 +39,8 @@ VxRESULT LCTPTestView::Initialize()
         return result;
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
-    mEncoderClient = LEncoderMidiClient::CreateForFunction(0, 0, RCPtr<LEncoderMidiClientCallbackReceiver>(this));
-    VX_THROW_IF_NULL(mEncoderClient.Get(), "Failed to create encoder midi client");
-    // The client holds the page as its receiver.
-    AdjustContainedRefCount(1);
-    mCountedClientReference = true;
-    if (ReadEncoderMessages(GetCreateParams(), mDecrementMessage, mIncrementMessage))
-        mEncoderClient->SetPatterns(mDecrementMessage, mIncrementMessage);
+    mEncoder.Create(*this, "Failed to create encoder midi client");
+    mEncoder.SetPatternsFrom(GetCreateParams(), mDecrementMessage, mIncrementMessage);
     VX_THROW_IF_FAILED(mEncoderSteps.Subscribe(*mHandler, &LCTPTestView::OnEncoderSteps));
     return result;
 }
@@ -54,22 +49,11 @@ VX_NOTIFICATION_HANDLER_CHAIN(LCTPTestView, LTestModuleView, mHandler, IsCreated
 
 VxRESULT LCTPTestView::RemoveContainedReferences()
 {
-    if (!mEncoderClient.IsNull())
-    {
-        mEncoderClient->Close();
-        mEncoderClient->SetReceiver(nullptr);
-    }
-    if (mCountedClientReference)
-    {
-        mCountedClientReference = false;
-        AdjustContainedRefCount(-1);
-    }
+    mEncoder.Release(*this);
     if (!mHandler.IsNull())
     {
         // The centre and the tests hold the page through these.
-        const RCPtr<LNotificationCenter> center = EncoderStepQueue::Center();
-        if (!center.IsNull())
-            mHandler->Unregister(RCPtr<LNotificationDistributor>(center), mEncoderSteps.GetId());
+        EncoderClientLink::StopSteps(*mHandler, mEncoderSteps);
         if (mChildrenBound)
         {
             mHandler->Unregister(RCPtr<LNotificationDistributor>(mFollowFingerView.Get()),
@@ -156,8 +140,7 @@ void LCTPTestView::SetStep(std::int32_t step)
     {
         mListeningForShownTest = false;
         DebugTracer::Get().Trace(-1, "LCTPTestView stops listening to encoder");
-        if (!mEncoderClient.IsNull())
-            mEncoderClient->Close();
+        mEncoder.Close();
     }
 }
 
@@ -210,13 +193,13 @@ NotificationHandlerResultCode LCTPTestView::OnChildResultNotification(const RCPt
 
 VxRESULT LCTPTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
-    if (!conditions.IsNull() && !mEncoderClient.IsNull())
+    if (!conditions.IsNull() && mEncoder.HasClient())
     {
         if (conditions->GainedFocus() || conditions->GainedContainsFocus())
         {
             mListeningForShownTest = false;
             DebugTracer::Get().Trace(-1, "LCTPTestView starts listening to encoder");
-            mEncoderClient->Open();
+            mEncoder.Open();
         }
         else if ((conditions->LostFocus() || conditions->LostContainsFocus()) && mStep != 0)
         {
@@ -228,7 +211,7 @@ VxRESULT LCTPTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
         else if (conditions->LostFocus() || conditions->LostContainsFocus())
         {
             DebugTracer::Get().Trace(-1, "LCTPTestView stops listening to encoder");
-            mEncoderClient->Close();
+            mEncoder.Close();
         }
     }
     return LTestModuleView::OnActivate(conditions);
