@@ -911,6 +911,7 @@ protected:
     std::uint8_t m_dragWasUnclipped = 0;
     std::uint8_t m_dragXWasDocked = 0;
     std::uint8_t m_dragYWasDocked = 0;
+    std::uint8_t& DragWasDockedOn(int axis) noexcept { return axis == 0 ? m_dragXWasDocked : m_dragYWasDocked; }
     RCPtr<LControl> m_dropTarget;
     PointT<double> m_dragOffset{0.0, 0.0};
     std::int32_t m_dragThreshold = 1;

@@ -409,7 +409,7 @@ VxRESULT LControl::OnDragStart()
         for (int axis = 0; axis < 2; ++axis)
         {
             const bool docked = IsDocked(axis);
-            (axis == 0 ? m_dragXWasDocked : m_dragYWasDocked) = docked ? 1 : 0;
+            DragWasDockedOn(axis) = docked ? 1 : 0;
             if (docked)
                 continue;
             LLayoutDescriptor::PositionSpec position;
@@ -511,7 +511,7 @@ VxRESULT LControl::OnDragMove(const RCPtr<LPointWithModifiersParam>& param)
         const PointT<double> parentScroll = parent.IsNull() ? PointT<double>::Zero : parent->GetScrollOffset();
         for (int axis = 0; axis < 2; ++axis)
         {
-            if ((axes & (axis == 0 ? 0x1u : 0x2u)) == 0)
+            if ((axes & (1u << axis)) == 0)
                 continue;
             LLayoutDescriptor::PositionSpec position;
             LLayoutDescriptor::SizeSpec size;
@@ -561,7 +561,7 @@ VxRESULT LControl::OnDragMove(const RCPtr<LPointWithModifiersParam>& param)
                 if (old != 0.0 && seconds < 0.2)
                     velocity = 0.5 * velocity + 0.5 * old;
                 m_flingVelocity.OnAxis(axis) = velocity;
-                if ((axes & (axis == 0 ? 0x1u : 0x2u)) != 0 && delta != 0.0)
+                if ((axes & (1u << axis)) != 0 && delta != 0.0)
                 {
                     const double start = bounds.PositionOnAxis(axis);
                     const double extent = bounds.ExtentOnAxis(axis);
@@ -669,7 +669,7 @@ VxRESULT LControl::OnDragEnd()
         const PointT<double> parentScroll = m_parent.IsNull() ? PointT<double>::Zero : m_parent->GetScrollOffset();
         for (int axis = 0; axis < 2; ++axis)
         {
-            if ((axis == 0 ? m_dragXWasDocked : m_dragYWasDocked) != 0)
+            if (DragWasDockedOn(axis) != 0)
                 continue;
             LLayoutDescriptor::PositionSpec position;
             LLayoutDescriptor::SizeSpec size;

@@ -201,7 +201,7 @@ void LToolTip::PlaceAtPointer()
         position[axis].anchor = 0.0f;
         position[axis].rel = 0.0f;
         position[axis].docked = false;
-        position[axis].abs = axis == 0 ? inRoot.x - origin.x : inRoot.y - origin.y;
+        position[axis].abs = inRoot.OnAxis(axis) - origin.OnAxis(axis);
     }
     SetPlacement(position[0], size[0], position[1], size[1]);
 }

@@ -117,7 +117,8 @@ VxRESULT LLevelMeter::SetLevel(std::int32_t clipCount, double level, double peak
     {
         // The overlay covers what is not lit: the top of a vertical meter.
         const double extent = GetBounds().ExtentOnAxis(axis);
-        const std::int32_t fill = RoundHalfAwayFromZero(axis == 0 ? shownLevel * extent : (1.0 - shownLevel) * extent);
+        const bool fromTheTop = axis == 1;
+        const std::int32_t fill = RoundHalfAwayFromZero((fromTheTop ? 1.0 - shownLevel : shownLevel) * extent);
         if (fill > 0)
         {
             mActiveOverlay->SetVisible(true);

@@ -160,7 +160,7 @@ void LScrollbar::UpdateThumbLength()
     // The length is read in place: copying the placement out copies its
     // control names, and a bar moved by a scroll keeps its length.
     const RCPtr<LLayoutDescriptor>& layout = mThumb->GetLayout();
-    if (!layout.IsNull() && (axis == 0 ? layout->XSizeAbs : layout->YSizeAbs) == mThumbLength)
+    if (!layout.IsNull() && layout->OnAxis(axis).sizeAbs == mThumbLength)
     {
         UpdateThumbPosition();
         return;

@@ -53,7 +53,7 @@ VxRESULT AskedRectangle(const LControl& control, const RCPtr<LControl>& parent, 
         return result;
     RCPtr<LLayoutDescriptor> flipped;
     control.GetLayout()->Clone(flipped);
-    (axis == 0 ? flipped->XPlacementAnchor : flipped->YPlacementAnchor) = 1.0f;
+    flipped->OnAxis(axis).anchor = 1.0f;
     RectT<double> back = RectT<double>::Empty;
     if (Succeeded(
             CalcRectangle(flipped, parent, RectT<double>::Empty, PointT<double>::Zero, PointT<double>::Zero, back)))
