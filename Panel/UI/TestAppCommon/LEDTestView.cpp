@@ -34,9 +34,8 @@ VxRESULT LLEDTestView::Initialize()
     IControlHost* const host = GetControlHost();
     const RCPtr<LNotificationCenter> center = host != nullptr ? host->GetDefaultNotificationCenter() : nullptr;
     if (!center.IsNull())
-        static_cast<void>(mHandler->Register(&LLEDTestView::OnMidiDeviceConnectionStatusChanged,
-                                             RCPtr<LNotificationDistributor>(center.Get()),
-                                             Nid::kMidiInputDeviceConnectionStatusChanged, 0));
+        static_cast<void>(PageSupport::TryListen(*mHandler, &LLEDTestView::OnMidiDeviceConnectionStatusChanged, center,
+                                                 Nid::kMidiInputDeviceConnectionStatusChanged));
 
     mStatusLabel = PageSupport::OptionalChild<LLabel>(*this, "midiStatusLabel");
     // Without the panel there is no verdict to give: the page cannot work.
@@ -79,9 +78,10 @@ void LLEDTestView::SubscribeToRootWindow()
             return;
     }
     // The page was made before its window existed, or moved to another one.
-    const RCPtr<LNotificationDistributor> distributor(window.Get());
-    if (Failed(mHandler->Register(&LLEDTestView::GotoNextSubtest, distributor, Nid::kLedTestGotoNextSubtest, 0)) ||
-        Failed(mHandler->Register(&LLEDTestView::GotoPreviousSubtest, distributor, Nid::kLedTestGotoPrevSubtest, 0)))
+    if (Failed(
+            PageSupport::TryListen(*mHandler, &LLEDTestView::GotoNextSubtest, window, Nid::kLedTestGotoNextSubtest)) ||
+        Failed(PageSupport::TryListen(*mHandler, &LLEDTestView::GotoPreviousSubtest, window,
+                                      Nid::kLedTestGotoPrevSubtest)))
     {
         VX_ASSERT_FALSE();
         return;
