@@ -4,6 +4,7 @@
 #include "Panel/UI/DeviceTestsView.h"
 #include "Panel/UI/DeviceViewPeers.h"
 #include "Panel/UI/SystemTestsView.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/UITestsView.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/RootWindow.h"
@@ -184,7 +185,7 @@ RCPtr<LControl> LDeviceView::FindSelectedTestView()
         VX_ASSERT_FALSE();
         return nullptr;
     }
-    const RCPtr<LTabControl> inner(dynamic_cast<LTabControl*>(page->FindChild(Text("tabControl")).Get()));
+    const RCPtr<LTabControl> inner = PageSupport::OptionalChild<LTabControl>(*page, "tabControl");
     if (inner.IsNull())
     {
         VX_ASSERT_FALSE();

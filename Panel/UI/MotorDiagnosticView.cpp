@@ -1,5 +1,6 @@
 #include "Panel/UI/MotorDiagnosticView.h"
 
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -60,10 +61,9 @@ VxRESULT LMotorDiagnosticView::Initialize()
     };
     for (const auto& button : kButtons)
     {
-        const RCPtr<LControl> child = FindChild(Text(button.name));
-        VX_THROW_IF_NULL(child.Get(), std::string("Failed to find ") + button.name + " child control");
-        VX_THROW_IF_FAILED(
-            mHandler->Register(button.handler, RCPtr<LNotificationDistributor>(child.Get()), Nid::kLeftClick, 0));
+        const std::string message = std::string("Failed to find ") + button.name + " child control";
+        const RCPtr<LControl> child = PageSupport::RequiredChild<LControl>(*this, button.name, message.c_str());
+        PageSupport::Listen(*mHandler, button.handler, child, Nid::kLeftClick);
     }
     // A page made shown saw itself shown before its client existed; without
     // this its buttons would send nothing until it was hidden and shown again.
@@ -83,13 +83,9 @@ VxRESULT LMotorDiagnosticView::OnActivate(const RCPtr<LConditionsParam>& conditi
 {
     // Only showing and hiding matter; nothing below this page needs the
     // change passed on.
-    if (conditions.IsNull())
-        return VXR_OK;
-    const bool was = (conditions->previous & kVisible) != 0;
-    const bool is = (conditions->current & kVisible) != 0;
-    if (is && !was)
+    if (PageSupport::BecameShown(conditions))
         Show();
-    else if (was && !is)
+    else if (PageSupport::BecameHidden(conditions))
         Hide();
     return VXR_OK;
 }

@@ -1,11 +1,12 @@
 # The application's views and their records: the main control beside the
 # engine over the simulated device-control library, test-module views, status
-# labels, control paths, the test binding tables and the application's
+# labels, control paths, the page kit, the test binding tables and the application's
 # control types, on the views' harness where a view needs a window.
 vx_add_test(views
   SOURCES
     Panel/Main/ControlRegistrationsTest.cpp
     Panel/UI/DriverCommon/MainControlTest.cpp
+    Panel/UI/TestAppCommon/PageSupportTest.cpp
     Panel/UI/TestAppCommon/TestEntryTest.cpp
     Panel/UI/TestAppCommon/TestModuleControlTest.cpp
     Panel/UI/TestAppCommon/TestModuleViewTest.cpp

@@ -2,6 +2,7 @@
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DeviceView.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationCenter.h"
@@ -46,27 +47,25 @@ VxRESULT LMainControl::Initialize()
         {
             try
             {
-                mDeviceView = RCPtr<LDeviceView>(dynamic_cast<LDeviceView*>(FindChild(Text("viewDevice")).Get()));
-                if (mDeviceView.IsNull())
-                    ThrowNullPointer("LMainControl couldn't find viewDevice", __FILE__, __LINE__);
-                mStatusView = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChild(Text("viewStatus")).Get()));
-                mDeviceSelector = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChild(Text("panelDeviceSelector")).Get()));
+                mDeviceView = PageSupport::RequiredChild<LDeviceView>(*this, "viewDevice",
+                                                                      "LMainControl couldn't find viewDevice");
+                mStatusView = PageSupport::OptionalChild<LPanel>(*this, "viewStatus");
+                mDeviceSelector = PageSupport::OptionalChild<LPanel>(*this, "panelDeviceSelector");
                 // A failed registration leaves Initialize: the start-up that
                 // creates the main control reports it.
-                VX_THROW_IF_FAILED(mHandler->Register(&LMainControl::OnParamModuleStateChange,
-                                                      RCPtr<LNotificationDistributor>(ApplicationCenter()),
-                                                      Nid::kParamModuleStateChange, 0));
+                PageSupport::Listen(*mHandler, &LMainControl::OnParamModuleStateChange, ApplicationCenter(),
+                                    Nid::kParamModuleStateChange);
             }
             catch (const std::runtime_error& error)
             {
                 DebugTracer::Get().Trace(1, "%s", error.what());
                 VX_ASSERT_FALSE();
             }
-            const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+            const RCPtr<LRootModuleEngine> engine = PageSupport::RootEngine();
             IRootModule::Attach(nullptr, engine.IsNull() ? 0 : engine->GetFirstParamID(), 0);
         }
     }
-    if (const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance(); !engine.IsNull())
+    if (const RCPtr<LRootModuleEngine> engine = PageSupport::RootEngine(); !engine.IsNull())
         engine->SetRemoteDeviceListEnabled(true);
     TouchStatusView();
     return result;
@@ -74,7 +73,7 @@ VxRESULT LMainControl::Initialize()
 
 bool LMainControl::AdjustRootWindowRect(RectT<int>& rectangle)
 {
-    if (const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance(); !engine.IsNull())
+    if (const RCPtr<LRootModuleEngine> engine = PageSupport::RootEngine(); !engine.IsNull())
         engine->SetRemoteDeviceListEnabled(true);
     TouchStatusView();
     return mDeviceView.IsNull() ? false : mDeviceView->OnRootWindowRect(rectangle);
@@ -111,7 +110,7 @@ void LMainControl::OnValueChangedInternal(const ParamDescriptor& descriptor, con
     if (IsBeingDelivered(descriptor))
         return;
     // Refused while the device is not connected: the engine logs it.
-    if (const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance(); !engine.IsNull())
+    if (const RCPtr<LRootModuleEngine> engine = PageSupport::RootEngine(); !engine.IsNull())
         static_cast<void>(engine->SetParamValue(descriptor, value));
 }
 
@@ -169,7 +168,7 @@ VxRESULT LMainControl::DeliverParamValue(const ParamDescriptor& descriptor, cons
         if (value.GetTag() == Variant::T_NONE)
         {
             Array<Variant> devices;
-            const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+            const RCPtr<LRootModuleEngine> engine = PageSupport::RootEngine();
             if (engine.IsNull() || engine->GetRemoteDevices(devices) < 0)
                 ShowHardwareConfigurationError();
             else

@@ -2,6 +2,7 @@
 
 #include "Panel/Engine/TestAppCommon/AudioSignalOutTestConfigurationProvider.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Controls/ComboBox.h"
@@ -17,18 +18,6 @@ using namespace Vx;
 namespace
 {
 using String = StringT<char, unsigned short>;
-
-std::uint32_t NowTicks()
-{
-    IControlHost* const host = GetControlHost();
-    return host == nullptr ? 0u : host->GetTickCount();
-}
-
-// Milliseconds from then to now, across the tick count's wrap.
-std::int64_t Elapsed(std::uint32_t then, std::uint32_t now)
-{
-    return static_cast<std::int64_t>(static_cast<std::int32_t>(now - then));
-}
 
 // The skin's text with its first "%s" replaced by the argument; no format
 // of the skin's ever reaches printf.
@@ -92,16 +81,14 @@ VxRESULT LAudioOutTestConfigurationView::Initialize()
     mEngine = LAudioSignalOutTestEngine::Create();
     VX_THROW_IF_NULL(mEngine.Get(), "Failed to create LAudioLoopbackTestEngine");
 
-    mOutputSelectPanel =
-        RCPtr<LOutputSelectPanel>(dynamic_cast<LOutputSelectPanel*>(FindChild(Text("outputChannelSelectPanel")).Get()));
-    VX_THROW_IF_NULL(mOutputSelectPanel.Get(), "Failed to find outputChannelSelectPanel");
-    VX_THROW_IF_FAILED(mHandler->Register(&LAudioOutTestConfigurationView::ApplyOutputSelection,
-                                          RCPtr<LNotificationDistributor>(mOutputSelectPanel.Get()),
-                                          Nid::kOutputSelectionChanged, 0));
+    mOutputSelectPanel = PageSupport::RequiredChild<LOutputSelectPanel>(*this, "outputChannelSelectPanel",
+                                                                        "Failed to find outputChannelSelectPanel");
+    PageSupport::Listen(*mHandler, &LAudioOutTestConfigurationView::ApplyOutputSelection, mOutputSelectPanel,
+                        Nid::kOutputSelectionChanged);
 
-    mStatusLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("audioStatusLabel")).Get()));
+    mStatusLabel = PageSupport::OptionalChild<LLabel>(*this, "audioStatusLabel");
 
-    mSignalTypeComboBox = RCPtr<LComboBox>(dynamic_cast<LComboBox*>(FindChild(Text("signalTypeComboBox")).Get()));
+    mSignalTypeComboBox = PageSupport::OptionalChild<LComboBox>(*this, "signalTypeComboBox");
     if (mSignalTypeComboBox.IsNull())
         return VXR_OK;
     mSignalTypeComboBox->AddItem(LSignalTypeItemData::Create(LAudioSignalOutTest::kSineWave, String("Sine wave")));
@@ -109,9 +96,8 @@ VxRESULT LAudioOutTestConfigurationView::Initialize()
     // Before the handler is registered: the engine takes the choice when
     // the page shows.
     mSignalTypeComboBox->SetSelectedIndex(0);
-    VX_THROW_IF_FAILED(mHandler->Register(&LAudioOutTestConfigurationView::ApplySignalType,
-                                          RCPtr<LNotificationDistributor>(mSignalTypeComboBox.Get()),
-                                          Nid::kSelectionChange, 0));
+    PageSupport::Listen(*mHandler, &LAudioOutTestConfigurationView::ApplySignalType, mSignalTypeComboBox,
+                        Nid::kSelectionChange);
     return VXR_OK;
 }
 
@@ -144,11 +130,10 @@ VxRESULT LAudioOutTestConfigurationView::OnActivate(const RCPtr<LConditionsParam
         VX_ASSERT_FALSE();
         return VXR_OK;
     }
-    const bool wasVisible = (conditions->previous & kVisible) != 0;
-    const bool isVisible = (conditions->current & kVisible) != 0;
-    if (isVisible && !wasVisible && !mShown)
+    const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
+    if (edge == PageSupport::VisibilityEdge::kShown && !mShown)
         StartSignal();
-    else if (!isVisible && wasVisible)
+    else if (edge == PageSupport::VisibilityEdge::kHidden)
         StopSignal();
     return VXR_OK;
 }
@@ -189,7 +174,7 @@ void LAudioOutTestConfigurationView::StartSignal()
         mWatching = true;
         mSampleRate = static_cast<double>(configuration.mSampleRate);
         mPeriodsSeen = mPeriodsAtCheck = 0;
-        mCheckStartTick = mLastPeriodTick = NowTicks();
+        mCheckStartTick = mLastPeriodTick = PageSupport::NowMs();
         RequestIdle();
     }
     ApplyOutputSelection(nullptr, nullptr);
@@ -213,15 +198,15 @@ VxRESULT LAudioOutTestConfigurationView::ProcessIdle()
     const RCPtr<LAudioSignalOutTest> test = mEngine.IsNull() ? nullptr : mEngine->GetTest();
     if (!mWatching || test.IsNull())
         return VXR_OK;
-    const std::uint32_t now = NowTicks();
+    const std::int64_t now = PageSupport::NowMs();
     const std::uint32_t periods = test->GetRenderedPeriodCount();
     if (periods != mPeriodsSeen)
     {
         mPeriodsSeen = periods;
         mLastPeriodTick = now;
     }
-    bool lost = Elapsed(mLastPeriodTick, now) >= kStalledTimeoutMs;
-    const std::int64_t window = Elapsed(mCheckStartTick, now);
+    bool lost = now - mLastPeriodTick >= kStalledTimeoutMs;
+    const std::int64_t window = now - mCheckStartTick;
     if (window >= kPaceWindowMs)
     {
         lost = lost || IsRunningAway(periods - mPeriodsAtCheck, window, mSampleRate, test->GetPeriod());

@@ -114,7 +114,7 @@ private:
     double mSampleRate = 0.0;
     std::uint32_t mPeriodsSeen = 0;
     std::uint32_t mPeriodsAtCheck = 0;
-    std::uint32_t mCheckStartTick = 0;
-    std::uint32_t mLastPeriodTick = 0;
+    std::int64_t mCheckStartTick = 0;
+    std::int64_t mLastPeriodTick = 0;
 };
 } // namespace Vx

@@ -24,6 +24,50 @@ std::uint8_t ByteAt(const MidiMessage& message, std::uint32_t index)
 }
 } // namespace
 
+// A friend of both labels, for their lock, arrow and per-test state.
+struct TurnedControlSteps
+{
+    // The label's status parameter came back: the arrow follows the status
+    // while it is still the current one, and untested also clears the test.
+    template <class Label>
+    static VxRESULT SetValue(Label& label, const ParamDescriptor& descriptor, const Variant& value)
+    {
+        if (label.IsOwnParam(descriptor) && label.IsCurrentStatus(value))
+        {
+            const Lock lock(label.GetTestLock());
+            switch (value.GetInt8())
+            {
+            case ITestModule::kUntested:
+                label.SetArrowState(true, 1);
+                label.ResetTestState();
+                break;
+            case ITestModule::kTesting:
+                // A turn back asked for by the worker stays asked for.
+                label.SetArrowState(true, FirstTurnDone(label) ? 0 : 1);
+                break;
+            case ITestModule::kFailed:
+            case ITestModule::kPassed:
+                label.SetArrowState(false, 1);
+                break;
+            default:
+                VX_ASSERT_FALSE();
+                break;
+            }
+        }
+        return label.LMidiCommunicatingTestModuleMultiLookLabel::SetValue(descriptor, value);
+    }
+
+    // The first turn is done: the arrow asks for the turn back.
+    static bool FirstTurnDone(const LEncoderTestMultiLookLabel& label)
+    {
+        return label.mForwardSum >= label.mTurnThreshold;
+    }
+    static bool FirstTurnDone(const LPlatterTestMultiLookLabel& label)
+    {
+        return label.mForwardSum >= label.mCountsPerRevolution;
+    }
+};
+
 // ---- Encoder ------------------------------------------------------------------
 
 LEncoderTestMultiLookLabel::LEncoderTestMultiLookLabel(const RCPtr<LControl>& parent, const Text& name)
@@ -174,29 +218,7 @@ VxRESULT LEncoderTestMultiLookLabel::ProcessMidiInput(const MidiMessage& message
 
 VxRESULT LEncoderTestMultiLookLabel::SetValue(const ParamDescriptor& descriptor, const Variant& value)
 {
-    if (IsOwnParam(descriptor) && IsCurrentStatus(value))
-    {
-        const Lock lock(GetTestLock());
-        switch (value.GetInt8())
-        {
-        case kUntested:
-            SetArrowState(true, 1);
-            ResetTestState();
-            break;
-        case kTesting:
-            // A turn back asked for by the worker stays asked for.
-            SetArrowState(true, mForwardSum >= mTurnThreshold ? 0 : 1);
-            break;
-        case kFailed:
-        case kPassed:
-            SetArrowState(false, 1);
-            break;
-        default:
-            VX_ASSERT_FALSE();
-            break;
-        }
-    }
-    return LMidiCommunicatingTestModuleMultiLookLabel::SetValue(descriptor, value);
+    return TurnedControlSteps::SetValue(*this, descriptor, value);
 }
 
 void LEncoderTestMultiLookLabel::ResetTest()
@@ -330,28 +352,7 @@ VxRESULT LPlatterTestMultiLookLabel::ProcessMidiInput(const MidiMessage& message
 
 VxRESULT LPlatterTestMultiLookLabel::SetValue(const ParamDescriptor& descriptor, const Variant& value)
 {
-    if (IsOwnParam(descriptor) && IsCurrentStatus(value))
-    {
-        const Lock lock(GetTestLock());
-        switch (value.GetInt8())
-        {
-        case kUntested:
-            SetArrowState(true, 1);
-            ResetTestState();
-            break;
-        case kTesting:
-            SetArrowState(true, mForwardSum >= mCountsPerRevolution ? 0 : 1);
-            break;
-        case kFailed:
-        case kPassed:
-            SetArrowState(false, 1);
-            break;
-        default:
-            VX_ASSERT_FALSE();
-            break;
-        }
-    }
-    return LMidiCommunicatingTestModuleMultiLookLabel::SetValue(descriptor, value);
+    return TurnedControlSteps::SetValue(*this, descriptor, value);
 }
 
 void LPlatterTestMultiLookLabel::ResetTest()

@@ -6,6 +6,9 @@
 
 namespace Vx
 {
+// What the two turned controls' labels do alike, written once beside them.
+struct TurnedControlSteps;
+
 // The label of an endless encoder sending relative control changes: the
 // operator turns it one way by the threshold, then back by as much.  A turn
 // against the current direction once progress has started fails the test.
@@ -38,6 +41,7 @@ protected:
     void ResetTestState() override;
 
 private:
+    friend struct TurnedControlSteps;
     void ReadPatterns();
 
     Array<MidiMessage> mEncoderPrefixes;
@@ -78,6 +82,7 @@ protected:
     void ResetTestState() override;
 
 private:
+    friend struct TurnedControlSteps;
     void ReadPatterns();
 
     std::int32_t mCountsPerRevolution = kCountsPerRevolution;

@@ -1,6 +1,7 @@
 #include "Panel/UI/TestAppCommon/LEDTestView.h"
 
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/UIUtils.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
@@ -33,16 +34,13 @@ VxRESULT LLEDTestView::Initialize()
     IControlHost* const host = GetControlHost();
     const RCPtr<LNotificationCenter> center = host != nullptr ? host->GetDefaultNotificationCenter() : nullptr;
     if (!center.IsNull())
-        static_cast<void>(mHandler->Register(&LLEDTestView::OnMidiDeviceConnectionStatusChanged,
-                                             RCPtr<LNotificationDistributor>(center.Get()),
-                                             Nid::kMidiInputDeviceConnectionStatusChanged, 0));
+        static_cast<void>(PageSupport::TryListen(*mHandler, &LLEDTestView::OnMidiDeviceConnectionStatusChanged, center,
+                                                 Nid::kMidiInputDeviceConnectionStatusChanged));
 
-    mStatusLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("midiStatusLabel")).Get()));
+    mStatusLabel = PageSupport::OptionalChild<LLabel>(*this, "midiStatusLabel");
     // Without the panel there is no verdict to give: the page cannot work.
-    mManualPanel = FindChild(Text(kManualPanelName));
-    if (dynamic_cast<LManualVerificationTestPanel*>(mManualPanel.Get()) == nullptr)
-        mManualPanel = nullptr;
-    VX_THROW_IF_NULL(mManualPanel.Get(), "Cannot find child manualVerificationTest");
+    mManualPanel = RCPtr<LControl>(
+        PageSupport::RequiredChild<LManualVerificationTestPanel>(*this, kManualPanelName, nullptr).Get());
 
     const LEDTestConfiguration& configuration = LEDTestConfiguration::GetInstance();
     mBindings = configuration.GetBindings();
@@ -57,11 +55,8 @@ VxRESULT LLEDTestView::Initialize()
                          "Cannot find descendent control");
     }
 
-    mEncoderClient = LEncoderMidiClient::CreateForFunction(0, 0, RCPtr<LEncoderMidiClientCallbackReceiver>(this));
-    VX_THROW_IF_NULL(mEncoderClient.Get(), "Failed to create EncoderMidiClient");
-    // The encoder client holds the page as its receiver.
-    AdjustContainedRefCount(1);
-    mEncoderClient->SetPatterns(configuration.GetEncoderDecrementMessage(), configuration.GetEncoderIncrementMessage());
+    mEncoder.Create(*this, "Failed to create EncoderMidiClient");
+    mEncoder.SetPatterns(configuration.GetEncoderDecrementMessage(), configuration.GetEncoderIncrementMessage());
 
     mLEDClient = LMidiClient::CreateForFunction(0, 0, nullptr);
     VX_THROW_IF_NULL(mLEDClient.Get(), "Failed to create LEDMidiClient");
@@ -83,9 +78,10 @@ void LLEDTestView::SubscribeToRootWindow()
             return;
     }
     // The page was made before its window existed, or moved to another one.
-    const RCPtr<LNotificationDistributor> distributor(window.Get());
-    if (Failed(mHandler->Register(&LLEDTestView::GotoNextSubtest, distributor, Nid::kLedTestGotoNextSubtest, 0)) ||
-        Failed(mHandler->Register(&LLEDTestView::GotoPreviousSubtest, distributor, Nid::kLedTestGotoPrevSubtest, 0)))
+    if (Failed(
+            PageSupport::TryListen(*mHandler, &LLEDTestView::GotoNextSubtest, window, Nid::kLedTestGotoNextSubtest)) ||
+        Failed(PageSupport::TryListen(*mHandler, &LLEDTestView::GotoPreviousSubtest, window,
+                                      Nid::kLedTestGotoPrevSubtest)))
     {
         VX_ASSERT_FALSE();
         return;
@@ -129,9 +125,10 @@ RCPtr<IManualVerificationTest> LLEDTestView::GetManualVerificationTest()
 
 void LLEDTestView::CollectChildTestModules(RCPtrArray<ITestModule>& out)
 {
-    auto* const panel = dynamic_cast<LManualVerificationTestPanel*>(FindChild(Text(kManualPanelName)).Get());
-    if (panel != nullptr)
-        out.Add(RCPtr<ITestModule>(static_cast<ITestModule*>(panel)));
+    const RCPtr<LManualVerificationTestPanel> panel =
+        PageSupport::OptionalChild<LManualVerificationTestPanel>(*this, kManualPanelName);
+    if (!panel.IsNull())
+        out.Add(RCPtr<ITestModule>(static_cast<ITestModule*>(panel.Get())));
 }
 
 ITestModule::TestResult LLEDTestView::GetTestResult()
@@ -144,8 +141,7 @@ void LLEDTestView::ResetTest()
     StopSubtest();
     ShowManualVerification(false);
     LTestModuleView::ResetTest();
-    if (!mEncoderClient.IsNull())
-        mEncoderClient->Open();
+    mEncoder.Open();
 }
 
 // ---- Ports -------------------------------------------------------------------
@@ -160,12 +156,12 @@ void LLEDTestView::OpenMidiDevices()
     if (!mStatusLabel.IsNull())
         mStatusLabel->SetText(mStatusLabel->GetCreateParam(mLEDClient->CanSend() ? "DEVICE_CONNECTED_LABEL"
                                                                                  : "DEVICE_DISCONNECTED_LABEL"));
-    if (Failed(opened) || mEncoderClient.IsNull())
+    if (Failed(opened) || !mEncoder.HasClient())
         return;
-    if (Failed(mEncoderClient->Open()))
+    if (Failed(mEncoder.Open()))
     {
         tracer.Trace(-1, "Failed to open MIDI capture device \"%s\" to read encoder input",
-                     mEncoderClient->GetInputPortName().GetCString());
+                     mEncoder.GetClient()->GetInputPortName().GetCString());
         return;
     }
     if (Failed(mLEDClient->SendMessages(mInitializationMessages)))
@@ -180,8 +176,7 @@ void LLEDTestView::CloseMidiDevices()
             DebugTracer::Get().Trace(-1, "Failed to send MIDI messages for test termination");
         mLEDClient->Close();
     }
-    if (!mEncoderClient.IsNull())
-        mEncoderClient->Close();
+    mEncoder.Close();
     if (!mStatusLabel.IsNull())
         mStatusLabel->SetText(mStatusLabel->GetCreateParam("DEVICE_DISCONNECTED_LABEL"));
 }
@@ -513,13 +508,9 @@ VxRESULT LLEDTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 
 VxRESULT LLEDTestView::RemoveContainedReferences()
 {
-    if (!mEncoderClient.IsNull())
-    {
-        mEncoderClient->Close();
-        mEncoderClient->SetReceiver(nullptr);
-        mEncoderClient = nullptr;
-        AdjustContainedRefCount(-1);
-    }
+    // The page no longer hears the encoder, even when shown again.
+    mEncoder.Release(*this);
+    mEncoder.Drop();
     if (!mLEDClient.IsNull())
         mLEDClient->Close();
     {

@@ -5,6 +5,7 @@
 #include "Panel/Engine/TestAppCommon/EncoderMidiClient.h"
 #include "Panel/Engine/TestAppCommon/LEDTestConfiguration.h"
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
+#include "Panel/UI/TestAppCommon/EncoderClientLink.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Controls/Label.h"
@@ -72,7 +73,7 @@ public:
     std::int32_t GetCurrentLook() const noexcept { return mCurrentLook; }
     const Array<LEDBinding>& GetBindings() const noexcept { return mBindings; }
     const RCPtr<LMidiClient>& GetLEDClient() const noexcept { return mLEDClient; }
-    const RCPtr<LEncoderMidiClient>& GetEncoderClient() const noexcept { return mEncoderClient; }
+    const RCPtr<LEncoderMidiClient>& GetEncoderClient() const noexcept { return mEncoder.GetClient(); }
 
 private:
     // The root window carries the worker's steps; it exists only once the
@@ -104,7 +105,7 @@ private:
     bool PreviousStep(std::int32_t& led, std::int32_t& look) const;
 
     RCPtr<LNotificationHandler<LLEDTestView>> mHandler;
-    RCPtr<LEncoderMidiClient> mEncoderClient;
+    EncoderClientLink mEncoder;
     RCPtr<LMidiClient> mLEDClient;
     RCPtr<LLabel> mStatusLabel;
     RCPtr<LControl> mManualPanel;

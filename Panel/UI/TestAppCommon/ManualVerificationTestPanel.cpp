@@ -1,7 +1,6 @@
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 
-#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
-#include "Panel/UI/TestAppCommon/ViewParameters.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
@@ -45,14 +44,10 @@ VxRESULT LManualVerificationTestPanel::Initialize()
         return result;
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
-    mPassButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("passButton")).Get()));
-    VX_THROW_IF_NULL(mPassButton.Get(), "Failed to find passButton");
-    mFailButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("failButton")).Get()));
-    VX_THROW_IF_NULL(mFailButton.Get(), "Failed to find failButton");
-    VX_THROW_IF_FAILED(mHandler->Register(&LManualVerificationTestPanel::OnButtonClicked,
-                                          RCPtr<LNotificationDistributor>(mPassButton.Get()), Nid::kLeftClick, 0));
-    VX_THROW_IF_FAILED(mHandler->Register(&LManualVerificationTestPanel::OnButtonClicked,
-                                          RCPtr<LNotificationDistributor>(mFailButton.Get()), Nid::kLeftClick, 0));
+    mPassButton = PageSupport::RequiredChild<LButton>(*this, "passButton", "Failed to find passButton");
+    mFailButton = PageSupport::RequiredChild<LButton>(*this, "failButton", "Failed to find failButton");
+    PageSupport::Listen(*mHandler, &LManualVerificationTestPanel::OnButtonClicked, mPassButton, Nid::kLeftClick);
+    PageSupport::Listen(*mHandler, &LManualVerificationTestPanel::OnButtonClicked, mFailButton, Nid::kLeftClick);
     return VXR_OK;
 }
 
@@ -76,16 +71,15 @@ NotificationHandlerResultCode LManualVerificationTestPanel::OnButtonClicked(cons
         verdict = kPassed;
     else if (sender == static_cast<LNotificationDistributor*>(mFailButton.Get()))
         verdict = kFailed;
-    if (verdict >= 0 && !ViewParameters::WriteStatus(*this, ViewParameters::IdAt(*this, 0), verdict))
-        VX_ASSERT_FALSE();
+    if (verdict >= 0)
+        PageSupport::WriteTestStatus(*this, PageSupport::ParameterAt(*this, 0), verdict);
     PostTestResult(Variant());
     return 1;
 }
 
 void LManualVerificationTestPanel::ResetTest()
 {
-    if (!ViewParameters::WriteStatus(*this, ViewParameters::IdAt(*this, 0), kUntested))
-        VX_ASSERT_FALSE();
+    PageSupport::WriteTestStatus(*this, PageSupport::ParameterAt(*this, 0), kUntested);
 }
 
 std::int32_t LManualVerificationTestPanel::SetValue(const ParamDescriptor&, const Variant&, std::uint32_t)
@@ -96,13 +90,6 @@ std::int32_t LManualVerificationTestPanel::SetValue(const ParamDescriptor&, cons
 
 ITestModule::TestResult LManualVerificationTestPanel::GetTestResult()
 {
-    if (LRootModuleEngine::GetInstance() == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return static_cast<TestResult>(5);
-    }
-    Variant value;
-    ViewParameters::Read(ViewParameters::IdAt(*this, 0), value);
-    return static_cast<TestResult>(value.GetInt8());
+    return PageSupport::ReadTestStatus(PageSupport::ParameterAt(*this, 0));
 }
 } // namespace Vx

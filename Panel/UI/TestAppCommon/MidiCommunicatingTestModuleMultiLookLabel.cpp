@@ -2,9 +2,8 @@
 
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
-#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
-#include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/SkinDescriptors.h"
@@ -22,7 +21,6 @@ namespace
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr VxRESULT kNoMessages = VXR_E_FAIL;
-constexpr std::int32_t kNoEngineResult = 5;
 
 class LabelUpdate : public virtual LRefCountedObject
 {
@@ -86,8 +84,8 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::Initialize()
 
     const RCPtr<LNotificationCenter> center = ApplicationCenter();
     if (mHandler.IsNull() || center.IsNull() ||
-        Failed(mHandler->Register(&LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate,
-                                  RCPtr<LNotificationDistributor>(center), Nid::kMidiTestLabelStatusUpdate, 0)))
+        Failed(PageSupport::TryListen(*mHandler, &LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate, center,
+                                      Nid::kMidiTestLabelStatusUpdate)))
         VX_ASSERT_FALSE();
     else
         mStatusHandlerRegistered = true;
@@ -293,13 +291,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetTestResult(std::int8_t statu
 
 void LMidiCommunicatingTestModuleMultiLookLabel::WriteStatus(std::int8_t status)
 {
-    auto* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
-    if (main == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    main->OnValueChangedInternal(ParamDescriptor(IMidiCommunicatingTestModule::GetFirstParamID()), Variant(status));
+    PageSupport::WriteTestStatus(*this, IMidiCommunicatingTestModule::GetFirstParamID(), status);
 }
 
 NotificationHandlerResultCode
@@ -330,15 +322,7 @@ ITestModule::TestResult LMidiCommunicatingTestModuleMultiLookLabel::GetTestResul
         if (mPendingStatus.has_value())
             return static_cast<TestResult>(*mPendingStatus);
     }
-    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
-    if (engine.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return static_cast<TestResult>(kNoEngineResult);
-    }
-    Variant value;
-    static_cast<void>(engine->GetParamValue(ParamDescriptor(IMidiCommunicatingTestModule::GetFirstParamID()), value));
-    return static_cast<TestResult>(value.GetInt8());
+    return PageSupport::ReadTestStatus(IMidiCommunicatingTestModule::GetFirstParamID());
 }
 
 VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::SetValue(const ParamDescriptor& descriptor, const Variant& value)
@@ -573,16 +557,16 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::OnActivate(const RCPtr<LCon
 
 void LMidiCommunicatingTestModuleMultiLookLabel::FindDirectionArrow()
 {
-    const RCPtr<LControl> child = FindChild(Text(kDirectionArrowName));
-    if (dynamic_cast<LMultiLookLabel*>(child.Get()) != nullptr)
-        mDirectionArrow = child;
+    if (const RCPtr<LMultiLookLabel> arrow = PageSupport::OptionalChild<LMultiLookLabel>(*this, kDirectionArrowName);
+        !arrow.IsNull())
+        mDirectionArrow = RCPtr<LControl>(arrow.Get());
     if (mDirectionArrow.IsNull() || mHandler.IsNull() || mArrowHandlerRegistered)
         return;
     const RCPtr<LNotificationCenter> center = ApplicationCenter();
     if (center.IsNull())
         return;
-    VX_THROW_IF_FAILED(mHandler->Register(&LMidiCommunicatingTestModuleMultiLookLabel::OnArrowUpdate,
-                                          RCPtr<LNotificationDistributor>(center), Nid::kMidiTestLabelArrowUpdate, 0));
+    PageSupport::Listen(*mHandler, &LMidiCommunicatingTestModuleMultiLookLabel::OnArrowUpdate, center,
+                        Nid::kMidiTestLabelArrowUpdate);
     mArrowHandlerRegistered = true;
 }
 

@@ -1,6 +1,6 @@
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 
-#include "Panel/UI/TestAppCommon/ViewParameters.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
@@ -69,7 +69,7 @@ Variant MakeEntry(const std::tm& time, const MidiMessage& message)
 StringT<char, unsigned short> LMidiMonitorItemData::ToString() const
 {
     Variant list;
-    if (!ViewParameters::Read(mParamId, list) || list.GetTag() != Variant::T_ARRAY || mIndex < 0)
+    if (!PageSupport::ReadParameter(mParamId, list) || list.GetTag() != Variant::T_ARRAY || mIndex < 0)
         return {};
     Variant entry;
     if (list.GetArrayElement(static_cast<std::uint32_t>(mIndex), entry) < 0 || !IsEntry(entry))
@@ -129,12 +129,10 @@ VxRESULT LMidiMonitorPanel::Initialize()
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     IControlHost* const host = GetControlHost();
     const RCPtr<LNotificationCenter> center = host != nullptr ? host->GetDefaultNotificationCenter() : nullptr;
-    if (center.IsNull() || Failed(mHandler->Register(&LMidiMonitorPanel::OnConnectionStatusChanged,
-                                                     RCPtr<LNotificationDistributor>(center.Get()),
-                                                     Nid::kMidiInputDeviceConnectionStatusChanged, 0)))
+    if (center.IsNull() || Failed(PageSupport::TryListen(*mHandler, &LMidiMonitorPanel::OnConnectionStatusChanged,
+                                                         center, Nid::kMidiInputDeviceConnectionStatusChanged)))
         VX_ASSERT_FALSE();
-    mListBox = RCPtr<LListBox>(dynamic_cast<LListBox*>(FindChild(Text("listBox")).Get()));
-    VX_THROW_IF_NULL(mListBox.Get(), "Can not find child listBox");
+    mListBox = PageSupport::RequiredChild<LListBox>(*this, "listBox", "Can not find child listBox");
 
     mMaximum.store(kDefaultMaxNumOfMessages);
     Text text;
@@ -156,7 +154,7 @@ VxRESULT LMidiMonitorPanel::Initialize()
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         SetAutoSetListening(lower == "true");
     }
-    mStatusLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("midiStatusLabel")).Get()));
+    mStatusLabel = PageSupport::OptionalChild<LLabel>(*this, "midiStatusLabel");
     return VXR_OK;
 }
 
@@ -254,11 +252,10 @@ VxRESULT LMidiMonitorPanel::OnActivate(const RCPtr<LConditionsParam>& conditions
 {
     if (mAutoListening && !conditions.IsNull())
     {
-        const bool was = (conditions->previous & kVisible) != 0;
-        const bool is = (conditions->current & kVisible) != 0;
-        if (is && !was)
+        const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
+        if (edge == PageSupport::VisibilityEdge::kShown)
             SetListening(true);
-        else if (!is && was && !IsApplicationExiting())
+        else if (edge == PageSupport::VisibilityEdge::kHidden && !IsApplicationExiting())
             SetListening(false);
     }
     return LPanel::OnActivate(conditions);
@@ -369,10 +366,11 @@ VxRESULT LMidiMonitorPanel::ProcessIdle()
         for (const MidiMessage& message : pending)
             fresh.push_back(MakeEntry(local, message));
 
-        if (ViewParameters::FindMainControl(*this) == nullptr)
+        if (PageSupport::FindMainControl(*this) == nullptr)
             VX_ASSERT_FALSE();
         Variant current;
-        if (ViewParameters::Read(ViewParameters::IdAt(*this, 0), current) && current.GetTag() == Variant::T_ARRAY)
+        if (PageSupport::ReadParameter(PageSupport::ParameterAt(*this, 0), current) &&
+            current.GetTag() == Variant::T_ARRAY)
         {
             // Only entries count: the model's empty value is a list holding
             // one empty text, which is no message.
@@ -390,7 +388,7 @@ VxRESULT LMidiMonitorPanel::ProcessIdle()
                 VX_ASSERT_FALSE();
             Variant value;
             value.SetArray(kept.data(), static_cast<std::uint32_t>(kept.size()));
-            ViewParameters::Write(*this, ViewParameters::IdAt(*this, 0), value);
+            PageSupport::WriteParameter(*this, PageSupport::ParameterAt(*this, 0), value);
         }
     }
     return LPanel::ProcessIdle();

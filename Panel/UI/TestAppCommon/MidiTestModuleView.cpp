@@ -2,6 +2,7 @@
 
 #include "Panel/Engine/SwitchesTestDeviceSpecificInfo.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/UIUtils.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -269,7 +270,7 @@ RCPtr<IMidiCommunicatingTestModule> LMidiTestSequenceView<T>::GetMidiCommunicati
 template <class T>
 RCPtr<IMidiMonitor> LMidiTestSequenceView<T>::GetMidiMonitor()
 {
-    return RCPtr<IMidiMonitor>(dynamic_cast<IMidiMonitor*>(FindChild(Text("midiMonitor")).Get()));
+    return PageSupport::OptionalChild<IMidiMonitor>(*this, "midiMonitor");
 }
 
 template class LMidiTestSequenceView<IPlatterTest>;

@@ -1,5 +1,6 @@
 #include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
 
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -35,10 +36,9 @@ VxRESULT LOutputSelectPanel::Initialize()
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Can not create notification handler");
 
-    mToggleAllButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("toggleAllOutputsButton")).Get()));
-    VX_THROW_IF_NULL(mToggleAllButton.Get(), "Cannot find toggleAllOutputsButton");
-    VX_THROW_IF_FAILED(mHandler->Register(&LOutputSelectPanel::OnToggleAllClicked,
-                                          RCPtr<LNotificationDistributor>(mToggleAllButton.Get()), Nid::kLeftClick, 0));
+    mToggleAllButton =
+        PageSupport::RequiredChild<LButton>(*this, "toggleAllOutputsButton", "Cannot find toggleAllOutputsButton");
+    PageSupport::Listen(*mHandler, &LOutputSelectPanel::OnToggleAllClicked, mToggleAllButton, Nid::kLeftClick);
 
     mOutputButtons.RemoveAll();
     RCPtrArray<LControl> descendants;
@@ -49,8 +49,7 @@ VxRESULT LOutputSelectPanel::Initialize()
         if (button == nullptr || button == mToggleAllButton.Get())
             continue;
         mOutputButtons.Add(RCPtr<LButton>(button));
-        VX_THROW_IF_FAILED(mHandler->Register(&LOutputSelectPanel::OnOutputButtonClicked,
-                                              RCPtr<LNotificationDistributor>(button), Nid::kLeftClick, 0));
+        PageSupport::Listen(*mHandler, &LOutputSelectPanel::OnOutputButtonClicked, button, Nid::kLeftClick);
     }
     mAllMask = MaskOfChannels(mOutputButtons.GetCount());
     UpdateButtons();

@@ -1,7 +1,7 @@
 #include "Panel/UI/TestAppCommon/RGBLEDCalibrationView.h"
 
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
-#include "Panel/UI/TestAppCommon/UIUtils.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -18,12 +18,6 @@ namespace
 {
 const char* const kSelectButtonNames[] = {"selectBrightnessButton", "selectRedButton", "selectGreenButton",
                                           "selectBlueButton", "selectAdjustmentButton"};
-
-template <class T>
-RCPtr<T> FindChildAs(const LControl& parent, const char* name)
-{
-    return RCPtr<T>(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
-}
 
 // Sends outside the page's lock are made with a copy of what is to go.
 void SendAll(const RCPtr<LMidiClient>& client, const std::vector<MidiMessage>& messages)
@@ -50,10 +44,10 @@ VxRESULT LRGBLEDCalibrationView::Initialize()
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create norification handler");
 
-    mClearButton = FindChildAs<LButton>(*this, "clearButton");
-    mSaveButton = FindChildAs<LButton>(*this, "saveButton");
+    mClearButton = PageSupport::OptionalChild<LButton>(*this, "clearButton");
+    mSaveButton = PageSupport::OptionalChild<LButton>(*this, "saveButton");
     for (std::size_t i = 0; i < mSelectButtons.size(); ++i)
-        mSelectButtons[i] = FindChildAs<LButton>(*this, kSelectButtonNames[i]);
+        mSelectButtons[i] = PageSupport::OptionalChild<LButton>(*this, kSelectButtonNames[i]);
     // Every label is written by UpdateUI: a skin without one cannot show the
     // page.
     const struct
@@ -65,19 +59,15 @@ VxRESULT LRGBLEDCalibrationView::Initialize()
                   {&mAdjustmentLabel, "stateAdjustmentLabel"}, {&mErrorLabel, "errorLabel"}};
     for (const auto& entry : labels)
     {
-        *entry.label = FindChildAs<LLabel>(*this, entry.name);
-        VX_THROW_IF_NULL(entry.label->Get(), std::string("Cannot find child ") + entry.name);
+        *entry.label = PageSupport::RequiredChild<LLabel>(*this, entry.name);
     }
 
     for (const RCPtr<LButton>& button : mSelectButtons)
     {
-        VX_THROW_IF_FAILED(mHandler->Register(&LRGBLEDCalibrationView::OnSelectButtonClicked,
-                                              RCPtr<LNotificationDistributor>(button.Get()), Nid::kLeftClick, 0));
+        PageSupport::Listen(*mHandler, &LRGBLEDCalibrationView::OnSelectButtonClicked, button, Nid::kLeftClick);
     }
-    VX_THROW_IF_FAILED(mHandler->Register(&LRGBLEDCalibrationView::OnClearButtonClicked,
-                                          RCPtr<LNotificationDistributor>(mClearButton.Get()), Nid::kLeftClick, 0));
-    VX_THROW_IF_FAILED(mHandler->Register(&LRGBLEDCalibrationView::OnSaveButtonClicked,
-                                          RCPtr<LNotificationDistributor>(mSaveButton.Get()), Nid::kLeftClick, 0));
+    PageSupport::Listen(*mHandler, &LRGBLEDCalibrationView::OnClearButtonClicked, mClearButton, Nid::kLeftClick);
+    PageSupport::Listen(*mHandler, &LRGBLEDCalibrationView::OnSaveButtonClicked, mSaveButton, Nid::kLeftClick);
     SubscribeToRootWindow();
 
     mClient = LMidiClient::CreateForFunction(0, 0, RCPtr<LMidiClientCallbackReceiver>(this));
@@ -98,7 +88,7 @@ VxRESULT LRGBLEDCalibrationView::Initialize()
 
     const RCPtr<LControl> self(this);
     for (const RGBLEDSelectionMapping& row : mSelectionRows)
-        VX_THROW_IF_NULL(UIUtils::FindControlByPathString(self, row.controlPath).Get(), "Failed to find child control");
+        PageSupport::RequiredChildAt<LControl>(self, row.controlPath.GetCString(), "Failed to find child control");
     {
         const ScopedLock lock(mLock);
         mTarget = MidiDeviceDescription(properties);
@@ -119,8 +109,7 @@ void LRGBLEDCalibrationView::SubscribeToRootWindow()
             return;
     }
     // The page was made before its window existed, or moved to another one.
-    VX_THROW_IF_FAILED(mHandler->Register(&LRGBLEDCalibrationView::UpdateUI,
-                                          RCPtr<LNotificationDistributor>(window.Get()), Nid::kUpdateUi, 0));
+    PageSupport::Listen(*mHandler, &LRGBLEDCalibrationView::UpdateUI, window, Nid::kUpdateUi);
     const std::lock_guard<std::mutex> lock(mWindowLock);
     mWindow = window.Get();
 }
@@ -183,7 +172,7 @@ void LRGBLEDCalibrationView::UpdateControls()
     const RCPtr<LControl> self(this);
     for (const RGBLEDSelectionMapping& row : mSelectionRows)
     {
-        const RCPtr<LControl> control = UIUtils::FindControlByPathString(self, row.controlPath);
+        const RCPtr<LControl> control = PageSupport::OptionalChildAt<LControl>(self, row.controlPath.GetCString());
         if (control.IsNull())
             continue;
         const LEDID id{row.ledIndex, row.ledNumber};

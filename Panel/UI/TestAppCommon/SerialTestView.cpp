@@ -1,8 +1,7 @@
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 
-#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Device.h"
-#include "Panel/UI/TestAppCommon/ViewParameters.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/System/VirtualKeys.h"
@@ -13,12 +12,6 @@ namespace Vx
 {
 namespace
 {
-template <class T>
-RCPtr<T> FindChildAs(const LControl& parent, const char* name)
-{
-    return RCPtr<T>(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
-}
-
 bool SameBytes(const IArray<signed char>& a, const IArray<signed char>& b)
 {
     return MidiMessage(a).IsEqual(b);
@@ -36,23 +29,17 @@ VxRESULT LSerialTestView::Initialize()
         return result;
     mHandler = MakeHandlerTable(this);
 
-    mInstructionsLabel = FindChildAs<LLabel>(*this, "instructionsLabel");
-    VX_THROW_IF_NULL(mInstructionsLabel.Get(), "Cannot find child instructionsLabel");
-    mSerialInput = FindChildAs<LTextBox>(*this, "serialNumberInputTextBox");
-    VX_THROW_IF_NULL(mSerialInput.Get(), "Cannot find child serialNumberInputTextBox");
-    VX_THROW_IF_FAILED(mHandler->Register(&LSerialTestView::OnSerialNumberTextChanged,
-                                          RCPtr<LNotificationDistributor>(mSerialInput.Get()), Nid::kTextBoxTextChange,
-                                          0));
+    mInstructionsLabel = PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel");
+    mSerialInput = PageSupport::RequiredChild<LTextBox>(*this, "serialNumberInputTextBox");
+    PageSupport::Listen(*mHandler, &LSerialTestView::OnSerialNumberTextChanged, mSerialInput, Nid::kTextBoxTextChange);
     mSerialInput->SetMaxLength(kScannedLength);
-    mProgramButton = FindChildAs<LButton>(*this, "programmSerialButton");
-    VX_THROW_IF_NULL(mProgramButton.Get(), "Cannot find child programmSerialButton");
-    VX_THROW_IF_FAILED(mHandler->Register(&LSerialTestView::OnProgramSerialButtonClicked,
-                                          RCPtr<LNotificationDistributor>(mProgramButton.Get()), Nid::kLeftClick, 0));
+    mProgramButton = PageSupport::RequiredChild<LButton>(*this, "programmSerialButton");
+    PageSupport::Listen(*mHandler, &LSerialTestView::OnProgramSerialButtonClicked, mProgramButton, Nid::kLeftClick);
     mProgramButton->SetVisible(false);
-    mMidiDeviceSerialLabel = FindChildAs<LTestStatusMultiLookLabel>(*this, "midiDeviceSerialTestStatusLabel");
-    VX_THROW_IF_NULL(mMidiDeviceSerialLabel.Get(), "Cannot find child midiDeviceSerialTestStatusLabel");
-    mBootloaderSerialLabel = FindChildAs<LTestStatusMultiLookLabel>(*this, "bootloaderSerialTestStatusLabel");
-    VX_THROW_IF_NULL(mBootloaderSerialLabel.Get(), "Cannot find child bootloaderSerialTestStatusLabel");
+    mMidiDeviceSerialLabel =
+        PageSupport::RequiredChild<LTestStatusMultiLookLabel>(*this, "midiDeviceSerialTestStatusLabel");
+    mBootloaderSerialLabel =
+        PageSupport::RequiredChild<LTestStatusMultiLookLabel>(*this, "bootloaderSerialTestStatusLabel");
 
     mProgramming = std::make_unique<SerialNumberProgramming>(
         BootloaderSerialNumberCalls{&VB05::SetSerialNumber, &VB05::GetSerialNumber});
@@ -229,7 +216,7 @@ std::int32_t LSerialTestView::SetValue(const ParamDescriptor& descriptor, const 
 void LSerialTestView::OnTestStatusChanged()
 {
     Variant current;
-    ViewParameters::Read(ViewParameters::IdAt(*this, kTestStatusOffset), current);
+    PageSupport::ReadParameter(PageSupport::ParameterAt(*this, kTestStatusOffset), current);
     Array<unsigned int> offsets;
     offsets.Add(kMidiDeviceSerialOffset);
     offsets.Add(kBootloaderSerialOffset);
@@ -247,19 +234,11 @@ void LSerialTestView::OnTestStatusChanged()
 
 void LSerialTestView::WriteStatus(std::uint32_t offset, std::int32_t status)
 {
-    if (!ViewParameters::WriteStatus(*this, ViewParameters::IdAt(*this, offset), status))
-        VX_ASSERT_FALSE();
+    PageSupport::WriteTestStatus(*this, PageSupport::ParameterAt(*this, offset), status);
 }
 
 ITestModule::TestResult LSerialTestView::GetTestResult()
 {
-    if (LRootModuleEngine::GetInstance() == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return static_cast<TestResult>(5);
-    }
-    Variant value;
-    ViewParameters::Read(ViewParameters::IdAt(*this, kTestStatusOffset), value);
-    return static_cast<TestResult>(value.GetInt8());
+    return PageSupport::ReadTestStatus(PageSupport::ParameterAt(*this, kTestStatusOffset));
 }
 } // namespace Vx

@@ -1,6 +1,7 @@
 #include "Panel/UI/TestAppCommon/TabControlTestModuleView.h"
 
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/MultiStateButton.h"
@@ -48,14 +49,13 @@ VxRESULT LTabControlTestModuleView::Initialize()
     if (mTabControl.IsNull())
         ThrowNullPointer("Failed to find tab control", __FILE__, __LINE__);
     const RCPtr<LNotificationDistributor> tabs(mTabControl);
-    VX_THROW_IF_FAILED(
-        mHandler->Register(&LTabControlTestModuleView::OnTabBecomingUnselected, tabs, Nid::kTabBecomingUnselected, 0));
-    VX_THROW_IF_FAILED(
-        mHandler->Register(&LTabControlTestModuleView::OnTabButtonClicked, tabs, Nid::kTabButtonClicked, 0));
-    VX_THROW_IF_FAILED(mHandler->Register(&LTabControlTestModuleView::OnImportStarted, ApplicationCenter(),
-                                          Nid::kImportExportEngineImportStarted, 0));
-    VX_THROW_IF_FAILED(mHandler->Register(&LTabControlTestModuleView::OnImportFinished, ApplicationCenter(),
-                                          Nid::kImportExportEngineImportFinished, 0));
+    PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnTabBecomingUnselected, tabs,
+                        Nid::kTabBecomingUnselected);
+    PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnTabButtonClicked, tabs, Nid::kTabButtonClicked);
+    PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnImportStarted, ApplicationCenter(),
+                        Nid::kImportExportEngineImportStarted);
+    PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnImportFinished, ApplicationCenter(),
+                        Nid::kImportExportEngineImportFinished);
     const std::int32_t count = mTabControl->GetTabCount();
     for (std::int32_t i = 0; i < count; ++i)
     {
@@ -63,9 +63,8 @@ VxRESULT LTabControlTestModuleView::Initialize()
         // A tab strip of other controls has no focus changes to follow.
         if (button.IsNull())
             continue;
-        VX_THROW_IF_FAILED(mHandler->Register(&LTabControlTestModuleView::OnTabButtonFocusChanged,
-                                              RCPtr<LNotificationDistributor>(button), Nid::kHasFocusConditionChange,
-                                              0));
+        PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnTabButtonFocusChanged, button,
+                            Nid::kHasFocusConditionChange);
     }
     mSuppressAutoAdvance = false;
     return result;
@@ -76,7 +75,7 @@ VX_NOTIFICATION_HANDLER_CHAIN(LTabControlTestModuleView, LTestModuleView, mHandl
 void LTabControlTestModuleView::FindTabControl()
 {
     if (mTabControl.IsNull())
-        mTabControl = RCPtr<LTabControl>(dynamic_cast<LTabControl*>(FindChild(Text("tabControl")).Get()));
+        mTabControl = PageSupport::OptionalChild<LTabControl>(*this, "tabControl");
 }
 
 void LTabControlTestModuleView::CollectChildTestModules(RCPtrArray<ITestModule>& out)

@@ -1,5 +1,6 @@
 #include "Panel/UI/TestAppCommon/TestAppDeviceView.h"
 
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Notification/NotificationIds.h"
@@ -20,12 +21,6 @@ LTestAppDeviceView::LTestAppDeviceView(const RCPtr<LControl>& parent, const Text
 
 LTestAppDeviceView::~LTestAppDeviceView() = default;
 
-std::uint32_t LTestAppDeviceView::TickCount()
-{
-    IControlHost* const host = GetControlHost();
-    return host == nullptr ? 0 : host->GetTickCount();
-}
-
 VxRESULT LTestAppDeviceView::Initialize()
 {
     const VxRESULT result = LTabControlTestModuleView::Initialize();
@@ -37,12 +32,9 @@ VxRESULT LTestAppDeviceView::Initialize()
     mStatusView = new (std::nothrow) LStatusView();
     if (mStatusView.IsNull())
         ThrowNullPointer("Failed to create dummy status view", __FILE__, __LINE__);
-    mResetButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("resetButton")).Get()));
-    if (mResetButton.IsNull())
-        ThrowNullPointer("Cannot find child resetButton", __FILE__, __LINE__);
-    const RCPtr<LNotificationDistributor> button(mResetButton);
-    VX_THROW_IF_FAILED(mHandler->Register(&LTestAppDeviceView::OnResetButtonPressed, button, Nid::kMouseDown, 0));
-    VX_THROW_IF_FAILED(mHandler->Register(&LTestAppDeviceView::OnResetButtonReleased, button, Nid::kMouseUp, 0));
+    mResetButton = PageSupport::RequiredChild<LButton>(*this, "resetButton");
+    PageSupport::Listen(*mHandler, &LTestAppDeviceView::OnResetButtonPressed, mResetButton, Nid::kMouseDown);
+    PageSupport::Listen(*mHandler, &LTestAppDeviceView::OnResetButtonReleased, mResetButton, Nid::kMouseUp);
     if (const RCPtr<LTabControl>& tabs = GetTabControl(); !tabs.IsNull())
     {
         if (const RCPtr<LControl> diagnostic = tabs->GetTabButton(Text("diagnostic")); !diagnostic.IsNull())
@@ -61,7 +53,7 @@ NotificationHandlerResultCode LTestAppDeviceView::OnResetButtonPressed(const RCP
     ProcessResetPressed();
     mShortHoldReported = false;
     mLongHoldReported = false;
-    mPressTime = TickCount();
+    mPressTime = PageSupport::NowMs();
     mResetHeld = true;
     return 1;
 }
@@ -79,7 +71,7 @@ VxRESULT LTestAppDeviceView::ProcessIdle()
     if (!mResetHeld)
         return VXR_OK;
     // Unsigned difference: right across the tick count's wrap.
-    const std::uint32_t elapsed = TickCount() - mPressTime;
+    const std::int64_t elapsed = PageSupport::NowMs() - mPressTime;
     if (!mShortHoldReported && elapsed > kShortHoldMilliseconds)
     {
         ProcessResetHoldShort();
@@ -102,7 +94,7 @@ void LTestAppDeviceView::ProcessResetPressed()
         VX_ASSERT_FALSE();
         return;
     }
-    const RCPtr<LTabControl> inner(dynamic_cast<LTabControl*>(page->FindChild(Text("tabControl")).Get()));
+    const RCPtr<LTabControl> inner = PageSupport::OptionalChild<LTabControl>(*page, "tabControl");
     if (inner.IsNull())
     {
         VX_ASSERT_FALSE();

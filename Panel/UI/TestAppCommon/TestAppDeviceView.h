@@ -63,14 +63,13 @@ private:
                                                        const ConstRCPtr<LNotification>& notification);
     NotificationHandlerResultCode OnResetButtonReleased(const RCPtr<LNotificationDistributor>& from,
                                                         const ConstRCPtr<LNotification>& notification);
-    static std::uint32_t TickCount();
 
     RCPtr<LNotificationHandler<LTestAppDeviceView>> mHandler;
     RCPtr<LStatusView> mStatusView;
     RCPtr<LButton> mResetButton;
     // Every value of the tick count is a real press time, so whether the
     // button is held is kept apart from it.
-    std::uint32_t mPressTime = 0;
+    std::int64_t mPressTime = 0;
     bool mResetHeld = false;
     bool mShortHoldReported = false;
     bool mLongHoldReported = false;

@@ -1,5 +1,6 @@
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
 namespace Vx
@@ -140,8 +141,8 @@ VxRESULT LTestModuleView::SubscribeToChild(const RCPtr<ITestModule>& module)
         return VXR_NOTHING_DONE;
     if (mHandler.IsNull())
         return VXR_E_FAIL;
-    return Failed(mHandler->Register(&LTestModuleView::OnNewChildTestResult, DistributorOf(module),
-                                     Nid::kNewTestModuleTestResult, 0))
+    return Failed(PageSupport::TryListen(*mHandler, &LTestModuleView::OnNewChildTestResult, DistributorOf(module),
+                                         Nid::kNewTestModuleTestResult))
                ? VXR_E_FAIL
                : VXR_OK;
 }

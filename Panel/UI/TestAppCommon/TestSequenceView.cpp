@@ -3,6 +3,7 @@
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/VB05Common/MemoryTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Notification/Holder.h"
@@ -108,8 +109,8 @@ VxRESULT LTestSequenceView<T>::Initialize()
     VX_THROW_IF_NULL(mExecuter.Get(), "Failed to create test sequence executer");
     VX_THROW_IF_FAILED(mExecuter->Init(sequence));
     const RCPtr<LNotificationDistributor> executer(mExecuter);
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSequenceStarted, executer, Nid::kTestSequenceStarted, 0);
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSequenceCompleted, executer, Nid::kTestSequenceCompleted, 0);
+    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestSequenceStarted, executer, Nid::kTestSequenceStarted);
+    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestSequenceCompleted, executer, Nid::kTestSequenceCompleted);
 
     for (std::uint32_t g = 0; g < sequence.count; ++g)
     {
@@ -118,17 +119,14 @@ VxRESULT LTestSequenceView<T>::Initialize()
         {
             const TestBinding& binding = group.bindings[b];
             TestEntry entry;
-            entry.statusLabel = RCPtr<LTestStatusMultiLookLabel>(
-                dynamic_cast<LTestStatusMultiLookLabel*>(FindChild(binding.statusLabelName).Get()));
-            VX_THROW_IF_NULL(entry.statusLabel.Get(), "Failed to find test status label");
+            entry.statusLabel = PageSupport::RequiredChild<LTestStatusMultiLookLabel>(
+                *this, binding.statusLabelName.GetCString(), "Failed to find test status label");
             if (!binding.buttonName.IsEmpty())
-                entry.button = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(binding.buttonName).Get()));
+                entry.button = PageSupport::OptionalChild<LButton>(*this, binding.buttonName.GetCString());
             if (!entry.button.IsNull())
-                mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSelected,
-                                          RCPtr<LNotificationDistributor>(entry.button), Nid::kLeftClick, 0);
+                PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestSelected, entry.button, Nid::kLeftClick);
             else
-                mHandler->RegisterOrThrow(&LTestSequenceView::OnTestSelected,
-                                          RCPtr<LNotificationDistributor>(entry.statusLabel), Nid::kLeftClick, 0);
+                PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestSelected, entry.statusLabel, Nid::kLeftClick);
             entry.resultParamIndex = binding.resultParamIndex;
             entry.logParamIndex = binding.logParamIndex;
             entry.engine = mExecuter->FindEngine(binding.testId);
@@ -139,17 +137,14 @@ VxRESULT LTestSequenceView<T>::Initialize()
     if (mEntries.GetCount() > 0)
         mSelectedLabel = mEntries.GetAtConst(0)->statusLabel;
 
-    mStartButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("startTestButton")).Get()));
-    VX_THROW_IF_NULL(mStartButton.Get(), "Failed to find startTestButton");
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnStartTestButtonClicked,
-                              RCPtr<LNotificationDistributor>(mStartButton), Nid::kLeftClick, 0);
-    mLogList = RCPtr<LListBox>(dynamic_cast<LListBox*>(FindChild(Text("logListBox")).Get()));
-    VX_THROW_IF_NULL(mLogList.Get(), "Failed to find logListBox");
+    mStartButton = PageSupport::RequiredChild<LButton>(*this, "startTestButton", "Failed to find startTestButton");
+    PageSupport::Listen(*mHandler, &LTestSequenceView::OnStartTestButtonClicked, mStartButton, Nid::kLeftClick);
+    mLogList = PageSupport::RequiredChild<LListBox>(*this, "logListBox", "Failed to find logListBox");
 
     const RCPtr<LNotificationDistributor> center(ApplicationCenter());
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestStarted, center, Nid::kTestStarted, 0);
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestCompleted, center, Nid::kTestCompleted, 0);
-    mHandler->RegisterOrThrow(&LTestSequenceView::OnTestLogChanged, center, Nid::kTestLogChanged, 0);
+    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestStarted, center, Nid::kTestStarted);
+    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestCompleted, center, Nid::kTestCompleted);
+    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestLogChanged, center, Nid::kTestLogChanged);
 
     mLogList->AddString(InstructionText(*mLogList));
     return 0;
@@ -185,21 +180,13 @@ VxRESULT LTestSequenceView<T>::RemoveContainedReferences()
 template <class T>
 ITestModule::TestResult LTestSequenceView<T>::GetTestResult()
 {
-    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
-    if (engine.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return static_cast<TestResult>(5);
-    }
-    Variant value;
-    static_cast<void>(engine->GetParamValue(Descriptor(0), value));
-    return static_cast<TestResult>(value.GetInt8());
+    return PageSupport::ReadTestStatus(Descriptor(0).mParamID);
 }
 
 template <class T>
 void LTestSequenceView<T>::ResetTest()
 {
-    LMainControl* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
+    LMainControl* const main = PageSupport::FindMainControl(*this);
     if (main == nullptr)
     {
         VX_ASSERT_FALSE();
@@ -285,7 +272,7 @@ void LTestSequenceView<T>::ShowSelectedTestLog()
     if (mSelectedLabel.IsNull() || mLogList.IsNull() ||
         !mEntries.FindByStatusLabel(RCPtr<LControl>(mSelectedLabel), entry))
         return;
-    const RCPtr<LRootModuleEngine> engine = LRootModuleEngine::GetInstance();
+    const RCPtr<LRootModuleEngine> engine = PageSupport::RootEngine();
     if (engine.IsNull())
     {
         VX_ASSERT_FALSE();
@@ -357,7 +344,7 @@ ITestModule::TestResult LTestSequenceView<T>::ToLabelStatus(std::int32_t engineR
 template <class T>
 void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, std::int8_t status)
 {
-    LMainControl* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
+    LMainControl* const main = PageSupport::FindMainControl(*this);
     if (main == nullptr)
     {
         VX_ASSERT_FALSE();
@@ -379,7 +366,7 @@ void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, std::int8_t s
 template <class T>
 void LTestSequenceView<T>::WriteTestLog(const TestEntry& entry)
 {
-    LMainControl* const main = dynamic_cast<LMainControl*>(GetTopLevelControl().Get());
+    LMainControl* const main = PageSupport::FindMainControl(*this);
     if (main == nullptr)
     {
         VX_ASSERT_FALSE();

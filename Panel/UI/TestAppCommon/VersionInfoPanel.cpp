@@ -1,6 +1,7 @@
 #include "Panel/UI/TestAppCommon/VersionInfoPanel.h"
 
 #include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
@@ -10,11 +11,6 @@
 
 namespace Vx
 {
-namespace
-{
-constexpr std::uint32_t kVisibleCondition = 0x800;
-} // namespace
-
 LVersionInfoPanel::LVersionInfoPanel(const RCPtr<LControl>& parent, const Text& name) : LPanel(parent, name) {}
 
 LVersionInfoPanel::~LVersionInfoPanel() = default;
@@ -58,11 +54,10 @@ VxRESULT LVersionInfoPanel::OnActivate(const RCPtr<LConditionsParam>& conditions
         VX_ASSERT_FALSE();
         return VXR_OK;
     }
-    const bool was = (conditions->previous & kVisibleCondition) != 0;
-    const bool is = (conditions->current & kVisibleCondition) != 0;
-    if (!was && is)
+    const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
+    if (edge == PageSupport::VisibilityEdge::kShown)
         RequestIdle();
-    else if (was && !is)
+    else if (edge == PageSupport::VisibilityEdge::kHidden)
         ReleaseIdle();
     return VXR_OK;
 }
@@ -75,8 +70,8 @@ void LVersionInfoPanel::RefreshLines()
         const RCPtr<LIVersionInfoBinding>& binding = bindings[i];
         if (binding.IsNull())
             continue;
-        const RCPtr<LTestStatusMultiLookLabel> label(
-            dynamic_cast<LTestStatusMultiLookLabel*>(FindChild(binding->GetLabelName()).Get()));
+        const RCPtr<LTestStatusMultiLookLabel> label =
+            PageSupport::OptionalChild<LTestStatusMultiLookLabel>(*this, binding->GetLabelName().GetCString());
         if (label.IsNull())
             continue;
         Text version;

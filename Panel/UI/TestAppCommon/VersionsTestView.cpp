@@ -1,6 +1,7 @@
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
 
 #include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -36,8 +37,8 @@ VX_NOTIFICATION_HANDLER_CHAIN(LVersionsTestView, LTestModuleView, mHandler, IsCr
 
 RCPtr<IManualVerificationTest> LVersionsTestView::GetManualVerificationTest()
 {
-    RCPtr<IManualVerificationTest> manual(
-        dynamic_cast<IManualVerificationTest*>(FindChild(Text("manualVerificationTest")).Get()));
+    RCPtr<IManualVerificationTest> manual =
+        PageSupport::OptionalChild<IManualVerificationTest>(*this, "manualVerificationTest");
     if (manual.IsNull())
         VX_ASSERT_FALSE();
     return manual;
@@ -62,7 +63,7 @@ void LVersionsTestView::RefreshLines()
         const RCPtr<LIVersionInfoBinding>& binding = bindings[i];
         if (binding.IsNull())
             continue;
-        const RCPtr<LLabel> label(dynamic_cast<LLabel*>(FindChild(binding->GetLabelName()).Get()));
+        const RCPtr<LLabel> label = PageSupport::OptionalChild<LLabel>(*this, binding->GetLabelName().GetCString());
         if (label.IsNull())
         {
             VX_ASSERT_FALSE();

@@ -2,6 +2,7 @@
 
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/DebugTracer.h"
@@ -27,7 +28,7 @@ LCTPTestView::~LCTPTestView()
 {
     mFollowFingerView = nullptr;
     mMatchFingerView = nullptr;
-    mEncoderClient = nullptr;
+    mEncoder.Drop();
     mHandler = nullptr;
 }
 
@@ -38,13 +39,8 @@ VxRESULT LCTPTestView::Initialize()
         return result;
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
-    mEncoderClient = LEncoderMidiClient::CreateForFunction(0, 0, RCPtr<LEncoderMidiClientCallbackReceiver>(this));
-    VX_THROW_IF_NULL(mEncoderClient.Get(), "Failed to create encoder midi client");
-    // The client holds the page as its receiver.
-    AdjustContainedRefCount(1);
-    mCountedClientReference = true;
-    if (ReadEncoderMessages(GetCreateParams(), mDecrementMessage, mIncrementMessage))
-        mEncoderClient->SetPatterns(mDecrementMessage, mIncrementMessage);
+    mEncoder.Create(*this, "Failed to create encoder midi client");
+    mEncoder.SetPatternsFrom(GetCreateParams(), mDecrementMessage, mIncrementMessage);
     VX_THROW_IF_FAILED(mEncoderSteps.Subscribe(*mHandler, &LCTPTestView::OnEncoderSteps));
     return result;
 }
@@ -53,22 +49,11 @@ VX_NOTIFICATION_HANDLER_CHAIN(LCTPTestView, LTestModuleView, mHandler, IsCreated
 
 VxRESULT LCTPTestView::RemoveContainedReferences()
 {
-    if (!mEncoderClient.IsNull())
-    {
-        mEncoderClient->Close();
-        mEncoderClient->SetReceiver(nullptr);
-    }
-    if (mCountedClientReference)
-    {
-        mCountedClientReference = false;
-        AdjustContainedRefCount(-1);
-    }
+    mEncoder.Release(*this);
     if (!mHandler.IsNull())
     {
         // The centre and the tests hold the page through these.
-        const RCPtr<LNotificationCenter> center = EncoderStepQueue::Center();
-        if (!center.IsNull())
-            mHandler->Unregister(RCPtr<LNotificationDistributor>(center), mEncoderSteps.GetId());
+        EncoderClientLink::StopSteps(*mHandler, mEncoderSteps);
         if (mChildrenBound)
         {
             mHandler->Unregister(RCPtr<LNotificationDistributor>(mFollowFingerView.Get()),
@@ -90,22 +75,19 @@ VxRESULT LCTPTestView::BindChildren()
     const RCPtr<LControl> top = GetTopLevelControl();
     if (top.IsNull() || mHandler.IsNull())
         return kChildMissing;
-    const RCPtr<LFollowFingerTestView> follow(
-        dynamic_cast<LFollowFingerTestView*>(top->FindChild(Text("followFingerTest")).Get()));
-    const RCPtr<LMatchFingerTestView> match(
-        dynamic_cast<LMatchFingerTestView*>(top->FindChild(Text("matchFingerTest")).Get()));
+    const RCPtr<LFollowFingerTestView> follow =
+        PageSupport::OptionalChild<LFollowFingerTestView>(*top, "followFingerTest");
+    const RCPtr<LMatchFingerTestView> match = PageSupport::OptionalChild<LMatchFingerTestView>(*top, "matchFingerTest");
     if (follow.IsNull() || match.IsNull())
         return kChildMissing;
     mFollowFingerView = follow;
     mMatchFingerView = match;
     mFollowFingerView->SetVisible(false);
     mMatchFingerView->SetVisible(false);
-    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
-                                          RCPtr<LNotificationDistributor>(mFollowFingerView.Get()),
-                                          Nid::kNewTestModuleTestResult, 0));
-    VX_THROW_IF_FAILED(mHandler->Register(&LCTPTestView::OnChildResultNotification,
-                                          RCPtr<LNotificationDistributor>(mMatchFingerView.Get()),
-                                          Nid::kNewTestModuleTestResult, 0));
+    PageSupport::Listen(*mHandler, &LCTPTestView::OnChildResultNotification, mFollowFingerView,
+                        Nid::kNewTestModuleTestResult);
+    PageSupport::Listen(*mHandler, &LCTPTestView::OnChildResultNotification, mMatchFingerView,
+                        Nid::kNewTestModuleTestResult);
     mChildrenBound = true;
     return VXR_OK;
 }
@@ -158,8 +140,7 @@ void LCTPTestView::SetStep(std::int32_t step)
     {
         mListeningForShownTest = false;
         DebugTracer::Get().Trace(-1, "LCTPTestView stops listening to encoder");
-        if (!mEncoderClient.IsNull())
-            mEncoderClient->Close();
+        mEncoder.Close();
     }
 }
 
@@ -212,13 +193,13 @@ NotificationHandlerResultCode LCTPTestView::OnChildResultNotification(const RCPt
 
 VxRESULT LCTPTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
-    if (!conditions.IsNull() && !mEncoderClient.IsNull())
+    if (!conditions.IsNull() && mEncoder.HasClient())
     {
         if (conditions->GainedFocus() || conditions->GainedContainsFocus())
         {
             mListeningForShownTest = false;
             DebugTracer::Get().Trace(-1, "LCTPTestView starts listening to encoder");
-            mEncoderClient->Open();
+            mEncoder.Open();
         }
         else if ((conditions->LostFocus() || conditions->LostContainsFocus()) && mStep != 0)
         {
@@ -230,7 +211,7 @@ VxRESULT LCTPTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
         else if (conditions->LostFocus() || conditions->LostContainsFocus())
         {
             DebugTracer::Get().Trace(-1, "LCTPTestView stops listening to encoder");
-            mEncoderClient->Close();
+            mEncoder.Close();
         }
     }
     return LTestModuleView::OnActivate(conditions);

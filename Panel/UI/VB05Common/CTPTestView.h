@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
 #include "Panel/Engine/TestAppCommon/EncoderMidiClient.h"
+#include "Panel/UI/TestAppCommon/EncoderClientLink.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 #include "Panel/UI/VB05Common/EncoderStepQueue.h"
 #include "Panel/UI/VB05Common/FollowFingerTestView.h"
@@ -58,7 +59,7 @@ public:
     // 0 both hidden, 1 follow-finger test shown, 2 match-finger test shown.
     void SetStep(std::int32_t step);
     std::int32_t GetStep() const { return mStep; }
-    const RCPtr<LEncoderMidiClient>& GetEncoderClient() const { return mEncoderClient; }
+    const RCPtr<LEncoderMidiClient>& GetEncoderClient() const { return mEncoder.GetClient(); }
 
     // 1 bound already, 0 bound now, VXR_E_FAIL when a test is missing.
     VxRESULT BindChildren();
@@ -74,13 +75,12 @@ private:
     MidiMessage mIncrementMessage;
     MidiMessage mDecrementMessage;
     bool mChildrenBound = false;
-    RCPtr<LEncoderMidiClient> mEncoderClient;
+    EncoderClientLink mEncoder;
     std::int32_t mStep = 0;
     // The encoder is still heard after the focus left the page for the test it shows.
     bool mListeningForShownTest = false;
     RCPtr<LFollowFingerTestView> mFollowFingerView;
     RCPtr<LMatchFingerTestView> mMatchFingerView;
     EncoderStepQueue mEncoderSteps;
-    bool mCountedClientReference = false;
 };
 } // namespace Vx

@@ -3,6 +3,7 @@
 #include "Panel/Engine/TestAppCommon/AppNotificationIds.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/DebugTracer.h"
@@ -32,7 +33,7 @@ LDisplayTestView::LDisplayTestView(const RCPtr<LControl>& parent, const Text& na
 LDisplayTestView::~LDisplayTestView()
 {
     mRestoreStopwatch.Stop();
-    mEncoderClient = nullptr;
+    mEncoder.Drop();
     mHandler = nullptr;
 }
 
@@ -43,14 +44,8 @@ VxRESULT LDisplayTestView::Initialize()
         return result;
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "failed to create notification handler");
-    mEncoderClient = LEncoderMidiClient::CreateForFunction(0, 0, RCPtr<LEncoderMidiClientCallbackReceiver>(this));
-    VX_THROW_IF_NULL(mEncoderClient.Get(), "Failed to create encoder midi client");
-    // The client holds the page as its receiver; counted so that the pair
-    // can be let go.
-    AdjustContainedRefCount(1);
-    mCountedClientReference = true;
-    if (ReadEncoderMessages(GetCreateParams(), mDecrementMessage, mIncrementMessage))
-        mEncoderClient->SetPatterns(mDecrementMessage, mIncrementMessage);
+    mEncoder.Create(*this, "Failed to create encoder midi client");
+    mEncoder.SetPatternsFrom(GetCreateParams(), mDecrementMessage, mIncrementMessage);
     VX_THROW_IF_FAILED(mEncoderSteps.Subscribe(*mHandler, &LDisplayTestView::OnEncoderSteps));
 
     std::uint32_t percent = 0;
@@ -63,30 +58,16 @@ VX_NOTIFICATION_HANDLER_CHAIN(LDisplayTestView, LTestModuleView, mHandler, IsCre
 
 VxRESULT LDisplayTestView::RemoveContainedReferences()
 {
-    if (!mEncoderClient.IsNull())
-    {
-        mEncoderClient->Close();
-        mEncoderClient->SetReceiver(nullptr);
-    }
-    if (mCountedClientReference)
-    {
-        mCountedClientReference = false;
-        AdjustContainedRefCount(-1);
-    }
+    mEncoder.Release(*this);
     if (!mHandler.IsNull())
-    {
-        // The centre holds the page through this.
-        const RCPtr<LNotificationCenter> center = EncoderStepQueue::Center();
-        if (!center.IsNull())
-            mHandler->Unregister(RCPtr<LNotificationDistributor>(center), mEncoderSteps.GetId());
-    }
+        EncoderClientLink::StopSteps(*mHandler, mEncoderSteps);
     return LTestModuleView::RemoveContainedReferences();
 }
 
 void LDisplayTestView::SetDisplayStep(std::int32_t step)
 {
     const RCPtr<LControl> top = GetTopLevelControl();
-    const RCPtr<LControl> pictures = top.IsNull() ? RCPtr<LControl>() : top->FindChild(Text("displayTest"));
+    const RCPtr<LControl> pictures = PageSupport::OptionalChildAt<LControl>(top, "displayTest");
     if (pictures.IsNull() || step < 0 || step > kLastStep)
     {
         VX_ASSERT_FALSE();
@@ -196,17 +177,17 @@ NotificationHandlerResultCode LDisplayTestView::OnEncoderSteps(const RCPtr<LNoti
 
 VxRESULT LDisplayTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
-    if (!conditions.IsNull() && !mEncoderClient.IsNull())
+    if (!conditions.IsNull() && mEncoder.HasClient())
     {
         if (conditions->GainedFocus() || conditions->GainedContainsFocus())
         {
             DebugTracer::Get().Trace(-1, "LDisplayTestView starts listening to encoder");
-            mEncoderClient->Open();
+            mEncoder.Open();
         }
         else if (conditions->LostFocus() || conditions->LostContainsFocus())
         {
             DebugTracer::Get().Trace(-1, "LDisplayTestView stops listening to encoder");
-            mEncoderClient->Close();
+            mEncoder.Close();
         }
     }
     return LTestModuleView::OnActivate(conditions);

@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
 #include "Panel/Engine/TestAppCommon/EncoderMidiClient.h"
+#include "Panel/UI/TestAppCommon/EncoderClientLink.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 #include "Panel/UI/VB05Common/EncoderStepQueue.h"
 #include "VxFramework/MidiAndAudio/Midi/MidiMessage.h"
@@ -62,7 +63,7 @@ public:
     std::int32_t GetStep() const { return mStep; }
     std::int32_t GetSavedBacklight() const { return mSavedBacklight; }
     bool IsRestorePending() const { return mRestorePending; }
-    const RCPtr<LEncoderMidiClient>& GetEncoderClient() const { return mEncoderClient; }
+    const RCPtr<LEncoderMidiClient>& GetEncoderClient() const { return mEncoder.GetClient(); }
 
 private:
     static void ApplyEncoderStep(void* page, std::int32_t step);
@@ -75,13 +76,12 @@ private:
     MidiMessage mIncrementMessage;
     MidiMessage mDecrementMessage;
     std::int32_t mStep = 0;
-    RCPtr<LEncoderMidiClient> mEncoderClient;
+    EncoderClientLink mEncoder;
     std::int32_t mSavedBacklight = 100;
     bool mRestorePending = false;
     std::uint64_t mRestoreDelayUs = 0;
     std::int32_t mRestoreLevel = 100;
     Stopwatch mRestoreStopwatch;
     EncoderStepQueue mEncoderSteps;
-    bool mCountedClientReference = false;
 };
 } // namespace Vx

@@ -1,6 +1,7 @@
 #include "Panel/UI/VB05Common/FollowFingerTestView.h"
 
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
@@ -29,8 +30,8 @@ VxRESULT LFollowFingerTestView::Initialize()
         return result;
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
-    mInstructionsLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("instructionsLabel")).Get()));
-    VX_THROW_IF_NULL(mInstructionsLabel.Get(), "Failed to find instructionsLabel");
+    mInstructionsLabel =
+        PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel", "Failed to find instructionsLabel");
     // A finger that lands on the text must still reach the page.
     mInstructionsLabel->SetHitTestExcluded(true);
     ShowText("LABEL_PRESS_FINGERS");
@@ -156,8 +157,7 @@ VxRESULT LFollowFingerTestView::OnPointerUp(const RCPtr<LMouseButtonParam>& para
 VxRESULT LFollowFingerTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
     // Not before Initialize found the page's parts.
-    if (!mHandler.IsNull() && !conditions.IsNull() && (conditions->current & kVisible) != 0 &&
-        (conditions->previous & kVisible) == 0)
+    if (!mHandler.IsNull() && PageSupport::BecameShown(conditions))
         ResetTest();
     return VXR_OK;
 }

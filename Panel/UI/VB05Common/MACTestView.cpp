@@ -1,8 +1,7 @@
 #include "Panel/UI/VB05Common/MACTestView.h"
 
 #include "Panel/Engine/VB05Common/Platform/VB05Network.h"
-#include "Panel/UI/VB05Common/StatusParameter.h"
-#include "VxFramework/ControlBase/ControlHost.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -19,22 +18,6 @@ namespace
 constexpr std::uint32_t kReturnKey = 0x200D0000u;
 constexpr std::uint32_t kAddressLength = 6;
 
-std::int64_t NowMs()
-{
-    IControlHost* const host = GetControlHost();
-    // The 32-bit tick count read as signed, so that elapsed time is a signed
-    // difference.
-    return host == nullptr ? 0 : static_cast<std::int64_t>(static_cast<std::int32_t>(host->GetTickCount()));
-}
-
-template <class T>
-RCPtr<T> FindRequired(const LControl& parent, const char* name)
-{
-    RCPtr<T> child(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
-    if (child.IsNull())
-        ThrowNullPointer(std::string("Cannot find child ") + name, __FILE__, __LINE__);
-    return child;
-}
 } // namespace
 
 LMACTestView::LMACTestView(const RCPtr<LControl>& parent, const Text& name)
@@ -51,12 +34,11 @@ VxRESULT LMACTestView::Initialize()
         return result;
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
-    mInstructionsLabel = FindRequired<LLabel>(*this, "instructionsLabel");
-    mInputTextBox = FindRequired<LTextBox>(*this, "ethernetMACInputTextBox");
-    mHandler->RegisterOrThrow(&LMACTestView::OnTextChange, RCPtr<LNotificationDistributor>(mInputTextBox.Get()),
-                              Nid::kTextBoxTextChange, 0);
-    mCurrentAddressLabel = FindRequired<LTestStatusMultiLookLabel>(*this, "ethernetCurrentMACLabel");
-    mPermanentAddressLabel = FindRequired<LTestStatusMultiLookLabel>(*this, "ethernetPermanentMACLabel");
+    mInstructionsLabel = PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel");
+    mInputTextBox = PageSupport::RequiredChild<LTextBox>(*this, "ethernetMACInputTextBox");
+    PageSupport::Listen(*mHandler, &LMACTestView::OnTextChange, mInputTextBox, Nid::kTextBoxTextChange);
+    mCurrentAddressLabel = PageSupport::RequiredChild<LTestStatusMultiLookLabel>(*this, "ethernetCurrentMACLabel");
+    mPermanentAddressLabel = PageSupport::RequiredChild<LTestStatusMultiLookLabel>(*this, "ethernetPermanentMACLabel");
     return VXR_OK;
 }
 
@@ -65,7 +47,7 @@ VX_NOTIFICATION_HANDLER_CHAIN(LMACTestView, LTestModuleView, mHandler, IsCreated
 NotificationHandlerResultCode LMACTestView::OnTextChange(const RCPtr<LNotificationDistributor>&,
                                                          const ConstRCPtr<LNotification>&)
 {
-    mLastChange = NowMs();
+    mLastChange = PageSupport::NowMs();
     if (!mProcessingRequested)
     {
         RequestIdle();
@@ -76,7 +58,7 @@ NotificationHandlerResultCode LMACTestView::OnTextChange(const RCPtr<LNotificati
 
 VxRESULT LMACTestView::ProcessIdle()
 {
-    if (NowMs() < mLastChange + kSettleMs)
+    if (PageSupport::NowMs() < mLastChange + kSettleMs)
         return VXR_OK;
     ReleaseIdle();
     mProcessingRequested = false;
@@ -152,7 +134,7 @@ void LMACTestView::RefreshAddressLabels()
 
 void LMACTestView::WriteStatus(TestResult status)
 {
-    WriteStatusParam(*this, GetFirstParamID(), status);
+    PageSupport::WriteTestStatus(*this, GetFirstParamID(), status);
 }
 
 void LMACTestView::Attach(LParameterizedModule* parent, std::int32_t firstParamID, std::uint32_t attachIndex)
@@ -178,7 +160,7 @@ std::int32_t LMACTestView::SetValue(const ParamDescriptor& descriptor, const Var
 
 ITestModule::TestResult LMACTestView::GetTestResult()
 {
-    return ReadStatusParam(GetFirstParamID());
+    return PageSupport::ReadTestStatus(GetFirstParamID());
 }
 
 void LMACTestView::ResetTest()
@@ -191,7 +173,7 @@ void LMACTestView::ResetTest()
 
 VxRESULT LMACTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
-    if (!conditions.IsNull() && (conditions->current & kVisible) != 0 && (conditions->previous & kVisible) == 0)
+    if (PageSupport::BecameShown(conditions))
         RefreshAddressLabels();
     return VXR_OK;
 }

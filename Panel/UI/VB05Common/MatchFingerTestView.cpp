@@ -1,6 +1,6 @@
 #include "Panel/UI/VB05Common/MatchFingerTestView.h"
 
-#include "Panel/UI/VB05Common/StatusParameter.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -37,8 +37,7 @@ VxRESULT LMatchFingerTestView::Initialize()
         if (target == nullptr)
             continue;
         mTargets.Add(RCPtr<LMultiLookLabel>(target));
-        VX_THROW_IF_FAILED(mHandler->Register(&LMatchFingerTestView::OnTargetHit,
-                                              RCPtr<LNotificationDistributor>(target), Nid::kLeftClick, 0));
+        PageSupport::Listen(*mHandler, &LMatchFingerTestView::OnTargetHit, target, Nid::kLeftClick);
     }
     return result;
 }
@@ -66,8 +65,8 @@ void LMatchFingerTestView::UpdateResult()
         }
     }
     // Without the main control there is nowhere to keep the result: it is
-    // neither written nor announced (WriteStatusParam reports it).
-    if (!WriteStatusParam(*this, GetFirstParamID(), result))
+    // neither written nor announced (the write reports it).
+    if (!PageSupport::WriteTestStatus(*this, GetFirstParamID(), result))
         return;
     if (result == kPassed)
         PostTestResult(Variant());
@@ -77,12 +76,12 @@ void LMatchFingerTestView::ResetTest()
 {
     for (std::uint32_t i = 0; i < mTargets.GetCount(); ++i)
         mTargets[i]->SetLook(kNotHitLook);
-    WriteStatusParam(*this, GetFirstParamID(), kUntested);
+    PageSupport::WriteTestStatus(*this, GetFirstParamID(), kUntested);
 }
 
 ITestModule::TestResult LMatchFingerTestView::GetTestResult()
 {
-    return ReadStatusParam(GetFirstParamID());
+    return PageSupport::ReadTestStatus(GetFirstParamID());
 }
 
 std::int32_t LMatchFingerTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value,
@@ -104,8 +103,7 @@ void LMatchFingerTestView::OnParamValueChanged(const ParamDescriptor& descriptor
 VxRESULT LMatchFingerTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
     // Not before Initialize found the targets.
-    if (!mHandler.IsNull() && !conditions.IsNull() && (conditions->current & kVisible) != 0 &&
-        (conditions->previous & kVisible) == 0)
+    if (!mHandler.IsNull() && PageSupport::BecameShown(conditions))
         ResetTest();
     return VXR_OK;
 }

@@ -1,7 +1,7 @@
 #include "Panel/UI/VB05Common/RTCTestView.h"
 
 #include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
-#include "VxFramework/ControlBase/ControlHost.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -13,22 +13,6 @@ namespace Vx
 {
 namespace
 {
-std::int64_t NowMs()
-{
-    IControlHost* const host = GetControlHost();
-    // The 32-bit tick count read as signed, so that elapsed time is a signed
-    // difference.
-    return host == nullptr ? 0 : static_cast<std::int64_t>(static_cast<std::int32_t>(host->GetTickCount()));
-}
-
-template <class T>
-RCPtr<T> FindRequired(const LControl& parent, const char* name)
-{
-    RCPtr<T> child(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
-    if (child.IsNull())
-        ThrowNullPointer(std::string("Cannot find child ") + name, __FILE__, __LINE__);
-    return child;
-}
 
 // The label's "LABEL" format with the text in its %s.
 void ShowFormatted(LLabel& label, const LControl::Text& text)
@@ -62,16 +46,16 @@ VxRESULT LRTCTestView::Initialize()
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
 
-    mDateLabel = FindRequired<LLabel>(*this, "dateLabel");
-    mTimeLabel = FindRequired<LLabel>(*this, "timeLabel");
-    const RCPtr<LControl> datePanel = FindRequired<LControl>(*this, "setDatePanel");
-    mMonth = FindRequired<LComboBox>(*datePanel, "month");
-    mDay = FindRequired<LComboBox>(*datePanel, "day");
-    mYear = FindRequired<LComboBox>(*datePanel, "year");
-    const RCPtr<LControl> timePanel = FindRequired<LControl>(*this, "setTimePanel");
-    mHour = FindRequired<LComboBox>(*timePanel, "hour");
-    mMinute = FindRequired<LComboBox>(*timePanel, "minute");
-    mSecond = FindRequired<LComboBox>(*timePanel, "second");
+    mDateLabel = PageSupport::RequiredChild<LLabel>(*this, "dateLabel");
+    mTimeLabel = PageSupport::RequiredChild<LLabel>(*this, "timeLabel");
+    const RCPtr<LControl> datePanel = PageSupport::RequiredChild<LControl>(*this, "setDatePanel");
+    mMonth = PageSupport::RequiredChild<LComboBox>(*datePanel, "month");
+    mDay = PageSupport::RequiredChild<LComboBox>(*datePanel, "day");
+    mYear = PageSupport::RequiredChild<LComboBox>(*datePanel, "year");
+    const RCPtr<LControl> timePanel = PageSupport::RequiredChild<LControl>(*this, "setTimePanel");
+    mHour = PageSupport::RequiredChild<LComboBox>(*timePanel, "hour");
+    mMinute = PageSupport::RequiredChild<LComboBox>(*timePanel, "minute");
+    mSecond = PageSupport::RequiredChild<LComboBox>(*timePanel, "second");
 
     Fill(*mMonth, 1, 12);
     Fill(*mDay, 1, 31);
@@ -87,11 +71,8 @@ VxRESULT LRTCTestView::Initialize()
     mSecond->SelectString(Text("0"));
     mYear->SelectString(Text("2020"));
 
-    mSetButton = RCPtr<LButton>(dynamic_cast<LButton*>(FindChild(Text("setDateTimeButton")).Get()));
-    if (mSetButton.IsNull())
-        ThrowNullPointer("Cannot find setDateTimeButton", __FILE__, __LINE__);
-    mHandler->RegisterOrThrow(&LRTCTestView::OnSetClicked, RCPtr<LNotificationDistributor>(mSetButton.Get()),
-                              Nid::kLeftClick, 0);
+    mSetButton = PageSupport::RequiredChild<LButton>(*this, "setDateTimeButton", "Cannot find setDateTimeButton");
+    PageSupport::Listen(*mHandler, &LRTCTestView::OnSetClicked, mSetButton, Nid::kLeftClick);
     RequestIdle();
     mIdleHeld = true;
     return VXR_OK;
@@ -104,14 +85,13 @@ VxRESULT LRTCTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
     const VxRESULT result = LTestModuleView::OnActivate(conditions);
     if (conditions.IsNull())
         return result;
-    const bool wasVisible = (conditions->previous & kVisible) != 0;
-    const bool isVisible = (conditions->current & kVisible) != 0;
-    if (isVisible && !wasVisible && !mIdleHeld)
+    const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
+    if (edge == PageSupport::VisibilityEdge::kShown && !mIdleHeld)
     {
         RequestIdle();
         mIdleHeld = true;
     }
-    else if (!isVisible && wasVisible && mIdleHeld)
+    else if (edge == PageSupport::VisibilityEdge::kHidden && mIdleHeld)
     {
         ReleaseIdle();
         mIdleHeld = false;
@@ -121,7 +101,7 @@ VxRESULT LRTCTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 
 VxRESULT LRTCTestView::ProcessIdle()
 {
-    const std::int64_t now = NowMs();
+    const std::int64_t now = PageSupport::NowMs();
     if (now - mLastRefresh >= kRefreshMs)
     {
         mLastRefresh = now;
@@ -180,8 +160,7 @@ NotificationHandlerResultCode LRTCTestView::OnSetClicked(const RCPtr<LNotificati
 
 RCPtr<IManualVerificationTest> LRTCTestView::GetManualVerificationTest()
 {
-    return RCPtr<IManualVerificationTest>(
-        dynamic_cast<IManualVerificationTest*>(FindChild(Text("manualVerificationTest")).Get()));
+    return PageSupport::OptionalChild<IManualVerificationTest>(*this, "manualVerificationTest");
 }
 
 void LRTCTestView::ResetTest()

@@ -1,10 +1,9 @@
 #include "Panel/UI/VB05Common/RemotePlayerControlTestView.h"
 
 #include "Panel/Engine/TestAppCommon/AudioManager.h"
-#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
-#include "Panel/UI/TestAppCommon/ViewParameters.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -18,12 +17,6 @@ namespace Vx
 namespace
 {
 using MessageNews = LWrapper<RemotePlaterControlMessageReceivedNotificationData, LRefCountedObject>;
-
-template <class T>
-RCPtr<T> FindChildAs(const LControl& parent, const char* name)
-{
-    return RCPtr<T>(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
-}
 } // namespace
 
 LRemotePlayerControlTestView::LRemotePlayerControlTestView(const RCPtr<LControl>& parent, const Text& name)
@@ -41,8 +34,8 @@ VxRESULT LRemotePlayerControlTestView::Initialize()
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Can not create notification handler");
 
-    mInstructionsLabel = FindChildAs<LLabel>(*this, "instructionsLabel");
-    VX_THROW_IF_NULL(mInstructionsLabel.Get(), "Can not find testInstructionsLabel");
+    mInstructionsLabel =
+        PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel", "Can not find testInstructionsLabel");
     const struct
     {
         const char* name;
@@ -52,14 +45,13 @@ VxRESULT LRemotePlayerControlTestView::Initialize()
     {
         TestEntry entry;
         entry.resultParamIndex = step.index;
-        entry.statusLabel = FindChildAs<LTestStatusMultiLookLabel>(*this, step.name);
-        VX_THROW_IF_NULL(entry.statusLabel.Get(), std::string("Can not find ") + step.name);
+        entry.statusLabel = PageSupport::RequiredChild<LTestStatusMultiLookLabel>(
+            *this, step.name, (std::string("Can not find ") + step.name).c_str());
         mEntries.Add(entry);
     }
-    mStartButton = FindChildAs<LButton>(*this, "startTestButton");
-    VX_THROW_IF_NULL(mStartButton.Get(), "Can not find startTestButton");
-    VX_THROW_IF_FAILED(mHandler->Register(&LRemotePlayerControlTestView::OnStartTestButtonClicked,
-                                          RCPtr<LNotificationDistributor>(mStartButton.Get()), Nid::kLeftClick, 0));
+    mStartButton = PageSupport::RequiredChild<LButton>(*this, "startTestButton", "Can not find startTestButton");
+    PageSupport::Listen(*mHandler, &LRemotePlayerControlTestView::OnStartTestButtonClicked, mStartButton,
+                        Nid::kLeftClick);
     SubscribeToRootWindow();
 
     for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
@@ -82,9 +74,8 @@ void LRemotePlayerControlTestView::SubscribeToRootWindow()
             return;
     }
     // The page was made before its window existed, or moved to another one.
-    if (Failed(mHandler->Register(&LRemotePlayerControlTestView::OnRemotePlayerControlMessage,
-                                  RCPtr<LNotificationDistributor>(window.Get()),
-                                  Nid::kRemotePlayerControlMessageReceived, 0)))
+    if (Failed(PageSupport::TryListen(*mHandler, &LRemotePlayerControlTestView::OnRemotePlayerControlMessage, window,
+                                      Nid::kRemotePlayerControlMessageReceived)))
     {
         VX_ASSERT_FALSE();
         return;
@@ -299,8 +290,7 @@ void LRemotePlayerControlTestView::UpdateTestStatus()
 
 void LRemotePlayerControlTestView::WriteStatus(std::uint32_t offset, std::int32_t status)
 {
-    if (!ViewParameters::WriteStatus(*this, ViewParameters::IdAt(*this, offset), status))
-        VX_ASSERT_FALSE();
+    PageSupport::WriteTestStatus(*this, PageSupport::ParameterAt(*this, offset), status);
 }
 
 std::int32_t LRemotePlayerControlTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value,
@@ -337,14 +327,7 @@ void LRemotePlayerControlTestView::ResetTest()
 
 ITestModule::TestResult LRemotePlayerControlTestView::GetTestResult()
 {
-    if (LRootModuleEngine::GetInstance() == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return static_cast<TestResult>(5);
-    }
-    Variant value;
-    ViewParameters::Read(ViewParameters::IdAt(*this, kTestStatusOffset), value);
-    return static_cast<TestResult>(value.GetInt8());
+    return PageSupport::ReadTestStatus(PageSupport::ParameterAt(*this, kTestStatusOffset));
 }
 
 VxRESULT LRemotePlayerControlTestView::RemoveContainedReferences()

@@ -1,8 +1,7 @@
 #include "Panel/UI/VB05Common/SuperCapTestView.h"
 
 #include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
-#include "Panel/UI/VB05Common/StatusParameter.h"
-#include "VxFramework/ControlBase/ControlHost.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
@@ -14,20 +13,6 @@ namespace
 {
 // The page polls this often while it is shown.
 constexpr std::int64_t kPollIntervalMs = 20;
-
-std::int64_t NowMs()
-{
-    IControlHost* const host = GetControlHost();
-    // The 32-bit tick count read as signed, so that elapsed time is a signed
-    // difference.
-    return host == nullptr ? 0 : static_cast<std::int64_t>(static_cast<std::int32_t>(host->GetTickCount()));
-}
-
-template <class T>
-RCPtr<T> FindTyped(const LControl& parent, const char* name)
-{
-    return RCPtr<T>(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
-}
 
 void ShowParam(LControl& label, const char* key)
 {
@@ -52,14 +37,13 @@ VxRESULT LSuperCapTestView::Initialize()
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
 
-    mStatusLabel = FindTyped<LTestStatusMultiLookLabel>(*this, "testStatusLabel");
-    VX_THROW_IF_NULL(mStatusLabel.Get(), "Cannot fild testStatusLabel control");
-    mInstructionsLabel = FindTyped<LLabel>(*this, "instructionsLabel");
-    VX_THROW_IF_NULL(mInstructionsLabel.Get(), "Cannot fild instructionsLabel control");
-    mPowerLabel = FindTyped<LLabel>(*this, "externalPowerStateLabel");
-    VX_THROW_IF_NULL(mPowerLabel.Get(), "Cannot fild externalPowerStateLabel control");
-    mChargeBar = FindTyped<LProgressBar>(*this, "supercapLifeProgressBar");
-    VX_THROW_IF_NULL(mChargeBar.Get(), "Cannot find child supercapLifeProgressBar");
+    mStatusLabel = PageSupport::RequiredChild<LTestStatusMultiLookLabel>(*this, "testStatusLabel",
+                                                                         "Cannot fild testStatusLabel control");
+    mInstructionsLabel =
+        PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel", "Cannot fild instructionsLabel control");
+    mPowerLabel = PageSupport::RequiredChild<LLabel>(*this, "externalPowerStateLabel",
+                                                     "Cannot fild externalPowerStateLabel control");
+    mChargeBar = PageSupport::RequiredChild<LProgressBar>(*this, "supercapLifeProgressBar");
 
     ShowParam(*mStatusLabel, "LABEL_UNTESTED");
     ShowParam(*mInstructionsLabel, "LABEL_DISCONNECT_POWER_SUPPLY");
@@ -76,11 +60,10 @@ VxRESULT LSuperCapTestView::OnActivate(const RCPtr<LConditionsParam>& conditions
         VX_ASSERT_FALSE();
         return VXR_OK;
     }
-    const bool wasVisible = (conditions->previous & kVisible) != 0;
-    const bool isVisible = (conditions->current & kVisible) != 0;
-    if (isVisible && !wasVisible)
+    const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
+    if (edge == PageSupport::VisibilityEdge::kShown)
         RequestIdle();
-    else if (!isVisible && wasVisible)
+    else if (edge == PageSupport::VisibilityEdge::kHidden)
         ReleaseIdle();
     return VXR_OK;
 }
@@ -95,7 +78,7 @@ VxRESULT LSuperCapTestView::RegisterIdleHandlers()
 
 VxRESULT LSuperCapTestView::ProcessIdle()
 {
-    const std::int64_t now = NowMs();
+    const std::int64_t now = PageSupport::NowMs();
     if (now - mLastPoll >= kPollIntervalMs)
     {
         mLastPoll = now;
@@ -140,7 +123,7 @@ void LSuperCapTestView::Poll()
 
 void LSuperCapTestView::WriteStatus(TestResult status)
 {
-    WriteStatusParam(*this, GetFirstParamID(), status);
+    PageSupport::WriteTestStatus(*this, GetFirstParamID(), status);
 }
 
 std::int32_t LSuperCapTestView::SetValue(const ParamDescriptor& descriptor, const Variant& value, std::uint32_t)
@@ -172,7 +155,7 @@ std::int32_t LSuperCapTestView::SetValue(const ParamDescriptor& descriptor, cons
 
 ITestModule::TestResult LSuperCapTestView::GetTestResult()
 {
-    return ReadStatusParam(GetFirstParamID());
+    return PageSupport::ReadTestStatus(GetFirstParamID());
 }
 
 void LSuperCapTestView::ResetTest()

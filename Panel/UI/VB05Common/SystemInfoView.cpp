@@ -1,6 +1,7 @@
 #include "Panel/UI/VB05Common/SystemInfoView.h"
 
 #include "Panel/Engine/VB05Common/ExternalCommand.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Notification/NotificationIds.h"
@@ -25,12 +26,10 @@ VxRESULT LSystemInfoView::Initialize()
         return result;
     mHandler = MakeHandlerTable(this, std::nothrow);
     VX_THROW_IF_NULL(mHandler.Get(), "Cannot create notification handler");
-    mInfoLabel = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChild(Text("systemInfoLabel")).Get()));
-    VX_THROW_IF_NULL(mInfoLabel.Get(), "Cannot find child systemInfoLabel");
-    const RCPtr<LButton> refresh(dynamic_cast<LButton*>(FindChild(Text("refreshButton")).Get()));
+    mInfoLabel = PageSupport::RequiredChild<LLabel>(*this, "systemInfoLabel");
+    const RCPtr<LButton> refresh = PageSupport::OptionalChild<LButton>(*this, "refreshButton");
     if (!refresh.IsNull())
-        mHandler->RegisterOrThrow(&LSystemInfoView::OnRefreshClicked, RCPtr<LNotificationDistributor>(refresh.Get()),
-                                  Nid::kLeftClick, 0);
+        PageSupport::Listen(*mHandler, &LSystemInfoView::OnRefreshClicked, refresh, Nid::kLeftClick);
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "Panel/UI/VB05Common/SystemStatusPanel.h"
 
-#include "VxFramework/ControlBase/ControlHost.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -10,25 +10,6 @@
 
 namespace Vx
 {
-namespace
-{
-std::int64_t NowMs()
-{
-    IControlHost* const host = GetControlHost();
-    // The 32-bit tick count read as signed, so that elapsed time is a signed
-    // difference.
-    return host == nullptr ? 0 : static_cast<std::int64_t>(static_cast<std::int32_t>(host->GetTickCount()));
-}
-
-RCPtr<LLabel> FindLabel(const LControl& parent, const char* name)
-{
-    RCPtr<LLabel> label(dynamic_cast<LLabel*>(parent.FindChild(LControl::Text(name)).Get()));
-    if (label.IsNull())
-        ThrowNullPointer(std::string("Cannot find child ") + name, __FILE__, __LINE__);
-    return label;
-}
-} // namespace
-
 LSystemStatusPanel::LSystemStatusPanel(const RCPtr<LControl>& parent, const Text& name) : LPanel(parent, name) {}
 
 LSystemStatusPanel::~LSystemStatusPanel() = default;
@@ -42,12 +23,12 @@ VxRESULT LSystemStatusPanel::Initialize()
     VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
     static constexpr const char* kCpuNames[] = {"cpu0InfoLabel", "cpu1InfoLabel", "cpu2InfoLabel", "cpu3InfoLabel"};
     for (std::uint32_t core = 0; core < VB05::CPUStat::kCoreCount; ++core)
-        mCpuLabels[core] = FindLabel(*this, kCpuNames[core]);
-    mMemoryClockLabel = FindLabel(*this, "memoryClockLabel");
-    mGpuClockLabel = FindLabel(*this, "gpuClockLabel");
-    mThermalLabels[0] = FindLabel(*this, "tempThermalZone1Label");
-    mThermalLabels[1] = FindLabel(*this, "tempThermalZone2Label");
-    mTouchesLabel = FindLabel(*this, "activeTouchesLabel");
+        mCpuLabels[core] = PageSupport::RequiredChild<LLabel>(*this, kCpuNames[core]);
+    mMemoryClockLabel = PageSupport::RequiredChild<LLabel>(*this, "memoryClockLabel");
+    mGpuClockLabel = PageSupport::RequiredChild<LLabel>(*this, "gpuClockLabel");
+    mThermalLabels[0] = PageSupport::RequiredChild<LLabel>(*this, "tempThermalZone1Label");
+    mThermalLabels[1] = PageSupport::RequiredChild<LLabel>(*this, "tempThermalZone2Label");
+    mTouchesLabel = PageSupport::RequiredChild<LLabel>(*this, "activeTouchesLabel");
     // The first figures then show the load over a real interval.
     mCpuStat.Read();
     RequestIdle();
@@ -60,17 +41,16 @@ VxRESULT LSystemStatusPanel::OnActivate(const RCPtr<LConditionsParam>& condition
 {
     if (!conditions.IsNull())
     {
-        const bool wasVisible = (conditions->previous & kVisible) != 0;
-        const bool isVisible = (conditions->current & kVisible) != 0;
+        const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
         // Only the request made here is released here: the one Initialize
         // made keeps the figures running while the panel is hidden, also
         // when the panel was never reported visible before it was hidden.
-        if (isVisible && !wasVisible && !mVisibleIdleHeld)
+        if (edge == PageSupport::VisibilityEdge::kShown && !mVisibleIdleHeld)
         {
             RequestIdle();
             mVisibleIdleHeld = true;
         }
-        else if (!isVisible && wasVisible && mVisibleIdleHeld)
+        else if (edge == PageSupport::VisibilityEdge::kHidden && mVisibleIdleHeld)
         {
             ReleaseIdle();
             mVisibleIdleHeld = false;
@@ -81,7 +61,7 @@ VxRESULT LSystemStatusPanel::OnActivate(const RCPtr<LConditionsParam>& condition
 
 VxRESULT LSystemStatusPanel::ProcessIdle()
 {
-    const std::int64_t now = NowMs();
+    const std::int64_t now = PageSupport::NowMs();
     if (now - mLastTouchUpdate >= kTouchIntervalMs)
     {
         mLastTouchUpdate = now;

@@ -1,6 +1,7 @@
 #include "Panel/UI/VB05Common/VB05TestAppDeviceView.h"
 
 #include "Panel/Engine/VB05Common/Platform/VB05FrameBuffer.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/VB05Common/ShutdownPanel.h"
 #include "VxFramework/ControlBase/Look.h"
 #include "VxFramework/ControlBase/SkinDescriptors.h"
@@ -67,7 +68,7 @@ void LVB05TestAppDeviceView::PerformSystemShutdown()
         VX_ASSERT_FALSE();
         return;
     }
-    const RCPtr<LShutdownPanel> panel(dynamic_cast<LShutdownPanel*>(top->FindChild(Text("shutdownPanel")).Get()));
+    const RCPtr<LShutdownPanel> panel = PageSupport::OptionalChild<LShutdownPanel>(*top, "shutdownPanel");
     if (panel.IsNull())
         return;
     // A panel without a picture is a skin fault: the power still goes off.

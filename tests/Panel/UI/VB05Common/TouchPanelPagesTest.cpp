@@ -7,6 +7,7 @@
 #include "tests/Panel/UI/VB05Common/TouchPagesSupport.h"
 
 #include "VxFramework/Notification/NotificationIds.h"
+#include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,30 @@ TEST_F(TouchPanelPages, ResultsWhileThePageIsHiddenMoveNoStepButArePosted)
     EXPECT_GT(results->results.size(), before);
     EXPECT_EQ(Value(50), 0);
     results->Unregister(RCPtr<Vx::LNotificationDistributor>(ctp.Get()), Vx::Nid::kNewTestModuleTestResult);
+}
+
+// A page let go after its window closed takes itself back from its encoder
+// client and gives back the hold it counted for the client: it goes without
+// an assertion, and only the test still holds the client.
+TEST_F(TouchPanelPages, PagesLetGoLeaveTheirEncoderClientsFree)
+{
+    Start();
+    ctp->SetFocus(true);
+    Settle();
+    const auto holders = [](const RCPtr<Vx::LEncoderMidiClient>& client) {
+        return client->GetRefCount() - client->GetContainedRefCount();
+    };
+    const RCPtr<Vx::LEncoderMidiClient> clients[] = {ctp->GetEncoderClient(), display->GetEncoderClient()};
+    for (const auto& client : clients)
+        EXPECT_EQ(holders(client), 2u);
+    CloseTop();
+    CaptureStderr capture;
+    ctp = nullptr;
+    display = nullptr;
+    Settle();
+    EXPECT_EQ(VxTest::AssertionsIn(capture.Finish()), 0);
+    for (const auto& client : clients)
+        EXPECT_EQ(holders(client), 1u);
 }
 
 TEST_F(TouchPanelPages, APageWithoutItsTestsStaysUntestedAndIgnoresTheEncoder)

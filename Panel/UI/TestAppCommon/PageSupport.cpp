@@ -1,0 +1,121 @@
+#include "Panel/UI/TestAppCommon/PageSupport.h"
+
+#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/TestAppCommon/UIUtils.h"
+#include "VxFramework/ControlBase/ControlHost.h"
+
+namespace Vx::PageSupport
+{
+namespace
+{
+int LineOf(const Where& where)
+{
+    return static_cast<int>(where.line());
+}
+} // namespace
+
+void ThrowMissingChild(const char* name, const char* message, const Where& where)
+{
+    const std::string text =
+        message != nullptr ? std::string(message) : std::string("Cannot find child ") + (name != nullptr ? name : "");
+    ThrowNullPointer(text, where.file_name(), LineOf(where));
+}
+
+RCPtr<LControl> FindControlAt(const RCPtr<LControl>& start, const char* path)
+{
+    if (path == nullptr)
+        return RCPtr<LControl>();
+    return UIUtils::FindControlByPathString(start, UIUtils::Text(path));
+}
+
+void ThrowIfFailed(VxRESULT result, const Where& where)
+{
+    if (result < 0)
+        ThrowFailedResult(result, where.file_name(), LineOf(where));
+}
+
+VisibilityEdge VisibilityEdgeOf(const RCPtr<LConditionsParam>& conditions)
+{
+    if (conditions.IsNull())
+        return VisibilityEdge::kNone;
+    const bool was = (conditions->previous & LControl::kVisible) != 0;
+    const bool is = (conditions->current & LControl::kVisible) != 0;
+    if (is && !was)
+        return VisibilityEdge::kShown;
+    if (!is && was)
+        return VisibilityEdge::kHidden;
+    return VisibilityEdge::kNone;
+}
+
+std::int64_t NowMs()
+{
+    IControlHost* const host = GetControlHost();
+    if (host == nullptr)
+        return 0;
+    // Main thread only, like the pages that ask.
+    static std::uint32_t last = 0;
+    static std::int64_t wraps = 0;
+    const std::uint32_t ticks = host->GetTickCount();
+    if (ticks < last && last - ticks > 0x80000000u)
+        wraps += std::int64_t{1} << 32;
+    last = ticks;
+    return wraps + ticks;
+}
+
+RCPtr<LRootModuleEngine> RootEngine()
+{
+    return LRootModuleEngine::GetInstance();
+}
+
+LMainControl* FindMainControl(const LControl& view)
+{
+    const RCPtr<LControl> top = view.GetTopLevelControl();
+    return dynamic_cast<LMainControl*>(top.Get());
+}
+
+bool WriteParameter(const LControl& view, std::int32_t paramID, const Variant& value)
+{
+    LMainControl* const main = FindMainControl(view);
+    if (main == nullptr)
+        return false;
+    // Held across the call: the write may deliver values synchronously.
+    const RCPtr<LControl> hold(main);
+    main->OnValueChangedInternal(ParamDescriptor(paramID), value);
+    return true;
+}
+
+bool ReadParameter(std::int32_t paramID, Variant& value)
+{
+    value.Clear();
+    const RCPtr<LRootModuleEngine> engine = RootEngine();
+    if (engine == nullptr)
+        return false;
+    if (engine->GetParamValue(ParamDescriptor(paramID), value) < 0)
+    {
+        value.Clear();
+        return false;
+    }
+    return true;
+}
+
+bool WriteTestStatus(const LControl& view, std::int32_t paramID, std::int32_t status, const Where& where)
+{
+    if (WriteParameter(view, paramID, Variant(static_cast<std::int8_t>(status))))
+        return true;
+    juce::logAssertion(where.file_name(), LineOf(where));
+    return false;
+}
+
+ITestModule::TestResult ReadTestStatus(std::int32_t paramID, const Where& where)
+{
+    if (RootEngine() == nullptr)
+    {
+        juce::logAssertion(where.file_name(), LineOf(where));
+        return static_cast<ITestModule::TestResult>(5);
+    }
+    Variant value;
+    ReadParameter(paramID, value);
+    return static_cast<ITestModule::TestResult>(value.GetInt8());
+}
+} // namespace Vx::PageSupport

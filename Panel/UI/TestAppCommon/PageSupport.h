@@ -1,0 +1,194 @@
+#pragma once
+
+// What every page needs to wire itself, whatever its base class: its parts
+// found by name or path, its subscriptions, the edges of its visibility, the
+// application clock, and the one route into the parameter model.  Errors are
+// reported at the caller's source position, so that a page's exception or
+// assertion names the page's own file.  Main thread only.
+
+#include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
+#include "Panel/Engine/TestAppCommon/TestModule.h"
+#include "VxFramework/ControlBase/Control.h"
+#include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Notification/NotificationHandler.h"
+#include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/Utilities/Storage/Variant.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Vx
+{
+class LMainControl;
+class LRootModuleEngine;
+
+namespace PageSupport
+{
+// The caller's source position, taken where a kit function is called (as a
+// default argument), so that a page's exception or assertion names the page.
+// Built on the compilers' builtins: clang 14 with GCC 12's library has no
+// std::source_location.
+class Where
+{
+public:
+    static constexpr Where current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) noexcept
+    {
+        return Where(file, line);
+    }
+    constexpr const char* file_name() const noexcept { return mFile; }
+    constexpr unsigned line() const noexcept { return mLine; }
+
+private:
+    constexpr Where(const char* file, unsigned line) noexcept : mFile(file), mLine(line) {}
+
+    const char* mFile;
+    unsigned mLine;
+};
+
+// --- Children -------------------------------------------------------------
+
+// The direct child of that name as a T; null when missing or of another type.
+template <class T>
+RCPtr<T> OptionalChild(const LControl& parent, const char* name)
+{
+    return RCPtr<T>(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
+}
+
+// The control the "/"-separated path names below the start, as a T; null when
+// a name on the way is missing or the control is of another type.
+template <class T>
+RCPtr<T> OptionalChildAt(const RCPtr<LControl>& start, const char* path);
+
+// The null-pointer exception at the caller's position: the message, or
+// "Cannot find child " and the name when there is none.
+[[noreturn]] void ThrowMissingChild(const char* name, const char* message, const Where& where);
+
+// The child as OptionalChild finds it; a missing or wrongly typed one throws
+// the null-pointer exception with the message (by default "Cannot find child
+// NAME") at the caller's position.
+template <class T>
+RCPtr<T> RequiredChild(const LControl& parent, const char* name, const char* message = nullptr,
+                       const Where& where = Where::current())
+{
+    RCPtr<T> child = OptionalChild<T>(parent, name);
+    if (child.IsNull())
+        ThrowMissingChild(name, message, where);
+    return child;
+}
+
+// RequiredChild for a "/"-separated path below the start.
+template <class T>
+RCPtr<T> RequiredChildAt(const RCPtr<LControl>& start, const char* path, const char* message = nullptr,
+                         const Where& where = Where::current())
+{
+    RCPtr<T> child = OptionalChildAt<T>(start, path);
+    if (child.IsNull())
+        ThrowMissingChild(path, message, where);
+    return child;
+}
+
+RCPtr<LControl> FindControlAt(const RCPtr<LControl>& start, const char* path);
+
+template <class T>
+RCPtr<T> OptionalChildAt(const RCPtr<LControl>& start, const char* path)
+{
+    return RCPtr<T>(dynamic_cast<T*>(FindControlAt(start, path).Get()));
+}
+
+// --- Notifications --------------------------------------------------------
+
+// The failed-result exception at the caller's position when the result is a
+// failure.
+void ThrowIfFailed(VxRESULT result, const Where& where);
+
+// Registers the handler's method for the source's notification; a null
+// source or a failed registration throws the failed-result exception at the
+// caller's position.
+template <class Owner, class Source>
+void Listen(LNotificationHandler<Owner>& handler, typename LNotificationHandler<Owner>::Handler method,
+            const RCPtr<Source>& source, const char* id, std::uint32_t flags = 0, const Where& where = Where::current())
+{
+    ThrowIfFailed(handler.Register(method, RCPtr<LNotificationDistributor>(source.Get()), id, flags), where);
+}
+template <class Owner, class Source>
+void Listen(LNotificationHandler<Owner>& handler, typename LNotificationHandler<Owner>::Handler method, Source* source,
+            const char* id, std::uint32_t flags = 0, const Where& where = Where::current())
+{
+    ThrowIfFailed(handler.Register(method, RCPtr<LNotificationDistributor>(source), id, flags), where);
+}
+
+// Listen for a page that reports a failed subscription its own way: the
+// registration's result (VXR_E_INVALIDARG for a null source).
+template <class Owner, class Source>
+VxRESULT TryListen(LNotificationHandler<Owner>& handler, typename LNotificationHandler<Owner>::Handler method,
+                   const RCPtr<Source>& source, const char* id, std::uint32_t flags = 0)
+{
+    return handler.Register(method, RCPtr<LNotificationDistributor>(source.Get()), id, flags);
+}
+template <class Owner, class Source>
+VxRESULT TryListen(LNotificationHandler<Owner>& handler, typename LNotificationHandler<Owner>::Handler method,
+                   Source* source, const char* id, std::uint32_t flags = 0)
+{
+    return handler.Register(method, RCPtr<LNotificationDistributor>(source), id, flags);
+}
+
+// --- Activation -----------------------------------------------------------
+
+enum class VisibilityEdge
+{
+    kNone,
+    kShown,
+    kHidden
+};
+
+// Whether an activation change made the control visible or hid it; kNone
+// for a null change or one that left the visibility as it was.
+VisibilityEdge VisibilityEdgeOf(const RCPtr<LConditionsParam>& conditions);
+inline bool BecameShown(const RCPtr<LConditionsParam>& conditions)
+{
+    return VisibilityEdgeOf(conditions) == VisibilityEdge::kShown;
+}
+inline bool BecameHidden(const RCPtr<LConditionsParam>& conditions)
+{
+    return VisibilityEdgeOf(conditions) == VisibilityEdge::kHidden;
+}
+
+// --- Clock ----------------------------------------------------------------
+
+// The control host's 32-bit tick count carried on in 64 bits, so that elapsed
+// time is a plain difference across the count's wrap (every 49.7 days); 0
+// without a host.  A step back by more than half the count's range is taken
+// as the wrap; a smaller one (a test clock set back) is followed as it is.
+std::int64_t NowMs();
+
+// --- The parameter model --------------------------------------------------
+// A page writes its values through the main control at the top of its tree
+// and reads the engine's current value; a written value comes back later
+// through the module's SetValue.
+
+// The application's root module engine; null before it is started and after
+// it is shut down.
+RCPtr<LRootModuleEngine> RootEngine();
+// The view's top-level control as the main control; null when the top is
+// something else.
+LMainControl* FindMainControl(const LControl& view);
+// Writes through the main control; false when there is none.
+bool WriteParameter(const LControl& view, std::int32_t paramID, const Variant& value);
+// The engine's current value; false (value cleared) without an engine or
+// when the read fails.
+bool ReadParameter(std::int32_t paramID, Variant& value);
+// The id at the offset from the module's first id.
+inline std::int32_t ParameterAt(const LParameterizedModule& module, std::uint32_t offset)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(module.GetFirstParamID()) + offset);
+}
+
+// A test status, as the 8-bit signed value every status parameter holds.
+// Without a main control an assertion at the caller's position, and false.
+bool WriteTestStatus(const LControl& view, std::int32_t paramID, std::int32_t status,
+                     const Where& where = Where::current());
+// The status parameter's current value (0 when the read fails); without an
+// engine an assertion at the caller's position and 5, which no status uses.
+ITestModule::TestResult ReadTestStatus(std::int32_t paramID, const Where& where = Where::current());
+} // namespace PageSupport
+} // namespace Vx

@@ -1,0 +1,175 @@
+// The page kit: parts found by name and path, subscriptions, visibility
+// edges and the route into the parameter model, each failure reported at the
+// calling page's own source position.
+
+#include "Panel/UI/TestAppCommon/PageSupport.h"
+
+#include "VxFramework/Controls/Label.h"
+#include "tests/VxFramework/Notification/NotificationTestSupport.h"
+#include "tests/support/Assertions.h"
+#include "tests/support/CaptureStderr.h"
+#include "tests/support/ControlHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+using Vx::RCPtr;
+using Text = Vx::LControl::Text;
+namespace Page = Vx::PageSupport;
+
+constexpr const char* kThisFile = "tests/Panel/UI/TestAppCommon/PageSupportTest.cpp";
+
+// root { panel { title (a label), knob } }
+class PageParts : public ::testing::Test
+{
+protected:
+    void TearDown() override { root->RemoveContainedReferences(); }
+
+    RCPtr<Vx::LControl> root = Vx::MakeRCPtr<Vx::LControl>(nullptr, Text("root"));
+    RCPtr<Vx::LControl> panel = Vx::MakeRCPtr<Vx::LControl>(root, Text("panel"));
+    RCPtr<Vx::LLabel> title = Vx::MakeRCPtr<Vx::LLabel>(panel, Text("title"));
+    RCPtr<Vx::LControl> knob = Vx::MakeRCPtr<Vx::LControl>(panel, Text("knob"));
+};
+
+TEST_F(PageParts, ATypedChildIsFoundByNameOrPathAndAnyOtherIsNull)
+{
+    EXPECT_EQ(Page::RequiredChild<Vx::LLabel>(*panel, "title").Get(), title.Get());
+    EXPECT_EQ(Page::RequiredChildAt<Vx::LLabel>(root, "panel/title").Get(), title.Get());
+    EXPECT_EQ(Page::OptionalChild<Vx::LControl>(*panel, "knob").Get(), knob.Get());
+    // Missing, of another type, or not a direct child.
+    EXPECT_TRUE(Page::OptionalChild<Vx::LLabel>(*panel, "knob").IsNull());
+    EXPECT_TRUE(Page::OptionalChild<Vx::LLabel>(*panel, "none").IsNull());
+    EXPECT_TRUE(Page::OptionalChild<Vx::LLabel>(*root, "title").IsNull());
+    EXPECT_TRUE(Page::OptionalChildAt<Vx::LLabel>(root, "panel/none").IsNull());
+    EXPECT_TRUE(Page::OptionalChildAt<Vx::LLabel>(nullptr, "panel/title").IsNull());
+}
+
+TEST_F(PageParts, AMissingOrWronglyTypedRequiredChildThrowsTheCallersTextAtTheCallersPosition)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> find;
+        const char* text;
+    } cases[] = {
+        {"missing", [&] { Page::RequiredChild<Vx::LControl>(*panel, "none"); }, "Cannot find child none"},
+        {"other type", [&] { Page::RequiredChild<Vx::LLabel>(*panel, "knob"); }, "Cannot find child knob"},
+        {"own text", [&] { Page::RequiredChild<Vx::LLabel>(*panel, "none", "Failed to find title"); },
+         "Failed to find title"},
+        {"path", [&] { Page::RequiredChildAt<Vx::LLabel>(root, "panel/knob"); }, "Cannot find child panel/knob"},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            c.find();
+            ADD_FAILURE() << c.what << ": no exception";
+        }
+        catch (const std::exception& error)
+        {
+            const std::string what = error.what();
+            EXPECT_NE(what.find(std::string("Null Pointer : ") + c.text + " :"), std::string::npos) << what;
+            EXPECT_NE(what.find(kThisFile), std::string::npos) << c.what << ": " << what;
+        }
+    }
+}
+
+class Listener : public Vx::LNotificationClient
+{
+public:
+    Listener() : mTable(Vx::MakeRCPtr<Vx::LNotificationHandler<Listener>>(this)) {}
+    Vx::NotificationHandlerResultCode Receive(const RCPtr<Vx::LNotificationDistributor>& from,
+                                              const Vx::ConstRCPtr<Vx::LNotification>& notification) override
+    {
+        return mTable->Receive(from, notification);
+    }
+    Vx::NotificationHandlerResultCode OnClick(const RCPtr<Vx::LNotificationDistributor>&,
+                                              const Vx::ConstRCPtr<Vx::LNotification>&)
+    {
+        ++mClicks;
+        return 1;
+    }
+
+    RCPtr<Vx::LNotificationHandler<Listener>> mTable;
+    int mClicks = 0;
+};
+
+TEST(PageListening, ASourceReachesTheMethodAndANullSourceThrowsAtTheCallersPosition)
+{
+    const RCPtr<Listener> listener = Vx::MakeRCPtr<Listener>();
+    const RCPtr<Vx::LControl> button = Vx::MakeRCPtr<Vx::LControl>(nullptr, Text("button"));
+    Page::Listen(*listener->mTable, &Listener::OnClick, button, "NID_LEFT_CLICK");
+    static_cast<void>(button->Notify(VxTest::MakeNotification("NID_LEFT_CLICK")));
+    EXPECT_EQ(listener->mClicks, 1);
+    static_cast<void>(
+        listener->mTable->Unregister(RCPtr<Vx::LNotificationDistributor>(button.Get()), "NID_LEFT_CLICK"));
+
+    try
+    {
+        Page::Listen(*listener->mTable, &Listener::OnClick, RCPtr<Vx::LControl>(), "NID_LEFT_CLICK");
+        ADD_FAILURE() << "a null source was accepted";
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_NE(std::string(error.what()).find(kThisFile), std::string::npos) << error.what();
+    }
+}
+
+TEST(PageActivation, OnlyAChangeOfVisibilityIsAnEdge)
+{
+    constexpr std::uint32_t kShown = Vx::LControl::kVisible;
+    constexpr std::uint32_t kOther = 0x1;
+    const struct
+    {
+        std::uint32_t previous;
+        std::uint32_t current;
+        Page::VisibilityEdge edge;
+    } cases[] = {
+        {0, kShown, Page::VisibilityEdge::kShown},  {kOther, kShown | kOther, Page::VisibilityEdge::kShown},
+        {kShown, 0, Page::VisibilityEdge::kHidden}, {kShown, kShown | kOther, Page::VisibilityEdge::kNone},
+        {0, kOther, Page::VisibilityEdge::kNone},
+    };
+    for (const auto& c : cases)
+    {
+        const auto conditions = Vx::MakeRCPtr<Vx::LConditionsParam>(c.previous, c.current, Vx::PointT<double>());
+        EXPECT_EQ(Page::VisibilityEdgeOf(conditions), c.edge) << c.previous << " -> " << c.current;
+        EXPECT_EQ(Page::BecameShown(conditions), c.edge == Page::VisibilityEdge::kShown);
+        EXPECT_EQ(Page::BecameHidden(conditions), c.edge == Page::VisibilityEdge::kHidden);
+    }
+    EXPECT_EQ(Page::VisibilityEdgeOf(nullptr), Page::VisibilityEdge::kNone);
+}
+
+TEST(PageClock, ElapsedTimeStaysAPlainDifferenceAcrossBothHalvesAndTheWrapOfTheTickCount)
+{
+    VxTest::ControlHarness harness;
+    for (const std::uint32_t start : {0x7FFFFF00u, 0xFFFFFF00u})
+    {
+        harness.app->mTickCount = start;
+        const std::int64_t before = Page::NowMs();
+        harness.Advance(0x200);
+        EXPECT_EQ(Page::NowMs() - before, 0x200) << std::hex << start;
+    }
+    // A clock set back a little is followed, not taken for a wrap.
+    const std::int64_t before = Page::NowMs();
+    harness.app->mTickCount -= 50;
+    EXPECT_EQ(Page::NowMs() - before, -50);
+}
+
+TEST_F(PageParts, WithoutAMainControlOrAnEngineAStatusIsNeitherWrittenNorReadAndTheCallerIsNamed)
+{
+    VxTest::CaptureStderr capture;
+    EXPECT_FALSE(Page::WriteParameter(*title, 7, Vx::Variant(std::int8_t{2})));
+    EXPECT_FALSE(Page::WriteTestStatus(*title, 7, 2));
+    Vx::Variant value(std::int8_t{3});
+    EXPECT_FALSE(Page::ReadParameter(7, value));
+    EXPECT_EQ(value.GetTag(), Vx::Variant::T_NONE) << "a failed read leaves no stale value";
+    EXPECT_EQ(Page::ReadTestStatus(7), static_cast<Vx::ITestModule::TestResult>(5));
+    const std::string err = capture.Finish();
+    EXPECT_EQ(VxTest::AssertionsIn(err, "PageSupportTest.cpp"), 2) << err;
+    EXPECT_EQ(VxTest::AssertionsIn(err, "PageSupport.cpp"), 0) << "the kit names its caller: " << err;
+}
+} // namespace
