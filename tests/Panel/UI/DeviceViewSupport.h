@@ -7,6 +7,7 @@
 #include "Panel/UI/TestAppCommon/TabControlTestModuleView.h"
 #include "VxFramework/ControlBase/ControlFactory.h"
 #include "VxFramework/Controls/Panel.h"
+#include "tests/Panel/UI/ManualVerificationDouble.h"
 #include "tests/support/ViewHarness.h"
 
 #include <string>
@@ -23,25 +24,7 @@ using Text = Vx::StringT<char, unsigned short>;
 inline constexpr const char* kModulePage = "Test.ModulePage";
 inline constexpr const char* kStatusButton = "TestApp.MultiStateButton.TestAppStatusButton";
 
-// A page whose result is set by the test; it counts its resets.
-class ModulePage : public Vx::LPanel, public virtual ITestModule
-{
-public:
-    ModulePage(const RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
-    Result GetTestResult() override { return result; }
-    void ResetTest() override
-    {
-        ++resets;
-        Set(kUntested);
-    }
-    void Set(Result value)
-    {
-        result = value;
-        PostTestResult(Vx::Variant());
-    }
-    Result result = kUntested;
-    int resets = 0;
-};
+using ModulePage = VxTest::ResultPage;
 
 // Hears a distributor's result notifications.
 class ResultListener : public Vx::LNotificationClient

@@ -13,30 +13,40 @@
 
 namespace VxTest
 {
-class ManualDouble : public Vx::LPanel, public Vx::IManualVerificationTest, public virtual Vx::ITestModule
+// A page whose result the test sets (each change posted); it counts its
+// resets, which set it untested.
+class ResultPage : public Vx::LPanel, public virtual Vx::ITestModule
+{
+public:
+    ResultPage(const Vx::RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
+
+    TestResult GetTestResult() override { return result; }
+    void ResetTest() override
+    {
+        ++resets;
+        Set(kUntested);
+    }
+    void Set(TestResult value)
+    {
+        result = value;
+        PostTestResult(Vx::Variant());
+    }
+
+    TestResult result = kUntested;
+    int resets = 0;
+};
+
+class ManualDouble : public ResultPage, public Vx::IManualVerificationTest
 {
 public:
     using Vx::LControl::GetParent;
     using Vx::LControl::GetValue;
     using Vx::LControl::SetValue;
 
-    ManualDouble(const Vx::RCPtr<Vx::LControl>& parent, const Text& name) : LPanel(parent, name) {}
+    ManualDouble(const Vx::RCPtr<Vx::LControl>& parent, const Text& name) : ResultPage(parent, name) {}
 
-    TestResult GetTestResult() override { return result; }
-    void ResetTest() override
-    {
-        ++resets;
-        Press(kUntested);
-    }
     // The operator's answer, posted.
-    void Press(TestResult pressed)
-    {
-        result = pressed;
-        PostTestResult(Vx::Variant());
-    }
-
-    TestResult result = kUntested;
-    int resets = 0;
+    void Press(TestResult pressed) { Set(pressed); }
 };
 
 inline void RegisterManualDouble(Vx::LControlFactory& factory)
