@@ -187,8 +187,11 @@ void FanReportFramer::Quiet() noexcept
         mState = State::Hunting;
         break;
     case State::InReport:
-        // The rest of a report may come late; a framer out of step finds
-        // no quiet at a report's end and so never confirms anything.
+        // A pause inside a frame: either the controller paused inside its
+        // report, or the framer started at a data byte 0x01 after a pause
+        // inside one.  The bytes around the pause cannot be told apart, so
+        // the frame is void, and so is this quiet as a report's start.
+        mState = State::OutOfStep;
         break;
     case State::OutOfStep:
     case State::Hunting:

@@ -12,10 +12,13 @@ namespace Vx
 // framer starts only after the line was quiet (the controller pauses between
 // its reports, never inside one), skips other bytes up to a 0x01, and
 // accepts whole reports back to back from there; the last of them counts once
-// the line falls quiet right after it.  Out of step, the quiet comes in the
-// middle of a report, so nothing counts until the framer is in step again.
-// A gap inside a report (a late tail) is waited for.  Knows nothing of time:
-// the caller says when the line was quiet.
+// the line falls quiet right after it.  A quiet inside a frame voids it, and
+// the framer waits for the next quiet: only a report received whole between
+// two quiets counts.  The first quiet after a flush may be a pause inside a
+// report, where the next 0x01 may be a data byte: a controller sending
+// 01 00 00, a pause, 01 10, a pause would otherwise read as fan 1 at
+// 4097 RPM.  A controller that pauses inside its reports gives none.  Knows
+// nothing of time: the caller says when the line was quiet.
 class FanReportFramer
 {
 public:
@@ -40,7 +43,7 @@ public:
 private:
     enum class State
     {
-        OutOfStep,   // waits for a quiet gap
+        OutOfStep,   // waits for a quiet gap (also after a frame the line paused in)
         Hunting,     // after a quiet gap: skips up to a 0x01
         InReport,    // mFilled bytes of a report so far
         AfterReport, // a whole report: next comes another, or the quiet
@@ -81,7 +84,7 @@ public:
     // Drops what the line holds, then waits up to about timeoutMs for one
     // report the controller sent whole, framed by quiet on the line (see
     // FanReportFramer); false when none came in time.  A controller that
-    // never pauses between its reports gives none.
+    // never pauses between its reports, or pauses inside them, gives none.
     bool ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan1, std::uint32_t& fan2);
 
     // The system calls on a descriptor, as the controller's line needs them.

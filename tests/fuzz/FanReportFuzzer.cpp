@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -38,6 +39,27 @@ int Controller()
     return controller;
 }
 
+// The reader's end, opened once through the link; the link's folder is gone
+// again before the first input, so no process leaves one behind.
+Vx::FanControlInterface& Reader()
+{
+    static Vx::FanControlInterface* const fans = [] {
+        Controller();
+        auto* opened = new Vx::FanControlInterface();
+        const bool open = opened->Open();
+        const std::string root = Vx::GetSystemPathRoot();
+        if (root.rfind("/tmp/vx-fuzz-fan-", 0) != 0)
+            std::abort();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        Vx::SetSystemPathRoot("");
+        if (!open)
+            std::abort();
+        return opened;
+    }();
+    return *fans;
+}
+
 // Sends the bytes once the reader has flushed its input.
 void SendAfterFlush(const std::uint8_t* data, std::size_t size)
 {
@@ -60,18 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > 16)
         return 0;
-    Controller();
-    static Vx::FanControlInterface* const fans = [] {
-        auto* opened = new Vx::FanControlInterface();
-        if (!opened->Open())
-            std::abort();
-        return opened;
-    }();
+    Vx::FanControlInterface& fans = Reader();
 
     std::thread controller(SendAfterFlush, data, size);
     std::uint32_t fan1 = 0x10000;
     std::uint32_t fan2 = 0x10000;
-    const bool read = fans->ReadSpeeds(60, fan1, fan2);
+    const bool read = fans.ReadSpeeds(60, fan1, fan2);
     controller.join();
     if (!read)
         return 0;

@@ -206,11 +206,10 @@ TEST_F(FanLink, AReportCutShortOrEndingAfterTheLimitFails)
     }
 }
 
-TEST_F(FanLink, GarbageAndSplitReportsFromTheController)
+TEST_F(FanLink, GarbageBeforeTheReportsFromTheController)
 {
     Sim::SimFanController::Faults faults;
     faults.garbage = {0x55, 0x00, 0xFF, 0x02};
-    faults.splitReportsBy = 60ms;
     controller.setFaults(faults);
     controller.setFan2Ratio(0.5);
     ASSERT_TRUE(fans.Open());
@@ -222,6 +221,42 @@ TEST_F(FanLink, GarbageAndSplitReportsFromTheController)
         ASSERT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
     EXPECT_EQ(fan1, 4700u);
     EXPECT_EQ(fan2, 2350u);
+}
+
+// A controller that pauses inside its reports gives no speeds, never wrong
+// ones: fan 1 stopped (01 00 00, a pause, then fan 2's 01 10, a pause) must
+// not read as 4097 RPM, inside the full-speed window.  The reads follow each
+// other as the fan test's do.
+TEST_F(FanLink, AControllerPausingInsideItsReportsGivesNoSpeeds)
+{
+    controller.setReporting(false);
+    ASSERT_TRUE(fans.Open());
+    std::atomic<bool> stop{false};
+    std::thread board([&] {
+        while (!stop)
+        {
+            controller.send({0x01, 0x00, 0x00});
+            std::this_thread::sleep_for(20ms);
+            controller.send({0x01, 0x10});
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    for (int i = 0; i < 6; ++i)
+    {
+        std::uint32_t fan1 = 7, fan2 = 7;
+        EXPECT_FALSE(fans.ReadSpeeds(200, fan1, fan2)) << "read " << i << ": fan 1 " << fan1 << ", fan 2 " << fan2;
+        EXPECT_EQ(fan1, 7u);
+    }
+    stop = true;
+    board.join();
+
+    // The simulated controller's split reports: 01 hh, a pause, ll f2 f2.
+    Sim::SimFanController::Faults faults;
+    faults.splitReportsBy = 20ms;
+    controller.setFaults(faults);
+    controller.setReporting(true);
+    std::uint32_t fan1 = 7, fan2 = 7;
+    EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2)) << "fan 1 " << fan1 << ", fan 2 " << fan2;
 }
 
 TEST_F(FanLink, WithoutATerminalNothingOpens)
@@ -287,7 +322,12 @@ TEST(FanReportFramer, ReportsCountOnlyBetweenQuietGaps)
         {"one report", "| 01 00 00 01 10 |", std::make_pair(0u, 272u)},
         {"other bytes before it", "| 7F 01 12 34 0F A0 |", std::make_pair(4660u, 4000u)},
         {"back to back, the last counts", "| 01 00 01 00 02 01 00 03 00 04 |", std::make_pair(3u, 4u)},
-        {"its tail late", "| 01 12 | 34 0F A0 |", std::make_pair(4660u, 4000u)},
+        // A pause inside a frame voids it: the controller paused inside a
+        // report, or the frame began at a data byte 0x01.
+        {"its tail late", "| 01 12 | 34 0F A0 |", std::nullopt},
+        {"in step again after a void frame", "| 01 12 | 34 0F A0 | 01 12 34 0F A0 |", std::make_pair(4660u, 4000u)},
+        {"reports paused inside, taken up after the pause", "| 01 10 | 01 00 00 | 01 10 | 01 00 00 |", std::nullopt},
+        {"reports paused inside, taken up at their start", "| 01 00 00 | 01 10 | 01 00 00 | 01 10 |", std::nullopt},
         {"taken up inside reports, in step after the pause",
          "00 01 10 01 00 00 01 10 | 01 00 00 01 10 01 00 00 01 10 |", std::make_pair(0u, 272u)},
         {"no quiet yet", "01 00 00 01 10 01 00 00 01 10", std::nullopt},

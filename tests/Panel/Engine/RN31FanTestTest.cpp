@@ -113,15 +113,26 @@ TEST_F(FanTest, TheWindowsEdgesPassAndJustOutsideKeepsPolling)
     EXPECT_EQ(run.Lines().back(), "FAN1 RPM: 3995");
 }
 
-TEST_F(FanTest, GarbageAndSplitReportsStillPass)
+TEST_F(FanTest, GarbageBeforeTheReportsStillPasses)
 {
     Sim::SimFanController::Faults faults;
     faults.garbage = {0x00, 0x7F, 0xFE};
-    faults.splitReportsBy = 50ms;
     controller.setFaults(faults);
     TestRun run(Make());
     EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
     EXPECT_EQ(run.Lines().back(), "FAN1 RPM: 4700");
+}
+
+// Reports with a pause inside cannot be framed for sure: the test fails as
+// it does for a silent controller, rather than pass on misframed speeds.
+TEST_F(FanTest, ReportsWithAPauseInsideFailTheFirstRead)
+{
+    Sim::SimFanController::Faults faults;
+    faults.splitReportsBy = 50ms;
+    controller.setFaults(faults);
+    TestRun run(Make());
+    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
+    EXPECT_EQ(run.Lines(), With(kStartLines, {"Failed read FAN speeds"}));
 }
 
 TEST_F(FanTest, ASilentControllerFailsTheFirstRead)
