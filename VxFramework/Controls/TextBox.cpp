@@ -138,11 +138,10 @@ VxRESULT LTextBox::SetTextEx(const Text& text, bool caretToStart)
         SetClientExtent(PointT<double>{static_cast<double>(size.x), static_cast<double>(size.y)});
     }
     ClearSelection();
-    // A caret left past a shorter text would point at nothing.
-    if (mCaret > GetLength())
-        mCaret = GetLength();
-    if (mAnchor > GetLength())
-        mAnchor = GetLength();
+    // A caret left past a shorter text would point at nothing, one inside a
+    // character of the new text would split it.
+    mCaret = CharacterStart(mCaret);
+    mAnchor = CharacterStart(mAnchor);
     if (caretToStart)
         SetCaret(0, true);
     else
@@ -255,6 +254,21 @@ std::int32_t LTextBox::NextCharacter(std::int32_t position) const
     return position;
 }
 
+bool LTextBox::IsCharacterStart(std::int32_t position) const
+{
+    const std::int32_t length = GetLength();
+    return position >= 0 && position <= length &&
+           (position == 0 || position == length || !IsContinuationByte(m_text.GetCString()[position]));
+}
+
+std::int32_t LTextBox::CharacterStart(std::int32_t position) const
+{
+    position = std::clamp(position, 0, GetLength());
+    while (!IsCharacterStart(position))
+        --position;
+    return position;
+}
+
 void LTextBox::GetSelection(std::int32_t& first, std::int32_t& last) const
 {
     first = mSelectionStart;
@@ -263,7 +277,8 @@ void LTextBox::GetSelection(std::int32_t& first, std::int32_t& last) const
 
 VxRESULT LTextBox::SetCaret(std::int32_t position, bool force)
 {
-    if (position < 0 || position > GetLength())
+    // A caret inside a character would have the next key split it.
+    if (!IsCharacterStart(position))
         return VXR_E_INVALIDARG;
     if (position == mCaret && !force)
     {
@@ -308,8 +323,10 @@ VxRESULT LTextBox::SetSelection(std::int32_t first, std::int32_t last)
     }
     if (first < -1 || first >= length || last < 0 || last >= length)
         return VXR_E_INVALIDARG;
-    const std::int32_t start = std::min(first, last);
-    const std::int32_t count = std::abs(first - last) + 1;
+    // Each byte named belongs to a character, selected whole: a last byte
+    // at a character's start takes the rest of the character too.
+    const std::int32_t start = CharacterStart(std::min(first, last));
+    const std::int32_t count = NextCharacter(std::max(first, last)) - start;
     const bool changed = start != mSelectionStart || count != mSelectionLength;
     mSelectionStart = start;
     mSelectionLength = count;
@@ -338,7 +355,7 @@ void LTextBox::SetSelectionAndAnchor(std::int32_t start, std::int32_t count, std
 
 VxRESULT LTextBox::SelectTo(std::int32_t position)
 {
-    if (position < 0 || position > GetLength())
+    if (!IsCharacterStart(position))
         return VXR_E_INVALIDARG;
     const std::int32_t anchor = mAnchor;
     SetSelectionAndAnchor(std::min(anchor, position), std::abs(position - anchor), anchor);
@@ -350,7 +367,8 @@ VxRESULT LTextBox::SelectTo(std::int32_t position)
 
 VxRESULT LTextBox::DeleteRange(std::int32_t position, std::int32_t count)
 {
-    if (position < 0 || count < 0 || position > GetLength() || count > GetLength() - position)
+    if (position < 0 || count < 0 || position > GetLength() || count > GetLength() - position ||
+        !IsCharacterStart(position) || !IsCharacterStart(position + count))
         return VXR_E_INVALIDARG;
     std::string text = ToStd(m_text);
     text.erase(static_cast<std::size_t>(position), static_cast<std::size_t>(count));
@@ -597,39 +615,52 @@ bool LTextBox::ProcessEditKey(const KeyCode& key, VxRESULT& result)
     {
         if (mCaret <= 0)
             return true;
-        const std::int32_t step = mCaret - PreviousCharacter(mCaret);
+        const std::int32_t caret = PreviousCharacter(mCaret);
+        // The selection's moving end steps over the character there, which
+        // is not the caret's when the program put the caret elsewhere.
+        const std::int32_t end = mSelectionStart + mSelectionLength;
         if (mSelectionLength > 0)
         {
             if (mAnchor >= mCaret)
-                SetSelectionAndAnchor(std::max(mSelectionStart - step, 0), mSelectionLength + step, mAnchor);
+            {
+                const std::int32_t start = PreviousCharacter(mSelectionStart);
+                SetSelectionAndAnchor(start, end - start, mAnchor);
+            }
             else
-                SetSelectionAndAnchor(mSelectionStart, mSelectionLength - step, mAnchor);
+            {
+                SetSelectionAndAnchor(mSelectionStart, PreviousCharacter(end) - mSelectionStart, mAnchor);
+            }
         }
         else
         {
-            SetSelectionAndAnchor(mCaret - step, step, mCaret);
+            SetSelectionAndAnchor(caret, mCaret - caret, mCaret);
         }
-        SetCaret(mCaret - step, false);
+        SetCaret(caret, false);
         return true;
     }
     if (is(Vk::kRight, shift))
     {
         if (mCaret >= length)
             return true;
-        const std::int32_t step = NextCharacter(mCaret) - mCaret;
+        const std::int32_t caret = NextCharacter(mCaret);
+        const std::int32_t end = mSelectionStart + mSelectionLength;
         if (mSelectionLength > 0)
         {
             if (mCaret < mAnchor)
-                SetSelectionAndAnchor(mSelectionStart + step, mSelectionLength - step, mAnchor);
+            {
+                const std::int32_t start = NextCharacter(mSelectionStart);
+                SetSelectionAndAnchor(start, end - start, mAnchor);
+            }
             else
-                SetSelectionAndAnchor(mSelectionStart, std::min(mSelectionLength + step, length - mSelectionStart),
-                                      mAnchor);
+            {
+                SetSelectionAndAnchor(mSelectionStart, NextCharacter(end) - mSelectionStart, mAnchor);
+            }
         }
         else
         {
-            SetSelectionAndAnchor(mCaret, step, mCaret);
+            SetSelectionAndAnchor(mCaret, caret - mCaret, mCaret);
         }
-        SetCaret(mCaret + step, false);
+        SetCaret(caret, false);
         return true;
     }
     if (is(Vk::kLeft, ctrl) || is(Vk::kRight, ctrl))
@@ -759,7 +790,8 @@ std::int32_t LTextBox::PreviousWordStart(std::int32_t from) const
         --i;
     while (i > 0 && !IsSpace(text[i - 1]))
         --i;
-    return i;
+    // A stray continuation byte after a space belongs to the space.
+    return CharacterStart(i);
 }
 
 std::int32_t LTextBox::NextWordStart(std::int32_t from) const
@@ -772,6 +804,8 @@ std::int32_t LTextBox::NextWordStart(std::int32_t from) const
     while (i < length && !IsSpace(text[i]))
         ++i;
     while (i < length && IsSpace(text[i]))
+        ++i;
+    while (!IsCharacterStart(i))
         ++i;
     return i;
 }

@@ -124,15 +124,18 @@ public:
     std::int32_t GetSelectionStart() const noexcept { return mSelectionStart; }
     std::int32_t GetSelectionLength() const noexcept { return mSelectionLength; }
     // 0 moved, 1 already there (the anchor follows when nothing is
-    // selected); outside the text VXR_E_INVALIDARG.
+    // selected); outside the text or inside a character VXR_E_INVALIDARG.
     VxRESULT SetCaret(std::int32_t position, bool force);
-    // (-1, any) clears, (0, -1) selects all, else first to last in either
-    // order.  Positions outside the text: nothing, VXR_E_INVALIDARG.
+    // (-1, any) clears, (0, -1) selects all, else the bytes first to last in
+    // either order, widened to the whole characters they belong to.
+    // Positions outside the text: nothing, VXR_E_INVALIDARG.
     VxRESULT SetSelection(std::int32_t first, std::int32_t last);
-    // The selection from the anchor to the position; the caret there.
+    // The selection from the anchor to the position; the caret there.  A
+    // position outside the text or inside a character: nothing,
+    // VXR_E_INVALIDARG.
     VxRESULT SelectTo(std::int32_t position);
     // 0 deleted (caret at the position), 1 nothing changed; a range outside
-    // the text VXR_E_INVALIDARG.
+    // the text or with an end inside a character VXR_E_INVALIDARG.
     VxRESULT DeleteRange(std::int32_t position, std::int32_t count);
     // Replaces the selection (if any) by the character; at the maximum
     // length the character is left out.  0 changed, 1 unchanged.
@@ -166,6 +169,11 @@ private:
     // The start of the character before / after the position.
     std::int32_t PreviousCharacter(std::int32_t position) const;
     std::int32_t NextCharacter(std::int32_t position) const;
+    // A character starts at any byte but a continuation byte; the text's
+    // ends are starts too.
+    bool IsCharacterStart(std::int32_t position) const;
+    // The start of the character the position is in (kept inside the text).
+    std::int32_t CharacterStart(std::int32_t position) const;
     std::int32_t GetLength() const noexcept { return static_cast<std::int32_t>(m_text.GetLength()); }
     // The width of the text's first count bytes in the control's font.
     double MeasurePrefix(const Text& line, std::int32_t count) const;

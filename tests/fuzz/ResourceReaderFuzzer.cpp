@@ -24,10 +24,7 @@ namespace
 void Check(bool condition, const char* what)
 {
     if (!condition)
-    {
-        std::fprintf(stderr, "unsound model: %s\n", what);
-        std::abort();
-    }
+        VxFuzz::Fail("unsound model: %s", what);
 }
 
 void CheckControl(const Vx::LControlDescriptor& control, int depth)

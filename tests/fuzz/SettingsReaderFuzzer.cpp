@@ -34,16 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string first = root->WriteToBuffer(Vx::XNode::kWriteFile);
     Vx::XNodeRef again = Vx::XNode::Parse(first.data(), first.size(), "first", nullptr);
     if (!again)
-    {
-        std::fprintf(stderr, "written document does not read back:\n%s\n", first.c_str());
-        std::abort();
-    }
+        VxFuzz::Fail("written document does not read back:\n%s", first.c_str());
     const std::string second = again->WriteToBuffer(Vx::XNode::kWriteFile);
     Vx::XNodeRef third = Vx::XNode::Parse(second.data(), second.size(), "second", nullptr);
     if (!third || third->WriteToBuffer(Vx::XNode::kWriteFile) != second)
-    {
-        std::fprintf(stderr, "round trip is not stable:\n%s\n", second.c_str());
-        std::abort();
-    }
+        VxFuzz::Fail("round trip is not stable:\n%s", second.c_str());
     return 0;
 }

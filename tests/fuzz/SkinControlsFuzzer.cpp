@@ -77,10 +77,7 @@ void MakeFolder()
 void Check(bool condition, const char* what)
 {
     if (!condition)
-    {
-        std::fprintf(stderr, "unsound skin controls: %s\n", what);
-        std::abort();
-    }
+        VxFuzz::Fail("unsound skin controls: %s", what);
 }
 
 std::uint32_t CountItems(const Vx::LMenuDescriptor& menu, int depth)

@@ -2,9 +2,10 @@
 // window: characters and edit keys through the window as the OS window
 // delivers them, pastes through the application's clipboard, selections,
 // maximum lengths and character filters set between them.  After every step
-// the caret and the selection must lie inside the text, on a character's
-// start when the text is whole UTF-8, and no edit may take the text beyond
-// its maximum.
+// the caret, the anchor and the selection must lie inside the text, on
+// characters' starts (never on a continuation byte, even in the program's
+// own malformed text), no edit may break whole UTF-8, and no edit may take
+// the text beyond its maximum.
 //
 // The input is a list of steps, each a byte choosing the step and the bytes
 // it takes.
@@ -50,10 +51,7 @@ struct Page
 void Check(bool condition, const char* what)
 {
     if (!condition)
-    {
-        std::fprintf(stderr, "unsound text box: %s\n", what);
-        std::abort();
-    }
+        VxFuzz::Fail("unsound text box: %s", what);
 }
 
 bool IsWholeUtf8(const std::string& text)
@@ -85,22 +83,34 @@ bool WithinMaximum(const Vx::LTextBox& box)
     return box.GetMaxLength() <= 0 || box.GetText().GetLength() <= box.GetMaxLength();
 }
 
-void CheckBox(const Vx::LTextBox& box, bool wasWithinMaximum)
+void CheckBox(const Vx::LTextBox& box, bool wasWithinMaximum, bool wasWholeEdit)
 {
     const std::string text = box.GetText().GetCString();
     const auto length = static_cast<std::int32_t>(text.size());
+    // Inside the text already checked; the text's ends are starts, even
+    // before a stray continuation byte.
+    const auto atStart = [&](std::int32_t position) {
+        return position == 0 || position == length ||
+               (static_cast<unsigned char>(text[static_cast<std::size_t>(position)]) & 0xC0) != 0x80;
+    };
     const std::int32_t caret = box.GetCaret();
     Check(caret >= 0 && caret <= length, "caret outside the text");
+    Check(atStart(caret), "caret inside a character");
+    const std::int32_t anchor = box.GetAnchor();
+    Check(anchor >= 0 && anchor <= length, "anchor outside the text");
+    Check(atStart(anchor), "anchor inside a character");
     const std::int32_t start = box.GetSelectionStart();
     const std::int32_t count = box.GetSelectionLength();
     Check(count >= 0, "negative selection");
     if (count > 0)
+    {
         Check(start >= 0 && start + count <= length, "selection outside the text");
+        Check(atStart(start) && atStart(start + count), "selection ends inside a character");
+    }
     if (wasWithinMaximum)
         Check(WithinMaximum(box), "edit took the text beyond its maximum");
-    if (IsWholeUtf8(text) && caret < length)
-        Check((static_cast<unsigned char>(text[static_cast<std::size_t>(caret)]) & 0xC0) != 0x80,
-              "caret inside a character");
+    if (wasWholeEdit)
+        Check(IsWholeUtf8(text), "edit broke whole UTF-8");
 }
 
 class Input
@@ -149,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The text the program sets and a maximum set below the text's
         // length are no edits.
         const bool wasWithinMaximum = WithinMaximum(box) && step != 4 && step != 7;
+        const bool wasWholeEdit = step != 7 && IsWholeUtf8(box.GetText().GetCString());
         switch (step)
         {
         case 0:
@@ -179,8 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3:
         {
             // Byte positions as the program passes them: at a character's
-            // start in whole UTF-8 (the selection of the program's own
-            // choosing may split a character).
+            // start in whole UTF-8 (the last one names the last byte
+            // selected, which the box widens to its whole character).
             const std::string text = box.GetText().GetCString();
             const auto start = [&](std::int32_t position) {
                 if (IsWholeUtf8(text))
@@ -212,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             box.SetText(AsText(in.Bytes(in.Byte() % 64)));
             break;
         }
-        CheckBox(box, wasWithinMaximum);
+        CheckBox(box, wasWithinMaximum, wasWholeEdit);
     }
     return 0;
 }

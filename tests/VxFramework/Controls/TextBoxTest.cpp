@@ -409,6 +409,244 @@ TEST(TextBox, MalformedTextIsPastedWithReplacementCharacters)
     EXPECT_EQ(p.Text(), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD");
 }
 
+// Each character a lead byte and as many continuation bytes as it says.
+bool IsWholeUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+        {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0u) != 0x80u)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Whether the text is whole UTF-8 and every position the box keeps stands
+// at a character's start: the caret, the anchor and both ends of the
+// selection.
+::testing::AssertionResult WholeAndOnCharacterStarts(const Vx::LTextBox& box)
+{
+    const std::string text = box.GetText().GetCString();
+    if (!IsWholeUtf8(text))
+        return ::testing::AssertionFailure() << "broken UTF-8 " << ::testing::PrintToString(text);
+    const auto atStart = [&text](std::int32_t position) {
+        return position >= 0 && position <= static_cast<std::int32_t>(text.size()) &&
+               (position == static_cast<std::int32_t>(text.size()) ||
+                (static_cast<unsigned char>(text[static_cast<std::size_t>(position)]) & 0xC0u) != 0x80u);
+    };
+    const std::int32_t start = box.GetSelectionStart();
+    const std::int32_t end = start + box.GetSelectionLength();
+    const std::pair<const char*, std::int32_t> positions[] = {
+        {"caret", box.GetCaret()}, {"anchor", box.GetAnchor()}, {"selection start", start}, {"selection end", end}};
+    for (const auto& [what, position] : positions)
+    {
+        if (!atStart(position))
+            return ::testing::AssertionFailure()
+                   << what << " " << position << " is inside a character of " << ::testing::PrintToString(text);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A paste of malformed text (each byte that starts no character arrives as
+// the three bytes of U+FFFD), then selections, deletions and typing in
+// different orders.  A selection's last byte names a whole character, so a
+// selection never ends inside one, and no edit leaves the text broken or a
+// position inside a character.
+TEST(TextBox, MalformedPastesThenSelectionsAndDeletionsKeepWholeCharacters)
+{
+    enum Kind
+    {
+        kSelect, // SetSelection(a, b)
+        kKey,    // the virtual key a with the modifiers b
+        kDeleteEdit,
+        kPasteEdit, // the clipboard's text is the case's second paste
+        kType,      // the character a
+        kCaret,     // SetCaret(a, false)
+    };
+    struct Step
+    {
+        Kind kind;
+        int a = 0;
+        int b = 0;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* pasted;
+        std::vector<Step> steps;
+        const char* expected;
+        std::int32_t caret;
+        std::pair<std::int32_t, std::int32_t> selection;
+        const char* secondPaste = "";
+    };
+    const std::vector<Case> cases = {
+        // The fuzz target's find: "\xFF(\xE2l" is FFFD ( FFFD l, 8 bytes.
+        // (4, 3) selected only the lead byte of the second FFFD, Backspace
+        // left its two continuation bytes, and (2, 1) then Delete put the
+        // caret at byte 1 of a text whole again.
+        {"select (4, 3), Backspace, select (2, 1), Delete",
+         "\xFF(\xE2l",
+         {{kSelect, 4, 3}, {kKey, Vk::kBack, 0}, {kSelect, 2, 1}, {kDeleteEdit}},
+         "l",
+         0,
+         {0, 0}},
+        {"the last byte at a character's start selects the character",
+         "\xFF(\xE2l",
+         {{kSelect, 3, 4}, {kDeleteEdit}},
+         "\xEF\xBF\xBDl",
+         3,
+         {0, 0}},
+        {"both ends inside characters", "\xFF(\xE2l", {{kSelect, 5, 1}, {kKey, Vk::kDelete, 0}}, "l", 0, {0, 0}},
+        {"the selection typed over", "\xFE\xFF", {{kSelect, 3, 3}, {kType, 'x'}}, "\xEF\xBF\xBDx", 4, {0, 0}},
+        {"a malformed paste over a selection ending on a lead byte",
+         "a\xFF"
+         "b",
+         {{kSelect, 1, 1}, {kPasteEdit}},
+         "a\xEF\xBF\xBD"
+         "b",
+         4,
+         {0, 0},
+         "\xC3"},
+        {"Backspace first, then a selection inside the character",
+         "\xFF\xFF",
+         {{kKey, Vk::kBack, 0}, {kSelect, 1, 2}, {kType, 'y'}},
+         "y",
+         1,
+         {0, 0}},
+        // A caret the program put away from the selection: Shift and an
+        // arrow step the selection's moving end by the character there, not
+        // by the one at the caret.
+        {"Shift+Left with the caret after the selection",
+         "\xFF"
+         "ab",
+         {{kKey, Vk::kHome, 0},
+          {kKey, Vk::kRight, kShift},
+          {kCaret, 5},
+          {kKey, Vk::kLeft, kShift},
+          {kKey, Vk::kBack, 0}},
+         "\xEF\xBF\xBD"
+         "b",
+         3,
+         {0, 0}},
+        {"Shift+Right with the caret before the selection",
+         "a\xFF",
+         {{kKey, Vk::kLeft, kShift}, {kCaret, 0}, {kKey, Vk::kRight, kShift}, {kType, 'z'}},
+         "az\xEF\xBF\xBD",
+         2,
+         {0, 0}},
+        {"Shift+Right growing the selection over a character",
+         "a\xFF\xFF",
+         {{kKey, Vk::kHome, 0},
+          {kKey, Vk::kRight, kShift},
+          {kCaret, 0},
+          {kKey, Vk::kRight, kShift},
+          {kKey, Vk::kBack, 0}},
+         "\xEF\xBF\xBD",
+         0,
+         {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextBoxPage p;
+        p.Focus();
+        const RCPtr<Vx::LClipboard> clipboard = p.h.app->GetClipboard();
+        const auto paste = [&](const char* text) {
+            clipboard->SetContent(RCPtr<Vx::LRefCountedObject>(Vx::MakeRCPtr<Vx::LClipboard::StringContent>(text)));
+            EXPECT_EQ(p.box->PerformEdit(Vx::LClipboard::kEditPaste), Vx::VXR_OK);
+        };
+        paste(c.pasted);
+        for (std::size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& step = c.steps[i];
+            switch (step.kind)
+            {
+            case kSelect:
+                EXPECT_EQ(p.box->SetSelection(step.a, step.b), Vx::VXR_OK) << "step " << i;
+                break;
+            case kKey:
+                p.h.Press({{step.a, static_cast<std::uint32_t>(step.b)}});
+                break;
+            case kDeleteEdit:
+                EXPECT_EQ(p.box->PerformEdit(Vx::LClipboard::kEditDelete), Vx::VXR_OK) << "step " << i;
+                break;
+            case kPasteEdit:
+                paste(c.secondPaste);
+                break;
+            case kType:
+                p.h.Type(std::string(1, static_cast<char>(step.a)));
+                break;
+            case kCaret:
+                EXPECT_EQ(p.box->SetCaret(step.a, false), Vx::VXR_OK) << "step " << i;
+                break;
+            }
+            EXPECT_TRUE(WholeAndOnCharacterStarts(*p.box)) << "after step " << i;
+        }
+        EXPECT_EQ(p.Text(), c.expected);
+        EXPECT_EQ(p.box->GetCaret(), c.caret);
+        EXPECT_EQ(p.Selection(), c.selection);
+    }
+}
+
+// A caret position inside a character names no place to stand: SetCaret,
+// SelectTo and DeleteRange refuse it as they refuse one outside the text.
+// Positions the box finds itself (a text set under the caret, word moves in
+// the program's own malformed text) go back to a character's start.
+TEST(TextBox, PositionsInsideACharacterAreRefusedAndTheBoxsOwnStayOnStarts)
+{
+    TextBoxPage p;
+    p.Focus();
+    p.box->SetText("a\xE2\x82\xAC"
+                   "b");
+    ASSERT_EQ(p.box->SetCaret(4, false), Vx::VXR_OK);
+    ASSERT_EQ(p.box->SelectTo(1), Vx::VXR_OK);
+    for (const std::int32_t inside : {2, 3})
+    {
+        EXPECT_EQ(p.box->SetCaret(inside, true), Vx::VXR_E_INVALIDARG) << inside;
+        EXPECT_EQ(p.box->SelectTo(inside), Vx::VXR_E_INVALIDARG) << inside;
+        EXPECT_EQ(p.box->DeleteRange(inside, 1), Vx::VXR_E_INVALIDARG) << inside;
+        EXPECT_EQ(p.box->DeleteRange(1, inside - 1), Vx::VXR_E_INVALIDARG) << inside;
+        EXPECT_EQ(p.box->GetCaret(), 1);
+        EXPECT_EQ(p.Selection(), std::make_pair(1, 3));
+    }
+    EXPECT_EQ(p.Text(), "a\xE2\x82\xAC"
+                        "b");
+    EXPECT_EQ(p.box->DeleteRange(1, 3), Vx::VXR_OK);
+    EXPECT_EQ(p.Text(), "ab");
+
+    // A new text with a character over the caret's old place.
+    p.box->SetCaret(2, false);
+    EXPECT_EQ(p.box->SetTextEx("\xE2\x82\xAC"
+                               "x",
+                               false),
+              Vx::VXR_OK);
+    EXPECT_EQ(p.box->GetCaret(), 0);
+    EXPECT_EQ(p.box->GetAnchor(), 0);
+
+    // The program's malformed text: a stray continuation byte belongs to
+    // the character before it, so a word move never stops on one, and
+    // Backspace after it leaves no half character behind.
+    p.box->SetText("\xC3 \xA9");
+    p.h.Press({{Vk::kEnd, 0}, {Vk::kLeft, kCtrl}});
+    EXPECT_EQ(p.box->GetCaret(), 1);
+    p.h.Press({{Vk::kHome, 0}, {Vk::kRight, kCtrl}});
+    EXPECT_EQ(p.box->GetCaret(), 3);
+    p.h.Press({{Vk::kBack, 0}});
+    EXPECT_EQ(p.Text(), "\xC3") << "not a whole character with the caret inside";
+    EXPECT_EQ(p.box->GetCaret(), 1);
+}
+
 TEST(TextBox, PastedUtf8TextIsEditedByWholeCharacters)
 {
     TextBoxPage p;
