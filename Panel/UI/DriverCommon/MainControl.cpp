@@ -20,11 +20,6 @@ namespace
 // The level of the write trace: above what the tracer writes, so the value's
 // text is made only when someone raised the level.
 constexpr std::int32_t kWriteTraceLevel = 2;
-
-RCPtr<LNotificationCenter> ApplicationCenter()
-{
-    return LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName());
-}
 } // namespace
 
 LMainControl::LMainControl(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name), IRootModule(false)
@@ -53,8 +48,8 @@ VxRESULT LMainControl::Initialize()
                 mDeviceSelector = PageSupport::OptionalChild<LPanel>(*this, "panelDeviceSelector");
                 // A failed registration leaves Initialize: the start-up that
                 // creates the main control reports it.
-                PageSupport::Listen(*mHandler, &LMainControl::OnParamModuleStateChange, ApplicationCenter(),
-                                    Nid::kParamModuleStateChange);
+                PageSupport::Listen(*mHandler, &LMainControl::OnParamModuleStateChange,
+                                    PageSupport::ApplicationCenter(), Nid::kParamModuleStateChange);
             }
             catch (const std::runtime_error& error)
             {
@@ -209,7 +204,7 @@ void LMainControl::ShowHardwareConfigurationError()
     const Text text = GetCreateParam("HARDWARE_CONFIG_ERROR_MESSAGE");
     if (LFrameworkApp* const app = LFrameworkApp::GetApplication())
         app->MessageBox(text, title, 16);
-    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    const RCPtr<LNotificationCenter> center = PageSupport::ApplicationCenter();
     if (center.IsNull() || center->PostNotification(Nid::kAppExitReq, nullptr) < 0)
         VX_ASSERT_FALSE();
 }

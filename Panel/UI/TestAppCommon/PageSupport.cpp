@@ -4,6 +4,7 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/UIUtils.h"
 #include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/Notification/NotificationCenter.h"
 
 namespace Vx::PageSupport
 {
@@ -33,6 +34,11 @@ void ThrowIfFailed(VxRESULT result, const Where& where)
 {
     if (result < 0)
         ThrowFailedResult(result, where.file_name(), LineOf(where));
+}
+
+RCPtr<LNotificationCenter> ApplicationCenter()
+{
+    return LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName());
 }
 
 VisibilityEdge VisibilityEdgeOf(const RCPtr<LConditionsParam>& conditions)

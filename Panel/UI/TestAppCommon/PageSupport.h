@@ -10,6 +10,8 @@
 #include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Notification/Holder.h"
+#include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Storage/Variant.h"
@@ -20,6 +22,7 @@
 namespace Vx
 {
 class LMainControl;
+class LNotificationCenter;
 class LRootModuleEngine;
 
 namespace PageSupport
@@ -130,6 +133,22 @@ VxRESULT TryListen(LNotificationHandler<Owner>& handler, typename LNotificationH
                    Source* source, const char* id, std::uint32_t flags = 0)
 {
     return handler.Register(method, RCPtr<LNotificationDistributor>(source), id, flags);
+}
+
+// --- The application centre ---------------------------------------------
+
+// The "application" notification centre: the engine's parameter changes,
+// the test engines' progress and the pages' own posts go there.  Any thread.
+RCPtr<LNotificationCenter> ApplicationCenter();
+
+// The notification's parameter as the payload an LWrapper carries; null for
+// a null notification or a parameter of another kind.
+template <class Payload>
+const Payload* PayloadOf(const ConstRCPtr<LNotification>& notification)
+{
+    if (notification.IsNull())
+        return nullptr;
+    return dynamic_cast<const LWrapper<Payload>*>(notification->GetParam().Get());
 }
 
 // --- Activation -----------------------------------------------------------

@@ -39,11 +39,6 @@ const TestGroupTable& SequenceOf()
         return GetMotorTestSequence();
 }
 
-RCPtr<LNotificationCenter> ApplicationCenter()
-{
-    return LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName());
-}
-
 // The list's own parameter, else the application's text, else the built-in one.
 String InstructionText(LListBox& list)
 {
@@ -62,14 +57,6 @@ String InstructionText(LListBox& list)
         }
     }
     return String(kDefaultInstructions);
-}
-
-template <class Payload>
-const Payload* PayloadOf(const ConstRCPtr<LNotification>& notification)
-{
-    if (notification.IsNull())
-        return nullptr;
-    return dynamic_cast<const LWrapper<Payload>*>(notification->GetParam().Get());
 }
 } // namespace
 
@@ -141,7 +128,7 @@ VxRESULT LTestSequenceView<T>::Initialize()
     PageSupport::Listen(*mHandler, &LTestSequenceView::OnStartTestButtonClicked, mStartButton, Nid::kLeftClick);
     mLogList = PageSupport::RequiredChild<LListBox>(*this, "logListBox", "Failed to find logListBox");
 
-    const RCPtr<LNotificationDistributor> center(ApplicationCenter());
+    const RCPtr<LNotificationDistributor> center(PageSupport::ApplicationCenter());
     PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestStarted, center, Nid::kTestStarted);
     PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestCompleted, center, Nid::kTestCompleted);
     PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestLogChanged, center, Nid::kTestLogChanged);
@@ -291,7 +278,7 @@ template <class T>
 NotificationHandlerResultCode LTestSequenceView<T>::OnTestStarted(const RCPtr<LNotificationDistributor>&,
                                                                   const ConstRCPtr<LNotification>& notification)
 {
-    const auto* payload = PayloadOf<TestStartedPayload>(notification);
+    const auto* payload = PageSupport::PayloadOf<TestStartedPayload>(notification);
     if (payload == nullptr)
     {
         VX_ASSERT_FALSE();
@@ -307,7 +294,7 @@ template <class T>
 NotificationHandlerResultCode LTestSequenceView<T>::OnTestCompleted(const RCPtr<LNotificationDistributor>&,
                                                                     const ConstRCPtr<LNotification>& notification)
 {
-    const auto* payload = PayloadOf<TestCompletedPayload>(notification);
+    const auto* payload = PageSupport::PayloadOf<TestCompletedPayload>(notification);
     if (payload == nullptr)
     {
         VX_ASSERT_FALSE();
@@ -323,7 +310,7 @@ template <class T>
 NotificationHandlerResultCode LTestSequenceView<T>::OnTestLogChanged(const RCPtr<LNotificationDistributor>&,
                                                                      const ConstRCPtr<LNotification>& notification)
 {
-    const auto* payload = PayloadOf<TestLogChangedPayload>(notification);
+    const auto* payload = PageSupport::PayloadOf<TestLogChangedPayload>(notification);
     if (payload == nullptr)
     {
         VX_ASSERT_FALSE();
