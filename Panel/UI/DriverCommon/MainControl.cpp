@@ -2,7 +2,6 @@
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DeviceView.h"
-#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationCenter.h"
@@ -20,10 +19,19 @@ namespace
 // The level of the write trace: above what the tracer writes, so the value's
 // text is made only when someone raised the level.
 constexpr std::int32_t kWriteTraceLevel = 2;
+
+// A page's writes take the main control at the top of its tree.
+RCPtr<PageSupport::IParameterRoute> RouteOfView(const LControl& view)
+{
+    const RCPtr<LControl> top = view.GetTopLevelControl();
+    return RCPtr<PageSupport::IParameterRoute>(dynamic_cast<LMainControl*>(top.Get()));
+}
 } // namespace
 
 LMainControl::LMainControl(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name), IRootModule(false)
 {
+    // A plain function of the view, so that it stays installed.
+    PageSupport::SetParameterRouteFinder(&RouteOfView);
 }
 
 LMainControl::~LMainControl() = default;

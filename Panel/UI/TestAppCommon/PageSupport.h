@@ -21,7 +21,6 @@
 
 namespace Vx
 {
-class LMainControl;
 class LNotificationCenter;
 class LRootModuleEngine;
 
@@ -181,17 +180,35 @@ inline bool BecameHidden(const RCPtr<LConditionsParam>& conditions)
 std::int64_t NowMs();
 
 // --- The parameter model --------------------------------------------------
-// A page writes its values through the main control at the top of its tree
-// and reads the engine's current value; a written value comes back later
-// through the module's SetValue.
+// A page writes its values through the route of its tree (the main control
+// at its top) and reads the engine's current value; a written value comes
+// back later through the module's SetValue.
+
+// Where a page's writes enter the parameter model.  The kit never includes
+// the control that is the route: that control implements this and installs
+// the finder below (the main control does when it is made).
+class IParameterRoute : public virtual LRefCountedObject
+{
+public:
+    // Any thread.
+    virtual void WriteParameterValue(const ParamDescriptor& descriptor, const Variant& value) = 0;
+
+protected:
+    ~IParameterRoute() override = default;
+};
+
+// The route of the view's tree; null when it has none.
+using ParameterRouteFinder = RCPtr<IParameterRoute> (*)(const LControl& view);
+// Installs the finder, replacing the one before; null uninstalls.
+void SetParameterRouteFinder(ParameterRouteFinder finder) noexcept;
+// The installed finder's route for the view; null without a finder or a
+// route.
+RCPtr<IParameterRoute> FindParameterRoute(const LControl& view);
 
 // The application's root module engine; null before it is started and after
 // it is shut down.
 RCPtr<LRootModuleEngine> RootEngine();
-// The view's top-level control as the main control; null when the top is
-// something else.
-LMainControl* FindMainControl(const LControl& view);
-// Writes through the main control; false when there is none.
+// Writes through the view's route; false when it has none.
 bool WriteParameter(const LControl& view, std::int32_t paramID, const Variant& value);
 // The engine's current value; false (value cleared) without an engine or
 // when the read fails.
@@ -203,7 +220,7 @@ inline std::int32_t ParameterAt(const LParameterizedModule& module, std::uint32_
 }
 
 // A test status, as the 8-bit signed value every status parameter holds.
-// Without a main control an assertion at the caller's position, and false.
+// Without a route an assertion at the caller's position, and false.
 bool WriteTestStatus(const LControl& view, std::int32_t paramID, std::int32_t status,
                      const Where& where = Where::current());
 // The status parameter's current value (0 when the read fails); without an

@@ -2,7 +2,6 @@
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
-#include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/VB05Common/MemoryTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
@@ -173,16 +172,10 @@ ITestModule::TestResult LTestSequenceView<T>::GetTestResult()
 template <class T>
 void LTestSequenceView<T>::ResetTest()
 {
-    LMainControl* const main = PageSupport::FindMainControl(*this);
-    if (main == nullptr)
-    {
-        VX_ASSERT_FALSE();
+    if (!PageSupport::WriteTestStatus(*this, Descriptor(0).mParamID, kUntested))
         return;
-    }
-    main->OnValueChangedInternal(Descriptor(0), Variant(kTestStatusUntested));
     for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
-        main->OnValueChangedInternal(Descriptor(mEntries.GetAtConst(i)->resultParamIndex),
-                                     Variant(kTestStatusUntested));
+        PageSupport::WriteTestStatus(*this, Descriptor(mEntries.GetAtConst(i)->resultParamIndex).mParamID, kUntested);
 }
 
 template <class T>
@@ -331,13 +324,8 @@ ITestModule::TestResult LTestSequenceView<T>::ToLabelStatus(std::int32_t engineR
 template <class T>
 void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, std::int8_t status)
 {
-    LMainControl* const main = PageSupport::FindMainControl(*this);
-    if (main == nullptr)
-    {
-        VX_ASSERT_FALSE();
+    if (!PageSupport::WriteTestStatus(*this, Descriptor(entry.resultParamIndex).mParamID, status))
         return;
-    }
-    main->OnValueChangedInternal(Descriptor(entry.resultParamIndex), Variant(status));
     Array<unsigned int> offsets;
     for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
         offsets.Add(static_cast<unsigned int>(mEntries.GetAtConst(i)->resultParamIndex));
@@ -347,18 +335,12 @@ void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, std::int8_t s
         VX_ASSERT_FALSE();
         return;
     }
-    main->OnValueChangedInternal(Descriptor(0), Variant(static_cast<std::int8_t>(aggregate)));
+    PageSupport::WriteTestStatus(*this, Descriptor(0).mParamID, aggregate);
 }
 
 template <class T>
 void LTestSequenceView<T>::WriteTestLog(const TestEntry& entry)
 {
-    LMainControl* const main = PageSupport::FindMainControl(*this);
-    if (main == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
     Array<Variant> lines;
     if (!entry.engine.IsNull())
     {
@@ -372,7 +354,8 @@ void LTestSequenceView<T>::WriteTestLog(const TestEntry& entry)
     }
     Variant value;
     value.SetArray(lines.GetCount() > 0 ? lines.GetAtConst(0) : nullptr, lines.GetCount());
-    main->OnValueChangedInternal(Descriptor(entry.logParamIndex), value);
+    if (!PageSupport::WriteParameter(*this, Descriptor(entry.logParamIndex).mParamID, value))
+        VX_ASSERT_FALSE();
 }
 
 template <class T>
