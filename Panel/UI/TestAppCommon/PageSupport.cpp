@@ -126,7 +126,7 @@ ITestModule::TestResult ReadTestStatus(std::int32_t paramID, const Where& where)
     if (RootEngine() == nullptr)
     {
         juce::logAssertion(where.file_name(), LineOf(where));
-        return static_cast<ITestModule::TestResult>(5);
+        return ITestModule::kNoStatus;
     }
     Variant value;
     ReadParameter(paramID, value);

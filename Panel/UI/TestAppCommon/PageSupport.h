@@ -224,7 +224,7 @@ inline std::int32_t ParameterAt(const LParameterizedModule& module, std::uint32_
 bool WriteTestStatus(const LControl& view, std::int32_t paramID, std::int32_t status,
                      const Where& where = Where::current());
 // The status parameter's current value (0 when the read fails); without an
-// engine an assertion at the caller's position and 5, which no status uses.
+// engine an assertion at the caller's position and ITestModule::kNoStatus.
 ITestModule::TestResult ReadTestStatus(std::int32_t paramID, const Where& where = Where::current());
 } // namespace PageSupport
 } // namespace Vx

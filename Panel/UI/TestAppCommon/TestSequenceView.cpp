@@ -117,7 +117,7 @@ VxRESULT LTestSequenceView<T>::Initialize()
             entry.logParamIndex = binding.logParamIndex;
             entry.engine = mExecuter->FindEngine(binding.testId);
             mEntries.Add(entry);
-            UpdateStatusLabel(entry, kTestStatusUntested);
+            UpdateStatusLabel(entry, kUntested);
         }
     }
     if (mEntries.GetCount() > 0)
@@ -279,7 +279,7 @@ NotificationHandlerResultCode LTestSequenceView<T>::OnTestStarted(const RCPtr<LN
     }
     TestEntry entry;
     if (mEntries.FindByTestName(payload->name, entry))
-        WriteTestStatus(entry, kTestStatusTesting);
+        WriteTestStatus(entry, kTesting);
     return 1;
 }
 
@@ -379,7 +379,7 @@ typename LTestSequenceView<T>::Text LTestSequenceView<T>::StatusText(std::int8_t
 {
     static constexpr const char* kKeys[] = {"TEST_UNTESTED_LABEL", "TEST_FAILED_LABEL", "TEST_PASSED_LABEL",
                                             "TEST_TESTING_LABEL", "TEST_INCONCLUSIVE_LABEL"};
-    if (status < 0 || status > 4)
+    if (status < kUntested || status > kInconclusive)
         return Text("INVALID STATUS");
     return GetCreateParam(kKeys[status]);
 }

@@ -45,8 +45,8 @@ public:
     Vx::VxRESULT Unregister(const Vx::RCPtr<Vx::LNotificationDistributor>& from, const char* id) override;
     Vx::VxRESULT RemoveContainedReferences() override;
 
-    // The aggregate parameter (index 0) as the model holds it; 5 without an
-    // engine.
+    // The aggregate parameter (index 0) as the model holds it; kNoStatus
+    // without an engine.
     TestResult GetTestResult() override;
     // Writes untested into the aggregate and every result parameter; logs stay.
     void ResetTest() override;

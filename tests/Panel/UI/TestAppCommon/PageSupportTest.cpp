@@ -169,7 +169,7 @@ TEST_F(PageParts, WithoutAMainControlOrAnEngineAStatusIsNeitherWrittenNorReadAnd
     Vx::Variant value(std::int8_t{3});
     EXPECT_FALSE(Page::ReadParameter(7, value));
     EXPECT_EQ(value.GetTag(), Vx::Variant::T_NONE) << "a failed read leaves no stale value";
-    EXPECT_EQ(Page::ReadTestStatus(7), static_cast<Vx::ITestModule::TestResult>(5));
+    EXPECT_EQ(Page::ReadTestStatus(7), Vx::ITestModule::kNoStatus);
     const std::string err = capture.Finish();
     EXPECT_EQ(VxTest::AssertionsIn(err, "PageSupportTest.cpp"), 2) << err;
     EXPECT_EQ(VxTest::AssertionsIn(err, "PageSupport.cpp"), 0) << "the kit names its caller: " << err;

@@ -408,11 +408,11 @@ TEST_F(SequenceViewTest, PayloadsOfTheWrongKindAreAssertedAndOtherPagesTestsIgno
     EXPECT_EQ(LookOf("fanTest", "fullSpeedTestStatusLabel"), 3);
 }
 
-TEST_F(SequenceViewTest, WithoutAnEngineTheResultIsFiveAndNothingIsWritten)
+TEST_F(SequenceViewTest, WithoutAnEngineTheResultIsNoStatusAndNothingIsWritten)
 {
     Start(false);
     VxTest::CaptureStderr capture;
-    EXPECT_EQ(memory->GetTestResult(), static_cast<Vx::ITestModule::TestResult>(5));
+    EXPECT_EQ(memory->GetTestResult(), Vx::ITestModule::kNoStatus);
     memory->ResetTest();
     const std::string err = capture.Finish();
     EXPECT_GE(VxTest::AssertionsIn(err, "TestSequenceView.cpp"), 1) << err;
