@@ -3,10 +3,9 @@
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
+#include "Panel/UI/TestAppCommon/TestRunLink.h"
 #include "Panel/UI/VB05Common/MemoryTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
-#include "VxFramework/Notification/Holder.h"
-#include "VxFramework/Notification/NotificationCenter.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Storage/TextSubstitution.h"
@@ -76,9 +75,9 @@ LTestSequenceView<T>::~LTestSequenceView()
 }
 
 template <class T>
-ParamDescriptor LTestSequenceView<T>::Descriptor(std::int32_t index) const
+std::int32_t LTestSequenceView<T>::ParamID(std::int32_t index) const
 {
-    return ParamDescriptor(T::GetFirstParamID() + index);
+    return T::GetFirstParamID() + index;
 }
 
 template <class T>
@@ -127,10 +126,7 @@ VxRESULT LTestSequenceView<T>::Initialize()
     PageSupport::Listen(*mHandler, &LTestSequenceView::OnStartTestButtonClicked, mStartButton, Nid::kLeftClick);
     mLogList = PageSupport::RequiredChild<LListBox>(*this, "logListBox", "Failed to find logListBox");
 
-    const RCPtr<LNotificationDistributor> center(PageSupport::ApplicationCenter());
-    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestStarted, center, Nid::kTestStarted);
-    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestCompleted, center, Nid::kTestCompleted);
-    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestLogChanged, center, Nid::kTestLogChanged);
+    TestRunLink::Listen(*mHandler, &LTestSequenceView::OnTestRun);
 
     mLogList->AddString(InstructionText(*mLogList));
     return 0;
@@ -166,16 +162,16 @@ VxRESULT LTestSequenceView<T>::RemoveContainedReferences()
 template <class T>
 ITestModule::TestResult LTestSequenceView<T>::GetTestResult()
 {
-    return PageSupport::ReadTestStatus(Descriptor(0).mParamID);
+    return PageSupport::ReadTestStatus(ParamID(0));
 }
 
 template <class T>
 void LTestSequenceView<T>::ResetTest()
 {
-    if (!PageSupport::WriteTestStatus(*this, Descriptor(0).mParamID, kUntested))
+    if (!PageSupport::WriteTestStatus(*this, ParamID(0), kUntested))
         return;
     for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
-        PageSupport::WriteTestStatus(*this, Descriptor(mEntries.GetAtConst(i)->resultParamIndex).mParamID, kUntested);
+        PageSupport::WriteTestStatus(*this, ParamID(mEntries.GetAtConst(i)->resultParamIndex), kUntested);
 }
 
 template <class T>
@@ -259,7 +255,7 @@ void LTestSequenceView<T>::ShowSelectedTestLog()
         return;
     }
     Variant value;
-    if (engine->GetParamValue(Descriptor(entry.logParamIndex), value) < 0)
+    if (engine->GetParamValue(ParamDescriptor(ParamID(entry.logParamIndex)), value) < 0)
     {
         VX_ASSERT_FALSE();
         value.Clear();
@@ -268,63 +264,24 @@ void LTestSequenceView<T>::ShowSelectedTestLog()
 }
 
 template <class T>
-NotificationHandlerResultCode LTestSequenceView<T>::OnTestStarted(const RCPtr<LNotificationDistributor>&,
-                                                                  const ConstRCPtr<LNotification>& notification)
+NotificationHandlerResultCode LTestSequenceView<T>::OnTestRun(const RCPtr<LNotificationDistributor>&,
+                                                              const ConstRCPtr<LNotification>& notification)
 {
-    const auto* payload = PageSupport::PayloadOf<TestStartedPayload>(notification);
-    if (payload == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return 1;
-    }
+    const TestRunEvent event = TestRunLink::Read(notification);
     TestEntry entry;
-    if (mEntries.FindByTestName(payload->name, entry))
-        WriteTestStatus(entry, kTesting);
+    if (event.kind == TestRunEvent::kNone || !mEntries.FindByTestName(event.testId, entry))
+        return 1;
+    if (event.kind == TestRunEvent::kLogChanged)
+        TestRunLink::WriteLog(*this, ParamID(entry.logParamIndex), entry.engine);
+    else
+        WriteTestStatus(entry, event.status);
     return 1;
 }
 
 template <class T>
-NotificationHandlerResultCode LTestSequenceView<T>::OnTestCompleted(const RCPtr<LNotificationDistributor>&,
-                                                                    const ConstRCPtr<LNotification>& notification)
+void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, TestResult status)
 {
-    const auto* payload = PageSupport::PayloadOf<TestCompletedPayload>(notification);
-    if (payload == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return 1;
-    }
-    TestEntry entry;
-    if (mEntries.FindByTestName(payload->name, entry))
-        WriteTestStatus(entry, static_cast<std::int8_t>(ToLabelStatus(payload->result)));
-    return 1;
-}
-
-template <class T>
-NotificationHandlerResultCode LTestSequenceView<T>::OnTestLogChanged(const RCPtr<LNotificationDistributor>&,
-                                                                     const ConstRCPtr<LNotification>& notification)
-{
-    const auto* payload = PageSupport::PayloadOf<TestLogChangedPayload>(notification);
-    if (payload == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return 1;
-    }
-    TestEntry entry;
-    if (mEntries.FindByTestName(payload->name, entry))
-        WriteTestLog(entry);
-    return 1;
-}
-
-template <class T>
-ITestModule::TestResult LTestSequenceView<T>::ToLabelStatus(std::int32_t engineResult)
-{
-    return static_cast<TestResult>(GetTestStatusForEngineResult(engineResult));
-}
-
-template <class T>
-void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, std::int8_t status)
-{
-    if (!PageSupport::WriteTestStatus(*this, Descriptor(entry.resultParamIndex).mParamID, status))
+    if (!PageSupport::WriteTestStatus(*this, ParamID(entry.resultParamIndex), status))
         return;
     Array<unsigned int> offsets;
     for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
@@ -335,27 +292,7 @@ void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, std::int8_t s
         VX_ASSERT_FALSE();
         return;
     }
-    PageSupport::WriteTestStatus(*this, Descriptor(0).mParamID, aggregate);
-}
-
-template <class T>
-void LTestSequenceView<T>::WriteTestLog(const TestEntry& entry)
-{
-    Array<Variant> lines;
-    if (!entry.engine.IsNull())
-    {
-        const StringArrayT<char, unsigned short> log = entry.engine->GetLog();
-        for (std::uint32_t i = 0; i < log.GetCount(); ++i)
-        {
-            Variant line;
-            line.SetString(log[i].GetCString());
-            lines.Add(line);
-        }
-    }
-    Variant value;
-    value.SetArray(lines.GetCount() > 0 ? lines.GetAtConst(0) : nullptr, lines.GetCount());
-    if (!PageSupport::WriteParameter(*this, Descriptor(entry.logParamIndex).mParamID, value))
-        VX_ASSERT_FALSE();
+    PageSupport::WriteTestStatus(*this, ParamID(0), aggregate);
 }
 
 template <class T>

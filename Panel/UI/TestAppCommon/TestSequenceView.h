@@ -62,16 +62,11 @@ public:
                                                                const Vx::ConstRCPtr<Vx::LNotification>& notification);
     Vx::NotificationHandlerResultCode OnTestSelected(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
                                                      const Vx::ConstRCPtr<Vx::LNotification>& notification);
-    Vx::NotificationHandlerResultCode OnTestStarted(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
-                                                    const Vx::ConstRCPtr<Vx::LNotification>& notification);
-    Vx::NotificationHandlerResultCode OnTestCompleted(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
-                                                      const Vx::ConstRCPtr<Vx::LNotification>& notification);
-    Vx::NotificationHandlerResultCode OnTestLogChanged(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
-                                                       const Vx::ConstRCPtr<Vx::LNotification>& notification);
-
-    // The label status of an engine result: 0 passed, 3 inconclusive, any
-    // other (failed, aborted) failed.
-    static TestResult ToLabelStatus(std::int32_t engineResult);
+    // A test's start, log change or completion (TestRunLink): the status or
+    // log of the page's test of that name written, with the aggregate after
+    // a status.
+    Vx::NotificationHandlerResultCode OnTestRun(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
+                                                const Vx::ConstRCPtr<Vx::LNotification>& notification);
     // Refills the list with the array of texts and scrolls to its end.
     static void ShowLog(Vx::LListBox& list, const Vx::Variant& value);
 
@@ -79,12 +74,11 @@ public:
     const Vx::RCPtr<Vx::LTestStatusMultiLookLabel>& GetSelectedLabel() const noexcept { return mSelectedLabel; }
 
 private:
-    void WriteTestStatus(const Vx::TestEntry& entry, std::int8_t status);
-    void WriteTestLog(const Vx::TestEntry& entry);
+    void WriteTestStatus(const Vx::TestEntry& entry, TestResult status);
     void UpdateStatusLabel(const Vx::TestEntry& entry, std::int8_t status);
     void ShowSelectedTestLog();
     Text StatusText(std::int8_t status);
-    Vx::ParamDescriptor Descriptor(std::int32_t index) const;
+    std::int32_t ParamID(std::int32_t index) const;
 
     Vx::RCPtr<Vx::LNotificationHandler<LTestSequenceView<T>>> mHandler;
     Vx::RCPtr<Vx::LTestSequenceExecuter> mExecuter;

@@ -5,6 +5,7 @@
 // tree.
 
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
+#include "Panel/UI/TestAppCommon/TestRunLink.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "tests/Panel/UI/DeviceViewDouble.h"
 
@@ -355,7 +356,7 @@ TEST_F(SequenceViewTest, EngineResultsAndStatusValuesMapToTheirLabels)
     for (const Case& c :
          {Case{0, Vx::ITestModule::kPassed}, Case{1, Vx::ITestModule::kFailed}, Case{2, Vx::ITestModule::kFailed},
           Case{3, Vx::ITestModule::kInconclusive}, Case{-1, Vx::ITestModule::kFailed}})
-        EXPECT_EQ(MemoryView::ToLabelStatus(c.engineResult), c.status) << c.engineResult;
+        EXPECT_EQ(Vx::TestRunLink::StatusOf(c.engineResult), c.status) << c.engineResult;
 
     Start();
     struct Shown
