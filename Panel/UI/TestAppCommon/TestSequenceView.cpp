@@ -4,7 +4,6 @@
 #include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestRunLink.h"
-#include "Panel/UI/VB05Common/MemoryTestView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -57,6 +56,12 @@ String InstructionText(LListBox& list)
     return String(kDefaultInstructions);
 }
 } // namespace
+
+template <class T>
+String SequenceLabelText(std::int32_t /*resultIndex*/, const String& format, const String& statusText)
+{
+    return SubstituteStrings(format, {statusText});
+}
 
 template <class T>
 LTestSequenceView<T>::LTestSequenceView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name)
@@ -327,12 +332,8 @@ void LTestSequenceView<T>::UpdateStatusLabel(const TestEntry& entry, std::int8_t
     if (entry.statusLabel.IsNull())
         return;
     const Text statusText = StatusText(status);
-    const Text format = entry.statusLabel->GetCreateParam("LABEL");
-    Text text;
-    if constexpr (std::is_same_v<T, IMemoryTest>)
-        text = VB05::MemoryTestLabelText(entry.resultParamIndex, format, statusText);
-    else
-        text = SubstituteStrings(format, {statusText});
+    const Text text =
+        SequenceLabelText<T>(entry.resultParamIndex, entry.statusLabel->GetCreateParam("LABEL"), statusText);
     static_cast<void>(entry.statusLabel->SelectStatusLook(static_cast<TestResult>(status)));
     static_cast<void>(entry.statusLabel->SetText(text));
 }

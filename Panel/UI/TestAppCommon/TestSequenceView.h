@@ -88,6 +88,19 @@ private:
     Vx::RCPtr<Vx::LButton> mStartButton;
 };
 
+// The text of a test's status label: the label's "LABEL" format filled with
+// the status's text.  A module type whose labels show more has its own,
+// defined with the device's code: the memory page's rows show the size of the
+// memory they test (Panel/UI/VB05Common/MemoryTestView.cpp).
+template <class T>
+Vx::StringT<char, unsigned short> SequenceLabelText(std::int32_t resultIndex,
+                                                    const Vx::StringT<char, unsigned short>& format,
+                                                    const Vx::StringT<char, unsigned short>& statusText);
+template <>
+Vx::StringT<char, unsigned short>
+SequenceLabelText<Vx::IMemoryTest>(std::int32_t resultIndex, const Vx::StringT<char, unsigned short>& format,
+                                   const Vx::StringT<char, unsigned short>& statusText);
+
 extern template class LTestSequenceView<Vx::IIOTests>;
 extern template class LTestSequenceView<Vx::IMediaTests>;
 extern template class LTestSequenceView<Vx::IMemoryTest>;
