@@ -1,7 +1,8 @@
 # The application's views and their records: the main control beside the
 # engine over the simulated device-control library, test-module views, status
-# labels, control paths, the page kit and its test-run link, the test binding tables and the application's
-# control types, on the views' harness where a view needs a window.
+# labels, control paths, the page kit and its test-run link, the test binding
+# tables and the application's control types, on the views' harness where a
+# view needs a window.
 vx_add_test(views
   SOURCES
     Panel/Main/ControlRegistrationsTest.cpp

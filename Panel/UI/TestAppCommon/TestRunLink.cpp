@@ -46,8 +46,7 @@ TestRunEvent EventOf(const ConstRCPtr<LNotification>& notification, TestRunEvent
 }
 } // namespace
 
-void TestRunLink::Create(const String& testId, std::int32_t statusParamID, std::int32_t logParamID,
-                         const Where& where)
+void TestRunLink::Create(const String& testId, std::int32_t statusParamID, std::int32_t logParamID, const Where& where)
 {
     const RCPtr<LTestEngineFactory> factory = GetApplicationTestEngineFactory();
     const RCPtr<LTestEngine> engine = factory.IsNull() ? nullptr : factory->Create(testId);

@@ -250,7 +250,8 @@ TEST_F(TestRunLinkTest, ARunShowsTestingThenItsResultAndItsLogAndAnotherTestChan
 TEST_F(TestRunLinkTest, ATestThatCannotStartShowsFailedAndALinkWithoutALogParameterWritesNone)
 {
     // An engine for the id, but no test behind it.
-    sEngineFactory->Register(Text("TID_LINK_NO_TEST"), [] { return Vx::MakeRCPtr<Vx::LTestEngine>(Text("TID_LINK_NO_TEST")); });
+    sEngineFactory->Register(Text("TID_LINK_NO_TEST"),
+                             [] { return Vx::MakeRCPtr<Vx::LTestEngine>(Text("TID_LINK_NO_TEST")); });
     page->link.Create(Text("TID_LINK_NO_TEST"), kStatusID);
     VxTest::CaptureStderr capture;
     EXPECT_EQ(page->link.Start(), Vx::VXR_E_FAIL);
@@ -299,8 +300,8 @@ TEST_F(TestRunLinkTest, FailuresAreReportedAtTheCallersPosition)
     // A test notification without its payload, a null one, and another
     // notification, which is none of the link's.
     VxTest::CaptureStderr capture;
-    const TestRunEvent wrong = Vx::TestRunLink::Read(
-        VxTest::MakeNotification(Vx::Nid::kTestCompleted, Vx::MakeRCPtr<Vx::LHolder<int>>(3)));
+    const TestRunEvent wrong =
+        Vx::TestRunLink::Read(VxTest::MakeNotification(Vx::Nid::kTestCompleted, Vx::MakeRCPtr<Vx::LHolder<int>>(3)));
     const TestRunEvent null = Vx::TestRunLink::Read(nullptr);
     const TestRunEvent other = Vx::TestRunLink::Read(VxTest::MakeNotification(Vx::Nid::kTestSequenceCompleted));
     // A status without a route.
