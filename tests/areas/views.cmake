@@ -1,7 +1,8 @@
 # The application's views and their records: the main control beside the
 # engine over the simulated device-control library, test-module views, status
-# labels, control paths, the page kit, the test binding tables and the application's
-# control types, on the views' harness where a view needs a window.
+# labels, control paths, the page kit and its test-run link, the test binding
+# tables and the application's control types, on the views' harness where a
+# view needs a window.
 vx_add_test(views
   SOURCES
     Panel/Main/ControlRegistrationsTest.cpp
@@ -10,6 +11,7 @@ vx_add_test(views
     Panel/UI/TestAppCommon/TestEntryTest.cpp
     Panel/UI/TestAppCommon/TestModuleControlTest.cpp
     Panel/UI/TestAppCommon/TestModuleViewTest.cpp
+    Panel/UI/TestAppCommon/TestRunLinkTest.cpp
     Panel/UI/TestAppCommon/TestStatusMultiLookLabelTest.cpp
     Panel/UI/TestAppCommon/UIUtilsTest.cpp
   LIBS Panel VxViewHarness DeviceSim)

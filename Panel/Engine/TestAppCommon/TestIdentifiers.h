@@ -5,6 +5,7 @@
 // engine's sequence executer, the views and the application's start-up all
 // read it.
 
+#include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "VxFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
@@ -88,26 +89,16 @@ const TestGroupTable& GetMotorTestSequence();
 const TestGroupTable& GetFanTestSequence();
 const TestGroupTable& GetIOTestSequence();
 
-// States of a test's status label, as its result parameter holds them.
-inline constexpr std::int8_t kTestStatusUntested = 0;
-inline constexpr std::int8_t kTestStatusFailed = 1;
-inline constexpr std::int8_t kTestStatusPassed = 2;
-inline constexpr std::int8_t kTestStatusTesting = 3;
-inline constexpr std::int8_t kTestStatusInconclusive = 4;
+// States of a test's status label, as its result parameter holds them (one
+// byte): the test results of ITestModule.
+inline constexpr std::int8_t kTestStatusUntested = ITestModule::kUntested;
+inline constexpr std::int8_t kTestStatusFailed = ITestModule::kFailed;
+inline constexpr std::int8_t kTestStatusPassed = ITestModule::kPassed;
+inline constexpr std::int8_t kTestStatusTesting = ITestModule::kTesting;
+inline constexpr std::int8_t kTestStatusInconclusive = ITestModule::kInconclusive;
 
-// A finished test's status from its engine result (0 succeeded, 1 failed,
-// 2 aborted, 3 inconclusive): passed, inconclusive, and failed for anything
-// else, an aborted test included.
-constexpr std::int8_t GetTestStatusForEngineResult(std::int32_t engineResult) noexcept
-{
-    switch (engineResult)
-    {
-    case 0:
-        return kTestStatusPassed;
-    case 3:
-        return kTestStatusInconclusive;
-    default:
-        return kTestStatusFailed;
-    }
-}
+// A finished test's status from its engine result (LTestEngine::kResult...):
+// passed, inconclusive, and failed for anything else, an aborted test
+// included.
+std::int8_t GetTestStatusForEngineResult(std::int32_t engineResult) noexcept;
 } // namespace Vx

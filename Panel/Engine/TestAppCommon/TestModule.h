@@ -27,6 +27,9 @@ public:
         kTesting = 3,
         kInconclusive = 4,
     };
+    // A value no status uses: what a status read answers when there is
+    // nothing to read.
+    static constexpr TestResult kNoStatus = static_cast<TestResult>(kInconclusive + 1);
 
     virtual TestResult GetTestResult() = 0;
     virtual void ResetTest() = 0;

@@ -2,7 +2,6 @@
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DeviceView.h"
-#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationCenter.h"
@@ -21,14 +20,18 @@ namespace
 // text is made only when someone raised the level.
 constexpr std::int32_t kWriteTraceLevel = 2;
 
-RCPtr<LNotificationCenter> ApplicationCenter()
+// A page's writes take the main control at the top of its tree.
+RCPtr<PageSupport::IParameterRoute> RouteOfView(const LControl& view)
 {
-    return LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName());
+    const RCPtr<LControl> top = view.GetTopLevelControl();
+    return RCPtr<PageSupport::IParameterRoute>(dynamic_cast<LMainControl*>(top.Get()));
 }
 } // namespace
 
 LMainControl::LMainControl(const RCPtr<LControl>& parent, const Text& name) : LControl(parent, name), IRootModule(false)
 {
+    // A plain function of the view, so that it stays installed.
+    PageSupport::SetParameterRouteFinder(&RouteOfView);
 }
 
 LMainControl::~LMainControl() = default;
@@ -53,8 +56,8 @@ VxRESULT LMainControl::Initialize()
                 mDeviceSelector = PageSupport::OptionalChild<LPanel>(*this, "panelDeviceSelector");
                 // A failed registration leaves Initialize: the start-up that
                 // creates the main control reports it.
-                PageSupport::Listen(*mHandler, &LMainControl::OnParamModuleStateChange, ApplicationCenter(),
-                                    Nid::kParamModuleStateChange);
+                PageSupport::Listen(*mHandler, &LMainControl::OnParamModuleStateChange,
+                                    PageSupport::ApplicationCenter(), Nid::kParamModuleStateChange);
             }
             catch (const std::runtime_error& error)
             {
@@ -209,7 +212,7 @@ void LMainControl::ShowHardwareConfigurationError()
     const Text text = GetCreateParam("HARDWARE_CONFIG_ERROR_MESSAGE");
     if (LFrameworkApp* const app = LFrameworkApp::GetApplication())
         app->MessageBox(text, title, 16);
-    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    const RCPtr<LNotificationCenter> center = PageSupport::ApplicationCenter();
     if (center.IsNull() || center->PostNotification(Nid::kAppExitReq, nullptr) < 0)
         VX_ASSERT_FALSE();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 
@@ -15,16 +16,17 @@ class LPanel;
 // The root control of the application's window and the user interface's side
 // of the parameter model: the root of a second module tree whose device
 // module is the child "viewDevice".  It is the one path between the views and
-// the engine: views write through OnValueChangedInternal, and the engine's
-// value changes, posted on the "application" centre, are handed at the idle
-// tick to the module that owns each id.
+// the engine: views write through OnValueChangedInternal (the page kit's
+// parameter route, which every main control installs when it is made), and
+// the engine's value changes, posted on the "application" centre, are handed
+// at the idle tick to the module that owns each id.
 //
 // A write of the very descriptor being delivered, made on the delivering
 // thread (by the module that takes it, or by anything that module does
 // synchronously), is dropped so that a delivered value never goes straight
 // back to the engine.  Writes from other threads (the MIDI test labels' worker)
 // always pass: only the delivering thread may see the descriptor mid-change.
-class LMainControl : public LControl, public IRootModule
+class LMainControl : public LControl, public IRootModule, public PageSupport::IParameterRoute
 {
 public:
     LMainControl(const RCPtr<LControl>& parent, const Text& name);
@@ -45,6 +47,11 @@ public:
 
     // The write path of every view.  Any thread.
     void OnValueChangedInternal(const ParamDescriptor& descriptor, const Variant& value) override;
+    // The kit's route: OnValueChangedInternal.
+    void WriteParameterValue(const ParamDescriptor& descriptor, const Variant& value) override
+    {
+        OnValueChangedInternal(descriptor, value);
+    }
     // The user interface's tree has no transport of its own.
     RCPtr<LDeviceCommunicationInterface> GetDeviceCommunicationInterface() override { return nullptr; }
     // The device view as the device module; null without one.

@@ -32,11 +32,6 @@ public:
     const void* const mLabel;
 };
 
-RCPtr<LNotificationCenter> ApplicationCenter()
-{
-    return LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName());
-}
-
 bool CreateParamInt(const RCPtr<LStringTable>& params, const char* key, std::int32_t& value)
 {
     LStringTable::Text text;
@@ -82,7 +77,7 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::Initialize()
     // breaks that cycle.
     AdjustContainedRefCount(1);
 
-    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    const RCPtr<LNotificationCenter> center = PageSupport::ApplicationCenter();
     if (mHandler.IsNull() || center.IsNull() ||
         Failed(PageSupport::TryListen(*mHandler, &LMidiCommunicatingTestModuleMultiLookLabel::OnStatusUpdate, center,
                                       Nid::kMidiTestLabelStatusUpdate)))
@@ -182,12 +177,14 @@ VxRESULT LMidiCommunicatingTestModuleMultiLookLabel::RemoveContainedReferences()
     }
     if (mArrowHandlerRegistered && !mHandler.IsNull())
     {
-        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), Nid::kMidiTestLabelArrowUpdate);
+        mHandler->Unregister(RCPtr<LNotificationDistributor>(PageSupport::ApplicationCenter()),
+                             Nid::kMidiTestLabelArrowUpdate);
         mArrowHandlerRegistered = false;
     }
     if (mStatusHandlerRegistered && !mHandler.IsNull())
     {
-        mHandler->Unregister(RCPtr<LNotificationDistributor>(ApplicationCenter()), Nid::kMidiTestLabelStatusUpdate);
+        mHandler->Unregister(RCPtr<LNotificationDistributor>(PageSupport::ApplicationCenter()),
+                             Nid::kMidiTestLabelStatusUpdate);
         mStatusHandlerRegistered = false;
     }
     return LTestStatusMultiLookLabel::RemoveContainedReferences();
@@ -280,7 +277,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetTestResult(std::int8_t statu
     // One post at a time: its delivery writes whatever is latest then.
     if (mStatusUpdatePending.exchange(true))
         return;
-    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    const RCPtr<LNotificationCenter> center = PageSupport::ApplicationCenter();
     if (!mStatusHandlerRegistered || center.IsNull() ||
         center->PostNotification(Nid::kMidiTestLabelStatusUpdate, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
     {
@@ -562,7 +559,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::FindDirectionArrow()
         mDirectionArrow = RCPtr<LControl>(arrow.Get());
     if (mDirectionArrow.IsNull() || mHandler.IsNull() || mArrowHandlerRegistered)
         return;
-    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    const RCPtr<LNotificationCenter> center = PageSupport::ApplicationCenter();
     if (center.IsNull())
         return;
     PageSupport::Listen(*mHandler, &LMidiCommunicatingTestModuleMultiLookLabel::OnArrowUpdate, center,
@@ -587,7 +584,7 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetArrowState(bool visible, std
     // One post at a time: its delivery applies whatever is latest then.
     if (mArrowUpdatePending.exchange(true))
         return;
-    const RCPtr<LNotificationCenter> center = ApplicationCenter();
+    const RCPtr<LNotificationCenter> center = PageSupport::ApplicationCenter();
     if (center.IsNull() ||
         center->PostNotification(Nid::kMidiTestLabelArrowUpdate, RCPtr<LRefCountedObject>(new LabelUpdate(this))) < 0)
     {

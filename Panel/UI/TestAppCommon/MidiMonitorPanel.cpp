@@ -366,7 +366,7 @@ VxRESULT LMidiMonitorPanel::ProcessIdle()
         for (const MidiMessage& message : pending)
             fresh.push_back(MakeEntry(local, message));
 
-        if (PageSupport::FindMainControl(*this) == nullptr)
+        if (PageSupport::FindParameterRoute(*this).IsNull())
             VX_ASSERT_FALSE();
         Variant current;
         if (PageSupport::ReadParameter(PageSupport::ParameterAt(*this, 0), current) &&

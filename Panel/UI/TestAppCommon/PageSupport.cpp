@@ -1,9 +1,11 @@
 #include "Panel/UI/TestAppCommon/PageSupport.h"
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
-#include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/UIUtils.h"
 #include "VxFramework/ControlBase/ControlHost.h"
+#include "VxFramework/Notification/NotificationCenter.h"
+
+#include <atomic>
 
 namespace Vx::PageSupport
 {
@@ -13,6 +15,9 @@ int LineOf(const Where& where)
 {
     return static_cast<int>(where.line());
 }
+
+// Installed on the main thread, used by writes from any thread.
+std::atomic<ParameterRouteFinder> gRouteFinder{nullptr};
 } // namespace
 
 void ThrowMissingChild(const char* name, const char* message, const Where& where)
@@ -33,6 +38,11 @@ void ThrowIfFailed(VxRESULT result, const Where& where)
 {
     if (result < 0)
         ThrowFailedResult(result, where.file_name(), LineOf(where));
+}
+
+RCPtr<LNotificationCenter> ApplicationCenter()
+{
+    return LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName());
 }
 
 VisibilityEdge VisibilityEdgeOf(const RCPtr<LConditionsParam>& conditions)
@@ -68,20 +78,24 @@ RCPtr<LRootModuleEngine> RootEngine()
     return LRootModuleEngine::GetInstance();
 }
 
-LMainControl* FindMainControl(const LControl& view)
+void SetParameterRouteFinder(ParameterRouteFinder finder) noexcept
 {
-    const RCPtr<LControl> top = view.GetTopLevelControl();
-    return dynamic_cast<LMainControl*>(top.Get());
+    gRouteFinder.store(finder, std::memory_order_release);
+}
+
+RCPtr<IParameterRoute> FindParameterRoute(const LControl& view)
+{
+    const ParameterRouteFinder finder = gRouteFinder.load(std::memory_order_acquire);
+    return finder != nullptr ? finder(view) : nullptr;
 }
 
 bool WriteParameter(const LControl& view, std::int32_t paramID, const Variant& value)
 {
-    LMainControl* const main = FindMainControl(view);
-    if (main == nullptr)
-        return false;
     // Held across the call: the write may deliver values synchronously.
-    const RCPtr<LControl> hold(main);
-    main->OnValueChangedInternal(ParamDescriptor(paramID), value);
+    const RCPtr<IParameterRoute> route = FindParameterRoute(view);
+    if (route.IsNull())
+        return false;
+    route->WriteParameterValue(ParamDescriptor(paramID), value);
     return true;
 }
 
@@ -112,7 +126,7 @@ ITestModule::TestResult ReadTestStatus(std::int32_t paramID, const Where& where)
     if (RootEngine() == nullptr)
     {
         juce::logAssertion(where.file_name(), LineOf(where));
-        return static_cast<ITestModule::TestResult>(5);
+        return ITestModule::kNoStatus;
     }
     Variant value;
     ReadParameter(paramID, value);

@@ -10,6 +10,8 @@
 #include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Notification/Holder.h"
+#include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Storage/Variant.h"
@@ -19,7 +21,7 @@
 
 namespace Vx
 {
-class LMainControl;
+class LNotificationCenter;
 class LRootModuleEngine;
 
 namespace PageSupport
@@ -132,6 +134,22 @@ VxRESULT TryListen(LNotificationHandler<Owner>& handler, typename LNotificationH
     return handler.Register(method, RCPtr<LNotificationDistributor>(source), id, flags);
 }
 
+// --- The application centre ---------------------------------------------
+
+// The "application" notification centre: the engine's parameter changes,
+// the test engines' progress and the pages' own posts go there.  Any thread.
+RCPtr<LNotificationCenter> ApplicationCenter();
+
+// The notification's parameter as the payload an LWrapper carries; null for
+// a null notification or a parameter of another kind.
+template <class Payload>
+const Payload* PayloadOf(const ConstRCPtr<LNotification>& notification)
+{
+    if (notification.IsNull())
+        return nullptr;
+    return dynamic_cast<const LWrapper<Payload>*>(notification->GetParam().Get());
+}
+
 // --- Activation -----------------------------------------------------------
 
 enum class VisibilityEdge
@@ -162,17 +180,35 @@ inline bool BecameHidden(const RCPtr<LConditionsParam>& conditions)
 std::int64_t NowMs();
 
 // --- The parameter model --------------------------------------------------
-// A page writes its values through the main control at the top of its tree
-// and reads the engine's current value; a written value comes back later
-// through the module's SetValue.
+// A page writes its values through the route of its tree (the main control
+// at its top) and reads the engine's current value; a written value comes
+// back later through the module's SetValue.
+
+// Where a page's writes enter the parameter model.  The kit never includes
+// the control that is the route: that control implements this and installs
+// the finder below (the main control does when it is made).
+class IParameterRoute : public virtual LRefCountedObject
+{
+public:
+    // Any thread.
+    virtual void WriteParameterValue(const ParamDescriptor& descriptor, const Variant& value) = 0;
+
+protected:
+    ~IParameterRoute() override = default;
+};
+
+// The route of the view's tree; null when it has none.
+using ParameterRouteFinder = RCPtr<IParameterRoute> (*)(const LControl& view);
+// Installs the finder, replacing the one before; null uninstalls.
+void SetParameterRouteFinder(ParameterRouteFinder finder) noexcept;
+// The installed finder's route for the view; null without a finder or a
+// route.
+RCPtr<IParameterRoute> FindParameterRoute(const LControl& view);
 
 // The application's root module engine; null before it is started and after
 // it is shut down.
 RCPtr<LRootModuleEngine> RootEngine();
-// The view's top-level control as the main control; null when the top is
-// something else.
-LMainControl* FindMainControl(const LControl& view);
-// Writes through the main control; false when there is none.
+// Writes through the view's route; false when it has none.
 bool WriteParameter(const LControl& view, std::int32_t paramID, const Variant& value);
 // The engine's current value; false (value cleared) without an engine or
 // when the read fails.
@@ -184,11 +220,11 @@ inline std::int32_t ParameterAt(const LParameterizedModule& module, std::uint32_
 }
 
 // A test status, as the 8-bit signed value every status parameter holds.
-// Without a main control an assertion at the caller's position, and false.
+// Without a route an assertion at the caller's position, and false.
 bool WriteTestStatus(const LControl& view, std::int32_t paramID, std::int32_t status,
                      const Where& where = Where::current());
 // The status parameter's current value (0 when the read fails); without an
-// engine an assertion at the caller's position and 5, which no status uses.
+// engine an assertion at the caller's position and ITestModule::kNoStatus.
 ITestModule::TestResult ReadTestStatus(std::int32_t paramID, const Where& where = Where::current());
 } // namespace PageSupport
 } // namespace Vx

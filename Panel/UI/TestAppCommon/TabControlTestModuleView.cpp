@@ -18,12 +18,6 @@ namespace
 // the page content holds the focus.
 constexpr double kActiveOffset = 4.0;
 
-RCPtr<LNotificationDistributor> ApplicationCenter()
-{
-    return RCPtr<LNotificationDistributor>(
-        LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName()));
-}
-
 bool IsOpen(ITestModule::TestResult result)
 {
     return result == ITestModule::kUntested || result == ITestModule::kFailed || result == ITestModule::kInconclusive;
@@ -52,9 +46,9 @@ VxRESULT LTabControlTestModuleView::Initialize()
     PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnTabBecomingUnselected, tabs,
                         Nid::kTabBecomingUnselected);
     PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnTabButtonClicked, tabs, Nid::kTabButtonClicked);
-    PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnImportStarted, ApplicationCenter(),
+    PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnImportStarted, PageSupport::ApplicationCenter(),
                         Nid::kImportExportEngineImportStarted);
-    PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnImportFinished, ApplicationCenter(),
+    PageSupport::Listen(*mHandler, &LTabControlTestModuleView::OnImportFinished, PageSupport::ApplicationCenter(),
                         Nid::kImportExportEngineImportFinished);
     const std::int32_t count = mTabControl->GetTabCount();
     for (std::int32_t i = 0; i < count; ++i)

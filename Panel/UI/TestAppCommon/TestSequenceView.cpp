@@ -2,12 +2,9 @@
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
-#include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
-#include "Panel/UI/VB05Common/MemoryTestView.h"
+#include "Panel/UI/TestAppCommon/TestRunLink.h"
 #include "VxFramework/Application/FrameworkApp.h"
-#include "VxFramework/Notification/Holder.h"
-#include "VxFramework/Notification/NotificationCenter.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Storage/TextSubstitution.h"
@@ -39,11 +36,6 @@ const TestGroupTable& SequenceOf()
         return GetMotorTestSequence();
 }
 
-RCPtr<LNotificationCenter> ApplicationCenter()
-{
-    return LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName());
-}
-
 // The list's own parameter, else the application's text, else the built-in one.
 String InstructionText(LListBox& list)
 {
@@ -63,15 +55,13 @@ String InstructionText(LListBox& list)
     }
     return String(kDefaultInstructions);
 }
-
-template <class Payload>
-const Payload* PayloadOf(const ConstRCPtr<LNotification>& notification)
-{
-    if (notification.IsNull())
-        return nullptr;
-    return dynamic_cast<const LWrapper<Payload>*>(notification->GetParam().Get());
-}
 } // namespace
+
+template <class T>
+String SequenceLabelText(std::int32_t /*resultIndex*/, const String& format, const String& statusText)
+{
+    return SubstituteStrings(format, {statusText});
+}
 
 template <class T>
 LTestSequenceView<T>::LTestSequenceView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name)
@@ -90,9 +80,9 @@ LTestSequenceView<T>::~LTestSequenceView()
 }
 
 template <class T>
-ParamDescriptor LTestSequenceView<T>::Descriptor(std::int32_t index) const
+std::int32_t LTestSequenceView<T>::ParamID(std::int32_t index) const
 {
-    return ParamDescriptor(T::GetFirstParamID() + index);
+    return T::GetFirstParamID() + index;
 }
 
 template <class T>
@@ -131,7 +121,7 @@ VxRESULT LTestSequenceView<T>::Initialize()
             entry.logParamIndex = binding.logParamIndex;
             entry.engine = mExecuter->FindEngine(binding.testId);
             mEntries.Add(entry);
-            UpdateStatusLabel(entry, kTestStatusUntested);
+            UpdateStatusLabel(entry, kUntested);
         }
     }
     if (mEntries.GetCount() > 0)
@@ -141,10 +131,7 @@ VxRESULT LTestSequenceView<T>::Initialize()
     PageSupport::Listen(*mHandler, &LTestSequenceView::OnStartTestButtonClicked, mStartButton, Nid::kLeftClick);
     mLogList = PageSupport::RequiredChild<LListBox>(*this, "logListBox", "Failed to find logListBox");
 
-    const RCPtr<LNotificationDistributor> center(ApplicationCenter());
-    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestStarted, center, Nid::kTestStarted);
-    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestCompleted, center, Nid::kTestCompleted);
-    PageSupport::Listen(*mHandler, &LTestSequenceView::OnTestLogChanged, center, Nid::kTestLogChanged);
+    TestRunLink::Listen(*mHandler, &LTestSequenceView::OnTestRun);
 
     mLogList->AddString(InstructionText(*mLogList));
     return 0;
@@ -180,22 +167,16 @@ VxRESULT LTestSequenceView<T>::RemoveContainedReferences()
 template <class T>
 ITestModule::TestResult LTestSequenceView<T>::GetTestResult()
 {
-    return PageSupport::ReadTestStatus(Descriptor(0).mParamID);
+    return PageSupport::ReadTestStatus(ParamID(0));
 }
 
 template <class T>
 void LTestSequenceView<T>::ResetTest()
 {
-    LMainControl* const main = PageSupport::FindMainControl(*this);
-    if (main == nullptr)
-    {
-        VX_ASSERT_FALSE();
+    if (!PageSupport::WriteTestStatus(*this, ParamID(0), kUntested))
         return;
-    }
-    main->OnValueChangedInternal(Descriptor(0), Variant(kTestStatusUntested));
     for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
-        main->OnValueChangedInternal(Descriptor(mEntries.GetAtConst(i)->resultParamIndex),
-                                     Variant(kTestStatusUntested));
+        PageSupport::WriteTestStatus(*this, ParamID(mEntries.GetAtConst(i)->resultParamIndex), kUntested);
 }
 
 template <class T>
@@ -279,7 +260,7 @@ void LTestSequenceView<T>::ShowSelectedTestLog()
         return;
     }
     Variant value;
-    if (engine->GetParamValue(Descriptor(entry.logParamIndex), value) < 0)
+    if (engine->GetParamValue(ParamDescriptor(ParamID(entry.logParamIndex)), value) < 0)
     {
         VX_ASSERT_FALSE();
         value.Clear();
@@ -288,69 +269,25 @@ void LTestSequenceView<T>::ShowSelectedTestLog()
 }
 
 template <class T>
-NotificationHandlerResultCode LTestSequenceView<T>::OnTestStarted(const RCPtr<LNotificationDistributor>&,
-                                                                  const ConstRCPtr<LNotification>& notification)
+NotificationHandlerResultCode LTestSequenceView<T>::OnTestRun(const RCPtr<LNotificationDistributor>&,
+                                                              const ConstRCPtr<LNotification>& notification)
 {
-    const auto* payload = PayloadOf<TestStartedPayload>(notification);
-    if (payload == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return 1;
-    }
+    const TestRunEvent event = TestRunLink::Read(notification);
     TestEntry entry;
-    if (mEntries.FindByTestName(payload->name, entry))
-        WriteTestStatus(entry, kTestStatusTesting);
+    if (event.kind == TestRunEvent::kNone || !mEntries.FindByTestName(event.testId, entry))
+        return 1;
+    if (event.kind == TestRunEvent::kLogChanged)
+        TestRunLink::WriteLog(*this, ParamID(entry.logParamIndex), entry.engine);
+    else
+        WriteTestStatus(entry, event.status);
     return 1;
 }
 
 template <class T>
-NotificationHandlerResultCode LTestSequenceView<T>::OnTestCompleted(const RCPtr<LNotificationDistributor>&,
-                                                                    const ConstRCPtr<LNotification>& notification)
+void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, TestResult status)
 {
-    const auto* payload = PayloadOf<TestCompletedPayload>(notification);
-    if (payload == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return 1;
-    }
-    TestEntry entry;
-    if (mEntries.FindByTestName(payload->name, entry))
-        WriteTestStatus(entry, static_cast<std::int8_t>(ToLabelStatus(payload->result)));
-    return 1;
-}
-
-template <class T>
-NotificationHandlerResultCode LTestSequenceView<T>::OnTestLogChanged(const RCPtr<LNotificationDistributor>&,
-                                                                     const ConstRCPtr<LNotification>& notification)
-{
-    const auto* payload = PayloadOf<TestLogChangedPayload>(notification);
-    if (payload == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return 1;
-    }
-    TestEntry entry;
-    if (mEntries.FindByTestName(payload->name, entry))
-        WriteTestLog(entry);
-    return 1;
-}
-
-template <class T>
-ITestModule::TestResult LTestSequenceView<T>::ToLabelStatus(std::int32_t engineResult)
-{
-    return static_cast<TestResult>(GetTestStatusForEngineResult(engineResult));
-}
-
-template <class T>
-void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, std::int8_t status)
-{
-    LMainControl* const main = PageSupport::FindMainControl(*this);
-    if (main == nullptr)
-    {
-        VX_ASSERT_FALSE();
+    if (!PageSupport::WriteTestStatus(*this, ParamID(entry.resultParamIndex), status))
         return;
-    }
-    main->OnValueChangedInternal(Descriptor(entry.resultParamIndex), Variant(status));
     Array<unsigned int> offsets;
     for (std::uint32_t i = 0; i < mEntries.GetCount(); ++i)
         offsets.Add(static_cast<unsigned int>(mEntries.GetAtConst(i)->resultParamIndex));
@@ -360,32 +297,7 @@ void LTestSequenceView<T>::WriteTestStatus(const TestEntry& entry, std::int8_t s
         VX_ASSERT_FALSE();
         return;
     }
-    main->OnValueChangedInternal(Descriptor(0), Variant(static_cast<std::int8_t>(aggregate)));
-}
-
-template <class T>
-void LTestSequenceView<T>::WriteTestLog(const TestEntry& entry)
-{
-    LMainControl* const main = PageSupport::FindMainControl(*this);
-    if (main == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return;
-    }
-    Array<Variant> lines;
-    if (!entry.engine.IsNull())
-    {
-        const StringArrayT<char, unsigned short> log = entry.engine->GetLog();
-        for (std::uint32_t i = 0; i < log.GetCount(); ++i)
-        {
-            Variant line;
-            line.SetString(log[i].GetCString());
-            lines.Add(line);
-        }
-    }
-    Variant value;
-    value.SetArray(lines.GetCount() > 0 ? lines.GetAtConst(0) : nullptr, lines.GetCount());
-    main->OnValueChangedInternal(Descriptor(entry.logParamIndex), value);
+    PageSupport::WriteTestStatus(*this, ParamID(0), aggregate);
 }
 
 template <class T>
@@ -409,7 +321,7 @@ typename LTestSequenceView<T>::Text LTestSequenceView<T>::StatusText(std::int8_t
 {
     static constexpr const char* kKeys[] = {"TEST_UNTESTED_LABEL", "TEST_FAILED_LABEL", "TEST_PASSED_LABEL",
                                             "TEST_TESTING_LABEL", "TEST_INCONCLUSIVE_LABEL"};
-    if (status < 0 || status > 4)
+    if (status < kUntested || status > kInconclusive)
         return Text("INVALID STATUS");
     return GetCreateParam(kKeys[status]);
 }
@@ -420,12 +332,8 @@ void LTestSequenceView<T>::UpdateStatusLabel(const TestEntry& entry, std::int8_t
     if (entry.statusLabel.IsNull())
         return;
     const Text statusText = StatusText(status);
-    const Text format = entry.statusLabel->GetCreateParam("LABEL");
-    Text text;
-    if constexpr (std::is_same_v<T, IMemoryTest>)
-        text = VB05::MemoryTestLabelText(entry.resultParamIndex, format, statusText);
-    else
-        text = SubstituteStrings(format, {statusText});
+    const Text text =
+        SequenceLabelText<T>(entry.resultParamIndex, entry.statusLabel->GetCreateParam("LABEL"), statusText);
     static_cast<void>(entry.statusLabel->SelectStatusLook(static_cast<TestResult>(status)));
     static_cast<void>(entry.statusLabel->SetText(text));
 }

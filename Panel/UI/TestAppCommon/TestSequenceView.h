@@ -45,8 +45,8 @@ public:
     Vx::VxRESULT Unregister(const Vx::RCPtr<Vx::LNotificationDistributor>& from, const char* id) override;
     Vx::VxRESULT RemoveContainedReferences() override;
 
-    // The aggregate parameter (index 0) as the model holds it; 5 without an
-    // engine.
+    // The aggregate parameter (index 0) as the model holds it; kNoStatus
+    // without an engine.
     TestResult GetTestResult() override;
     // Writes untested into the aggregate and every result parameter; logs stay.
     void ResetTest() override;
@@ -62,16 +62,11 @@ public:
                                                                const Vx::ConstRCPtr<Vx::LNotification>& notification);
     Vx::NotificationHandlerResultCode OnTestSelected(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
                                                      const Vx::ConstRCPtr<Vx::LNotification>& notification);
-    Vx::NotificationHandlerResultCode OnTestStarted(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
-                                                    const Vx::ConstRCPtr<Vx::LNotification>& notification);
-    Vx::NotificationHandlerResultCode OnTestCompleted(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
-                                                      const Vx::ConstRCPtr<Vx::LNotification>& notification);
-    Vx::NotificationHandlerResultCode OnTestLogChanged(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
-                                                       const Vx::ConstRCPtr<Vx::LNotification>& notification);
-
-    // The label status of an engine result: 0 passed, 3 inconclusive, any
-    // other (failed, aborted) failed.
-    static TestResult ToLabelStatus(std::int32_t engineResult);
+    // A test's start, log change or completion (TestRunLink): the status or
+    // log of the page's test of that name written, with the aggregate after
+    // a status.
+    Vx::NotificationHandlerResultCode OnTestRun(const Vx::RCPtr<Vx::LNotificationDistributor>& from,
+                                                const Vx::ConstRCPtr<Vx::LNotification>& notification);
     // Refills the list with the array of texts and scrolls to its end.
     static void ShowLog(Vx::LListBox& list, const Vx::Variant& value);
 
@@ -79,12 +74,11 @@ public:
     const Vx::RCPtr<Vx::LTestStatusMultiLookLabel>& GetSelectedLabel() const noexcept { return mSelectedLabel; }
 
 private:
-    void WriteTestStatus(const Vx::TestEntry& entry, std::int8_t status);
-    void WriteTestLog(const Vx::TestEntry& entry);
+    void WriteTestStatus(const Vx::TestEntry& entry, TestResult status);
     void UpdateStatusLabel(const Vx::TestEntry& entry, std::int8_t status);
     void ShowSelectedTestLog();
     Text StatusText(std::int8_t status);
-    Vx::ParamDescriptor Descriptor(std::int32_t index) const;
+    std::int32_t ParamID(std::int32_t index) const;
 
     Vx::RCPtr<Vx::LNotificationHandler<LTestSequenceView<T>>> mHandler;
     Vx::RCPtr<Vx::LTestSequenceExecuter> mExecuter;
@@ -93,6 +87,19 @@ private:
     Vx::RCPtr<Vx::LListBox> mLogList;
     Vx::RCPtr<Vx::LButton> mStartButton;
 };
+
+// The text of a test's status label: the label's "LABEL" format filled with
+// the status's text.  A module type whose labels show more has its own,
+// defined with the device's code: the memory page's rows show the size of the
+// memory they test (Panel/UI/VB05Common/MemoryTestView.cpp).
+template <class T>
+Vx::StringT<char, unsigned short> SequenceLabelText(std::int32_t resultIndex,
+                                                    const Vx::StringT<char, unsigned short>& format,
+                                                    const Vx::StringT<char, unsigned short>& statusText);
+template <>
+Vx::StringT<char, unsigned short>
+SequenceLabelText<Vx::IMemoryTest>(std::int32_t resultIndex, const Vx::StringT<char, unsigned short>& format,
+                                   const Vx::StringT<char, unsigned short>& statusText);
 
 extern template class LTestSequenceView<Vx::IIOTests>;
 extern template class LTestSequenceView<Vx::IMediaTests>;

@@ -1,6 +1,7 @@
 #include "Panel/UI/VB05Common/MemoryTestView.h"
 
 #include "Panel/Engine/VB05Common/Platform/VB05Memory.h"
+#include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Storage/TextSubstitution.h"
 
@@ -46,3 +47,14 @@ String MemoryTestLabelText(std::int32_t resultIndex, const String& format, const
     }
 }
 } // namespace Vx::VB05
+
+namespace Vx
+{
+template <>
+StringT<char, unsigned short> SequenceLabelText<IMemoryTest>(std::int32_t resultIndex,
+                                                             const StringT<char, unsigned short>& format,
+                                                             const StringT<char, unsigned short>& statusText)
+{
+    return VB05::MemoryTestLabelText(resultIndex, format, statusText);
+}
+} // namespace Vx

@@ -1,7 +1,9 @@
 #pragma once
 
 // How the memory page labels its rows: the size of the memory a row tests
-// beside its status.
+// beside its status.  The sequence page of the memory tests
+// (LTestSequenceView<IMemoryTest>) takes its label text from here, through
+// its label-text hook defined in MemoryTestView.cpp.
 
 #include "VxFramework/Utilities/Storage/StringT.h"
 

@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -167,9 +169,52 @@ TEST_F(PageParts, WithoutAMainControlOrAnEngineAStatusIsNeitherWrittenNorReadAnd
     Vx::Variant value(std::int8_t{3});
     EXPECT_FALSE(Page::ReadParameter(7, value));
     EXPECT_EQ(value.GetTag(), Vx::Variant::T_NONE) << "a failed read leaves no stale value";
-    EXPECT_EQ(Page::ReadTestStatus(7), static_cast<Vx::ITestModule::TestResult>(5));
+    EXPECT_EQ(Page::ReadTestStatus(7), Vx::ITestModule::kNoStatus);
     const std::string err = capture.Finish();
     EXPECT_EQ(VxTest::AssertionsIn(err, "PageSupportTest.cpp"), 2) << err;
     EXPECT_EQ(VxTest::AssertionsIn(err, "PageSupport.cpp"), 0) << "the kit names its caller: " << err;
+}
+// A tree's top that is a route: it keeps each write's id and value.
+class RouteTop : public Vx::LControl, public Page::IParameterRoute
+{
+public:
+    using LControl::LControl;
+    void WriteParameterValue(const Vx::ParamDescriptor& descriptor, const Vx::Variant& value) override
+    {
+        writes.emplace_back(descriptor.mParamID, value);
+    }
+    std::vector<std::pair<std::int32_t, Vx::Variant>> writes;
+};
+
+RCPtr<Page::IParameterRoute> TopRoute(const Vx::LControl& view)
+{
+    return RCPtr<Page::IParameterRoute>(dynamic_cast<RouteTop*>(view.GetTopLevelControl().Get()));
+}
+
+TEST(PageRoute, WritesTakeTheRouteTheInstalledFinderGivesTheViewAndAStatusIsOneByte)
+{
+    const RCPtr<RouteTop> top = Vx::MakeRCPtr<RouteTop>(nullptr, Text("top"));
+    const RCPtr<Vx::LControl> page = Vx::MakeRCPtr<Vx::LControl>(top, Text("page"));
+    const RCPtr<Vx::LControl> elsewhere = Vx::MakeRCPtr<Vx::LControl>(nullptr, Text("elsewhere"));
+    Page::SetParameterRouteFinder(&TopRoute);
+    EXPECT_TRUE(Page::WriteParameter(*page, 7, Vx::Variant(std::int32_t{300})));
+    EXPECT_TRUE(Page::WriteTestStatus(*page, 8, Vx::ITestModule::kInconclusive));
+    ASSERT_EQ(top->writes.size(), 2u);
+    EXPECT_EQ(top->writes[0].first, 7);
+    EXPECT_EQ(top->writes[0].second.GetInt32(), 300);
+    EXPECT_EQ(top->writes[1].first, 8);
+    EXPECT_EQ(top->writes[1].second.GetTag(), Vx::Variant::T_INT8);
+    EXPECT_EQ(top->writes[1].second.GetInt8(), Vx::ITestModule::kInconclusive);
+
+    // A tree the finder gives no route, and no finder at all.
+    VxTest::CaptureStderr capture;
+    EXPECT_FALSE(Page::WriteTestStatus(*elsewhere, 8, Vx::ITestModule::kPassed));
+    Page::SetParameterRouteFinder(nullptr);
+    EXPECT_FALSE(Page::WriteParameter(*page, 7, Vx::Variant(std::int32_t{1})));
+    EXPECT_TRUE(Page::FindParameterRoute(*page).IsNull());
+    const std::string err = capture.Finish();
+    EXPECT_EQ(VxTest::AssertionsIn(err, "PageSupportTest.cpp"), 1) << err;
+    EXPECT_EQ(top->writes.size(), 2u);
+    top->RemoveContainedReferences();
 }
 } // namespace

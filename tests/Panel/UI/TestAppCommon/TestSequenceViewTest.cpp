@@ -5,6 +5,7 @@
 // tree.
 
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
+#include "Panel/UI/TestAppCommon/TestRunLink.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "tests/Panel/UI/DeviceViewDouble.h"
 
@@ -355,7 +356,7 @@ TEST_F(SequenceViewTest, EngineResultsAndStatusValuesMapToTheirLabels)
     for (const Case& c :
          {Case{0, Vx::ITestModule::kPassed}, Case{1, Vx::ITestModule::kFailed}, Case{2, Vx::ITestModule::kFailed},
           Case{3, Vx::ITestModule::kInconclusive}, Case{-1, Vx::ITestModule::kFailed}})
-        EXPECT_EQ(MemoryView::ToLabelStatus(c.engineResult), c.status) << c.engineResult;
+        EXPECT_EQ(Vx::TestRunLink::StatusOf(c.engineResult), c.status) << c.engineResult;
 
     Start();
     struct Shown
@@ -408,11 +409,11 @@ TEST_F(SequenceViewTest, PayloadsOfTheWrongKindAreAssertedAndOtherPagesTestsIgno
     EXPECT_EQ(LookOf("fanTest", "fullSpeedTestStatusLabel"), 3);
 }
 
-TEST_F(SequenceViewTest, WithoutAnEngineTheResultIsFiveAndNothingIsWritten)
+TEST_F(SequenceViewTest, WithoutAnEngineTheResultIsNoStatusAndNothingIsWritten)
 {
     Start(false);
     VxTest::CaptureStderr capture;
-    EXPECT_EQ(memory->GetTestResult(), static_cast<Vx::ITestModule::TestResult>(5));
+    EXPECT_EQ(memory->GetTestResult(), Vx::ITestModule::kNoStatus);
     memory->ResetTest();
     const std::string err = capture.Finish();
     EXPECT_GE(VxTest::AssertionsIn(err, "TestSequenceView.cpp"), 1) << err;
