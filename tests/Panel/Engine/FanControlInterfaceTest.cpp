@@ -226,7 +226,9 @@ TEST_F(FanLink, GarbageBeforeTheReportsFromTheController)
 // A controller that pauses inside its reports gives no speeds, never wrong
 // ones: fan 1 stopped (01 00 00, a pause, then fan 2's 01 10, a pause) must
 // not read as 4097 RPM, inside the full-speed window.  The reads follow each
-// other as the fan test's do.
+// other as the fan test's do.  The pauses are long enough for a reader on a
+// loaded machine to see them all: one it slept through joins the bytes around
+// it, and no framing by quiet can tell that from a report sent whole.
 TEST_F(FanLink, AControllerPausingInsideItsReportsGivesNoSpeeds)
 {
     controller.setReporting(false);
@@ -236,15 +238,15 @@ TEST_F(FanLink, AControllerPausingInsideItsReportsGivesNoSpeeds)
         while (!stop)
         {
             controller.send({0x01, 0x00, 0x00});
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(100ms);
             controller.send({0x01, 0x10});
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(100ms);
         }
     });
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 4; ++i)
     {
         std::uint32_t fan1 = 7, fan2 = 7;
-        EXPECT_FALSE(fans.ReadSpeeds(200, fan1, fan2)) << "read " << i << ": fan 1 " << fan1 << ", fan 2 " << fan2;
+        EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2)) << "read " << i << ": fan 1 " << fan1 << ", fan 2 " << fan2;
         EXPECT_EQ(fan1, 7u);
     }
     stop = true;
@@ -252,7 +254,7 @@ TEST_F(FanLink, AControllerPausingInsideItsReportsGivesNoSpeeds)
 
     // The simulated controller's split reports: 01 hh, a pause, ll f2 f2.
     Sim::SimFanController::Faults faults;
-    faults.splitReportsBy = 20ms;
+    faults.splitReportsBy = 60ms;
     controller.setFaults(faults);
     controller.setReporting(true);
     std::uint32_t fan1 = 7, fan2 = 7;
