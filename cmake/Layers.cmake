@@ -5,6 +5,7 @@
 # include that runs the wrong way.
 
 set(VX_LAYERS "" CACHE INTERNAL "")
+set(VX_APART_RULES "" CACHE INTERNAL "")
 
 # vx_layer(<name> PATHS <prefixes...> [INTERNAL <prefixes...>] [DEPENDS <layers...>])
 # The layer's files are those whose path relative to the project root starts
@@ -32,6 +33,22 @@ function(vx_layer name)
   set(VX_LAYER_${name}_REACHABLE ${reachable} CACHE INTERNAL "")
 endfunction()
 
+# vx_keep_apart(<rule> FILES <prefixes...> NEVER <prefixes...> WHY <text>)
+# Files under FILES never include a file under NEVER, whatever their layers
+# allow: for folders of one layer (or of a layer and one it depends on) that
+# must still stay apart, such as what several devices share and what is one
+# device's own.  The refusal gives WHY.  Prefixes are as vx_layer's PATHS.
+function(vx_keep_apart rule)
+  cmake_parse_arguments(ARG "" "WHY" "FILES;NEVER" ${ARGN})
+  if(NOT ARG_FILES OR NOT ARG_NEVER OR ARG_WHY STREQUAL "")
+    message(FATAL_ERROR "vx_keep_apart(${rule}) needs FILES, NEVER and WHY")
+  endif()
+  set(VX_APART_RULES ${VX_APART_RULES} ${rule} CACHE INTERNAL "")
+  set(VX_APART_${rule}_FILES ${ARG_FILES} CACHE INTERNAL "")
+  set(VX_APART_${rule}_NEVER ${ARG_NEVER} CACHE INTERNAL "")
+  set(VX_APART_${rule}_WHY "${ARG_WHY}" CACHE INTERNAL "")
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/LayerOf.cmake)
 
 # vx_layer_sources(<out> <layer> <files...>): those of the files (relative to the
@@ -50,8 +67,9 @@ endfunction()
 # vx_check_layers(<target> ROOTS <dirs...> [FORBIDDEN <prefixes...>])
 # A target, built before every layer's library, that fails when a file under
 # ROOTS belongs to no layer, includes a file of a layer its own cannot reach or
-# another layer's internals, or includes anything under one of the FORBIDDEN
-# prefixes (the simulator, tests).
+# another layer's internals, includes a file that a vx_keep_apart rule keeps
+# from it, or includes anything under one of the FORBIDDEN prefixes (the
+# simulator, tests).
 function(vx_check_layers target)
   cmake_parse_arguments(ARG "" "" "ROOTS;FORBIDDEN" ${ARGN})
   set(files)
@@ -67,6 +85,12 @@ function(vx_check_layers target)
     string(APPEND table "set(VX_LAYER_${layer}_INTERNAL \"${VX_LAYER_${layer}_INTERNAL}\")\n")
   endforeach()
   string(APPEND table "set(VX_LAYERS \"${VX_LAYERS}\")\n")
+  foreach(rule IN LISTS VX_APART_RULES)
+    string(APPEND table "set(VX_APART_${rule}_FILES \"${VX_APART_${rule}_FILES}\")\n")
+    string(APPEND table "set(VX_APART_${rule}_NEVER \"${VX_APART_${rule}_NEVER}\")\n")
+    string(APPEND table "set(VX_APART_${rule}_WHY [=[${VX_APART_${rule}_WHY}]=])\n")
+  endforeach()
+  string(APPEND table "set(VX_APART_RULES \"${VX_APART_RULES}\")\n")
   string(APPEND table "set(VX_FORBIDDEN \"${ARG_FORBIDDEN}\")\n")
   string(APPEND table "set(VX_FILES \"${files}\")\n")
   set(table_file ${PROJECT_BINARY_DIR}/layers/${target}.cmake)

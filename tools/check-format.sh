@@ -38,6 +38,67 @@ if [ -n "$nid_texts" ]; then
   echo "check-format: the lines above spell notification ids; use Vx::Nid's names (AppNotificationIds.h, NotificationIds.h)" >&2
   exit 1
 fi
+# The kits' recipes (docs/pages.md, docs/controls.md): a page finds its children
+# through the page kit (PageSupport::RequiredChild, OptionalChild), reaches the
+# root engine through PageSupport::RootEngine, and gets its handler table from
+# MakeHandlerTable.  Only each rule's kit files do these by hand; a match
+# anywhere else in the product or the simulator is refused (comments aside,
+# across line breaks), and a kit file that no longer does it leaves its list.
+product_files=$(git ls-files -co --exclude-standard -- \
+  'VxFramework/*.h' 'VxFramework/*.cpp' 'Panel/*.h' 'Panel/*.cpp' 'DeviceControl/*.h' 'DeviceControl/*.cpp' \
+  'DeviceControlClient/*.h' 'DeviceControlClient/*.cpp' 'JuceBackend/*.h' 'JuceBackend/*.cpp' 'sim/*.h' 'sim/*.cpp')
+# file:line:text of each match of the pattern (a Perl regex) whose text also
+# matches the inner pattern, in the files named on standard input.
+kit_matches() {
+  PATTERN=$1 INNER=$2 perl -e '
+    while (my $file = <STDIN>) {
+      chomp $file;
+      open(my $in, "<", $file) or next;
+      my $text = do { local $/; <$in> };
+      # Comments become blanks, lines kept.
+      $text =~ s{//[^\n]*|/\*.*?\*/}{ (my $c = $&) =~ s/[^\n]/ /g; $c }gse;
+      while ($text =~ /$ENV{PATTERN}/g) {
+        my ($start, $match) = ($-[0], $&);
+        next if length $ENV{INNER} && $match !~ /$ENV{INNER}/;
+        my $line = 1 + (substr($text, 0, $start) =~ tr/\n//);
+        my ($shown) = split /\n/, $match;
+        print "$file:$line:$shown\n";
+      }
+    }' <<<"$product_files"
+}
+# refuse_outside_kits <what> <pattern> <inner pattern> <advice> <kit files...>
+refuse_outside_kits() {
+  local what=$1 pattern=$2 inner=$3 advice=$4
+  shift 4
+  local found file
+  found=$(kit_matches "$pattern" "$inner")
+  for file in "$@"; do
+    if ! grep -q "^$file:" <<<"$found"; then
+      echo "check-format: $file no longer does $what; take it off its kit list in tools/check-format.sh" >&2
+      exit 1
+    fi
+    found=$(grep -v "^$file:" <<<"$found" || true)
+  done
+  if [ -n "$found" ]; then
+    echo "$found"
+    echo "check-format: the lines above do $what outside the kits; $advice" >&2
+    exit 1
+  fi
+}
+find_child_cast_kits=(Panel/UI/TestAppCommon/PageSupport.h)
+refuse_outside_kits 'a dynamic_cast of FindChild' \
+  'dynamic_cast\s*<(?<type>(?:[^<>]|<(?&type)>)*)>\s*\((?<operand>(?:[^()]|\((?&operand)\))*)\)' '\bFindChild\s*\(' \
+  'use PageSupport::RequiredChild or OptionalChild (a page), FindPart or FindRequiredPart (a control, ControlBase/ControlSupport.h)' \
+  "${find_child_cast_kits[@]}"
+# The engine's own definition, the engine's module base (below the page kit)
+# and the page kit.
+root_engine_kits=(Panel/Engine/TestAppCommon/RootModuleEngine.cpp Panel/Engine/TestAppCommon/TestModule.cpp
+  Panel/UI/TestAppCommon/PageSupport.cpp)
+refuse_outside_kits 'LRootModuleEngine::GetInstance()' '\bLRootModuleEngine\s*::\s*GetInstance\s*\(' '' \
+  'use PageSupport::RootEngine() (Panel/UI/TestAppCommon/PageSupport.h)' "${root_engine_kits[@]}"
+handler_table_kits=(VxFramework/Notification/NotificationHandler.h)
+refuse_outside_kits 'new LNotificationHandler' '\bnew\s+(?:(?:::)?\s*Vx\s*::\s*)?LNotificationHandler\b' '' \
+  'use MakeHandlerTable(this) (VxFramework/Notification/NotificationHandler.h)' "${handler_table_kits[@]}"
 # One member prefix, mName (docs/layers.md).  Only the files below keep m_
 # members: the control base's and the root window's fields, which derived
 # controls and the tests know by those names.  A declaration of an m_ member

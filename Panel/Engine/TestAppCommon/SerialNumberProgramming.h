@@ -16,6 +16,11 @@ struct BootloaderSerialNumberCalls
     bool (*getSerialNumber)(StringT<char, unsigned short>& serialNumber) = nullptr;
 };
 
+// The device's own tools for its boot loader, which the serial page programs
+// through; defined with the device
+// (Panel/Engine/VB05Common/BootloaderSerialNumberCalls.cpp).
+BootloaderSerialNumberCalls DeviceBootloaderSerialNumberCalls();
+
 // Writes the unit's serial number into the control surface's manufacturing
 // data (function 0, index 0) and into the boot loader's environment, and reads
 // each back.  A serial number is 15 printable characters; anything else is

@@ -2,11 +2,10 @@
 
 #include "Panel/Engine/TestAppCommon/MidiInquirerAndSerialProgrammer.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
-#include "Panel/Engine/VB05Common/Platform/VB05SystemInfo.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
 
-#include <array>
+#include <cstdint>
 
 namespace Vx
 {
@@ -14,26 +13,7 @@ namespace
 {
 using String = StringT<char, unsigned short>;
 
-// The MIDI controller board, by its USB ids.
-constexpr std::uint16_t kMidiControllerVendorId = 0x2C7B;
-constexpr std::uint16_t kMidiControllerProductId = 0x4E21;
 constexpr std::uint32_t kInquiryTimeoutMs = 1000;
-
-bool GetMidiControllerFirmwareVersion(String& text)
-{
-    return VB05::GetUSBDeviceVersion(kMidiControllerVendorId, kMidiControllerProductId, text);
-}
-
-bool GetDeviceSoftwareVersion(String& text)
-{
-    return VB05::GetScriptOutput(String("LD_LIBRARY_PATH=/usr/qt/lib /usr/Engine/RN31 -v"), text);
-}
-
-bool GetTestAppVersion(String& text)
-{
-    text = "1.0.7";
-    return true;
-}
 } // namespace
 
 bool BindToFunction::ReadVersion(String& text) const
@@ -58,23 +38,6 @@ bool GetControlSurfaceHardwareRevision(String& text)
         return false;
     text = inquirer->GetHardwareRevisionString();
     return true;
-}
-
-const BindToFunction* VersionInfoBindingFactory::GetCommonBindingTable(std::uint32_t& count)
-{
-    static const NoDestructor<std::array<BindToFunction, 9>> table{std::array<BindToFunction, 9>{{
-        {String("socVariantLabel"), &VB05::GetSoCVariant},
-        {String("wifiBluetoothModuleLabel"), &VB05::GetWiFiBluetoothModule},
-        {String("touchPanelFirmwareVersionLabel"), &VB05::GetTouchPanelFirmwareVersion},
-        {String("linuxKernelVersionLabel"), &VB05::GetKernelVersion},
-        {String("vb05BoardHardwareRevisionLabel"), &VB05::GetBoardHardwareRevision},
-        {String("midiControllerFirmwareVersionLabel"), &GetMidiControllerFirmwareVersion},
-        {String("controlSurfaceHardwareRevisionLabel"), &GetControlSurfaceHardwareRevision},
-        {String("deviceSoftwareVersionLabel"), &GetDeviceSoftwareVersion},
-        {String("testAppVersionLabel"), &GetTestAppVersion},
-    }}};
-    count = static_cast<std::uint32_t>(table->size());
-    return table->data();
 }
 
 VersionInfoBindingFactory::VersionInfoBindingFactory()

@@ -80,7 +80,8 @@ public:
     // At the end; a label name may come twice.
     void AddBinding(const RCPtr<LIVersionInfoBinding>& binding);
 
-    // The nine common bindings' table, in order.
+    // The nine common bindings' table, in order.  The device's own readings:
+    // defined with the device (Panel/Engine/VB05Common/VersionInfoBindingTable.cpp).
     static const BindToFunction* GetCommonBindingTable(std::uint32_t& count);
 
 private:

@@ -8,8 +8,8 @@
 // caller's source position.  Main thread only.
 
 #include "Panel/Engine/TestAppCommon/EncoderMidiClient.h"
+#include "Panel/UI/TestAppCommon/EncoderStepQueue.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
-#include "Panel/UI/VB05Common/EncoderStepQueue.h"
 #include "VxFramework/ControlBase/StringTable.h"
 #include "VxFramework/MidiAndAudio/Midi/MidiMessage.h"
 #include "VxFramework/Notification/NotificationHandler.h"

@@ -1,6 +1,5 @@
 #include "Panel/UI/TestAppCommon/SerialTestView.h"
 
-#include "Panel/Engine/VB05Common/Platform/VB05Device.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -41,8 +40,7 @@ VxRESULT LSerialTestView::Initialize()
     mBootloaderSerialLabel =
         PageSupport::RequiredChild<LTestStatusMultiLookLabel>(*this, "bootloaderSerialTestStatusLabel");
 
-    mProgramming = std::make_unique<SerialNumberProgramming>(
-        BootloaderSerialNumberCalls{&VB05::SetSerialNumber, &VB05::GetSerialNumber});
+    mProgramming = std::make_unique<SerialNumberProgramming>(DeviceBootloaderSerialNumberCalls());
     VX_THROW_IF_NULL(mProgramming->GetInquirer().Get(), "Failed to create MIDI inquirer");
 
     SetReadyForScan(false);

@@ -274,23 +274,40 @@ const std::map<std::string, Vx::ControlCreator> kViewsNeedingChildren = {
 
 TEST(ApplicationControlTypes, EachRegisteredNameIsTheApplicationsOwnExactly)
 {
+    // Where a new page's registration is met, so that a failure says which
+    // list to extend.
+    const std::string registrations = "Panel/Main/ControlRegistrations.cpp";
+    const std::string lists = __FILE__;
     std::map<std::string, std::string> table;
     for (const auto& row : kApplicationTypes)
-        table.emplace(row.name, row.className);
-    ASSERT_EQ(table.size(), 122u);
+        EXPECT_TRUE(table.emplace(row.name, row.className).second)
+            << row.name << " stands twice in kApplicationTypes (" << lists << ")";
 
     std::set<std::string> registered;
     for (const auto& type : Vx::GetApplicationControlTypes())
     {
-        EXPECT_TRUE(registered.insert(type.name).second) << type.name << " registered twice";
+        const std::string where = registrations + ":" + std::to_string(type.line);
+        EXPECT_TRUE(registered.insert(type.name).second) << type.name << " registered twice (" << where << ")";
         const auto row = table.find(type.name);
-        ASSERT_NE(row, table.end()) << type.name << " is no application type (case counts)";
-        EXPECT_TRUE(kWrittenClasses.count(row->second)) << type.name << " registered before its class exists";
+        ASSERT_TRUE(row != table.end()) << type.name << " (" << where
+                                        << ") is no application type (case counts): a new page adds its skin class "
+                                           "name and class to kApplicationTypes in "
+                                        << lists;
+        EXPECT_TRUE(kWrittenClasses.count(row->second))
+            << type.name << " (" << where << ") registered before its class exists: a new page adds " << row->second
+            << " to kWrittenClasses in " << lists << ", and to kViewsNeedingChildren when it cannot be made "
+            << "without its children";
     }
     // Every name of a written class is registered; the framework's names are
     // not.
     for (const auto& row : kApplicationTypes)
-        EXPECT_EQ(registered.count(row.name), kWrittenClasses.count(row.className)) << row.name;
+    {
+        if (kWrittenClasses.count(row.className) == 0)
+            continue;
+        EXPECT_EQ(registered.count(row.name), 1u)
+            << row.name << ": its class " << row.className << " is written (kWrittenClasses in " << lists
+            << "), so the name needs its row in kApplicationControlTypes (" << registrations << ")";
+    }
     for (const auto& stock : Vx::LFrameworkApp::GetStockControlTypes())
         EXPECT_EQ(registered.count(stock.name), 0u) << stock.name;
 }
@@ -317,7 +334,8 @@ TEST(ApplicationControlTypes, EachNameCreatesItsClassAndLaterClassesNamesStayFre
         h.Describe(name.c_str(), page, Vx::RectT<double>{0, 0, 10, 10}, row.name, 0xFF808080u, 4);
         made.emplace(name, std::make_pair(std::string(row.name), std::string(row.className)));
     }
-    ASSERT_FALSE(h.CreateTop("page").IsNull());
+    ASSERT_FALSE(h.CreateTop("page").IsNull())
+        << "a view that cannot be made without its children goes into kViewsNeedingChildren in " << __FILE__;
     for (const auto& entry : made)
     {
         const RCPtr<Vx::LControl> control = h.Find({entry.first.c_str()});

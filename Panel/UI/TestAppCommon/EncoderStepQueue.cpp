@@ -1,4 +1,4 @@
-#include "Panel/UI/VB05Common/EncoderStepQueue.h"
+#include "Panel/UI/TestAppCommon/EncoderStepQueue.h"
 
 #include "VxFramework/ObjectBase/Exception.h"
 

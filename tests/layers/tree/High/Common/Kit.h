@@ -1,0 +1,3 @@
+#pragma once
+// Shared by High's parts; includes nothing of theirs.
+#include "Low/Low.h"
