@@ -51,7 +51,7 @@ if command -v dbus-daemon >/dev/null; then
 else
   # The application's start-up needs the bus: without it the start-up fails.
   echo "run.sh: no dbus-daemon, so no system bus: the application's start-up fails and it shows only" >&2
-  echo "run.sh: its start-up error box (a scripted run that leaves the box standing ends with status 6)" >&2
+  echo "run.sh: its start-up error box (answered with Return after the last picture: status 70)" >&2
 fi
 
 "$build/sim/sim_app" "$pictures" "$@"

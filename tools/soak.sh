@@ -2,12 +2,14 @@
 # The soak: the operator's whole good run repeated in one process on the
 # simulated device under AddressSanitizer (50 runs, or as many as fit in the
 # minutes), then once under ThreadSanitizer.  Passes when every run ends well
-# with the first run's results, the sanitizers report nothing, and the memory
-# after the first run stays flat: the heap in use, fitted to a line over the
-# runs after the first, grows less than 1 MB over them, and the threads stay
-# as many.  The resident size's fit is printed beside it: the sanitizer's
-# allocator keeps what was freed mapped in caches of its own, which fill over
-# the first few runs whatever the program does.
+# with the first run's results, which are a good unit's (no test failed,
+# inconclusive or still testing), the ThreadSanitizer run with the same, the
+# sanitizers report nothing, and the memory after the first run stays flat:
+# the heap in use, fitted to a line over the runs after the first, grows less
+# than 1 MB over them, and the threads stay as many.  The resident size's fit
+# is printed beside it: the sanitizer's allocator keeps what was freed mapped
+# in caches of its own, which fill over the first few runs whatever the
+# program does.
 #
 #   tools/soak.sh [script (sim/scripts/production-run.script)] [runs (50)] [minutes (10)]
 set -euo pipefail
@@ -33,6 +35,23 @@ assertions() {
   fi
 }
 assertions "$out/asan.log"
+
+# A good unit's results table (results.txt beside the pictures): every test
+# passed or untested.  A run whose test failed still ends with status 0.
+good_results() {
+  local table=$1 run=$2
+  if [ ! -s "$table" ]; then
+    echo "soak: the $run run left no results table ($table)"
+    exit 1
+  fi
+  if grep -Ev ' (passed|untested)$' "$table" | grep -q .; then
+    grep -Ev ' (passed|untested)$' "$table" | head -20
+    echo "soak: the $run run's results are not a good unit's ($table)"
+    exit 1
+  fi
+}
+# sim_app has checked every run's results against the first run's.
+good_results "$out/asan/results.txt" AddressSanitizer
 
 grep -o "run [0-9]* of [0-9]*: resident [0-9]* kB, heap in use [0-9]* kB, [0-9]* threads" "$out/asan.log" \
   | awk '{ run = $2; rss[run] = $6; heap[run] = $11; threads[run] = $13; n = run }
@@ -63,6 +82,12 @@ assertions "$out/tsan.log"
 if grep -q "WARNING: ThreadSanitizer" "$out/tsan.log"; then
   grep -A20 "WARNING: ThreadSanitizer" "$out/tsan.log" | head -60
   echo "soak: ThreadSanitizer reported"
+  exit 1
+fi
+good_results "$out/tsan/results.txt" ThreadSanitizer
+if ! cmp -s "$out/asan/results.txt" "$out/tsan/results.txt"; then
+  diff "$out/asan/results.txt" "$out/tsan/results.txt" | head -40 || true
+  echo "soak: the ThreadSanitizer run's results differ from the AddressSanitizer runs'"
   exit 1
 fi
 echo "soak: passed (logs in $out)"

@@ -52,17 +52,19 @@
 // the one beside this program.
 //
 // A script's wait step holds the next steps until the application or the
-// tools show what it waits for (a test's result, a tool's call); its picture
+// tools show what it waits for (a test's result, a tool's call in this run:
+// the tools' log keeps a soak's every run); its picture
 // is taken then, each named picture with the results table of its moment
 // beside it (<name>.results.txt).
 //
-// Exit status: the application's, else 1 bad arguments or an unreadable
-// script (its line's number printed), 2 no picture in time, 3 a picture not
-// saved, 4 a script's step that failed (bytes the board could not send, a bus that
+// Exit status (sim/app/SimAppRules.h): the run's first failure, else the
+// application's own (1 its break).  64 bad arguments or an unreadable script
+// (its line's number printed), 2 no picture in time, 3 a picture not saved,
+// 4 a script's step that failed (bytes the board could not send, a bus that
 // could not restart, a wait whose bound ran out; its file and line printed),
 // 5 a repeated run's results unlike the first's, 6 an application that did
-// not end within 30 s of the last picture (a start-up error box that stays,
-// a shutdown that hangs).
+// not end within 30 s of the last picture (a shutdown that hangs) after a run
+// that had not failed before.
 
 #include "JuceBackend/SystemPath.h"
 #include "JuceBackend/juce_linux_SequencerCalls.h"
@@ -83,6 +85,7 @@
 #include "sim/app/SimAppBus.h"
 #include "sim/app/SimAppDevice.h"
 #include "sim/app/SimAppFaults.h"
+#include "sim/app/SimAppRules.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "VxFramework/ControlBase/RootWindow.h"
@@ -92,6 +95,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -103,6 +107,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <malloc.h>
@@ -157,10 +162,9 @@ constexpr juce::uint32 settleMs = 100;
 
 // How long the application has to end once the last picture is taken: it
 // ends in well under a second, many seconds under a sanitizer on a loaded
-// machine; one that does not (a start-up error box the Return key does not
-// close, a shutdown that hangs) is ended with its own exit status.
+// machine; one that does not (a shutdown that hangs) is ended with its own
+// exit status.
 constexpr auto endDeadline = std::chrono::seconds (30);
-constexpr int kNotEndedStatus = 6;
 
 Sim::SimulatedDevice* device = nullptr;
 Sim::SimControllerBoard* board = nullptr;
@@ -288,31 +292,46 @@ std::string observedResult (const std::string& path)
     return std::string (resultName (result)) + (ended ? " ended" : "");
 }
 
-/** Whether the tools' log (the number of words, then each word, every one
-    ending in a NUL) holds a call whose first words are these. */
-bool toolWasCalled (const std::vector<std::string>& words)
+/** The calls in the tools' log (the number of words, then each word, every
+    one ending in a NUL), in order.  A call the tool is still writing ends the
+    log early: it counts once written. */
+std::vector<std::vector<std::string>> toolCalls()
 {
+    std::vector<std::vector<std::string>> calls;
     const char* path = std::getenv ("VX_SIM_TOOLS_LOG");
     if (path == nullptr)
-        return false;
+        return calls;
     std::ifstream file (path, std::ios::binary);
     std::vector<std::string> call;
     size_t count = 0;
-    // A call the tool is still writing ends the log early: it counts later.
-    for (std::string word; std::getline (file, word, '\0');)
+    for (std::string word; std::getline (file, word, '\0') && ! file.eof();)
     {
         if (count == 0)
         {
             count = (size_t) std::strtoul (word.c_str(), nullptr, 10);
-            call.clear();
             if (count == 0)
-                return false;
+                break;
             continue;
         }
         call.push_back (word);
-        if (--count == 0 && call.size() >= words.size() && std::equal (words.begin(), words.end(), call.begin()))
-            return true;
+        if (--count == 0)
+            calls.push_back (std::exchange (call, {}));
     }
+    return calls;
+}
+
+// The tools' log is the process's, kept over the runs of a soak: the calls
+// before the current run's start.  A run's waits see only its own calls.
+size_t callsBeforeRun = 0;
+
+/** Whether the tools' log holds a call of this run whose first words are
+    these. */
+bool toolWasCalled (const std::vector<std::string>& words)
+{
+    const auto calls = toolCalls();
+    for (size_t i = callsBeforeRun; i < calls.size(); ++i)
+        if (calls[i].size() >= words.size() && std::equal (words.begin(), words.end(), calls[i].begin()))
+            return true;
     return false;
 }
 
@@ -346,7 +365,7 @@ private:
         const bool boxShown = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 
         if (taken == 0 && juce::Time::getMillisecondCounter() - startTime > 30000)
-            return finish (2, "no picture on the panel in time");
+            return finish (SimApp::kNoPictureStatus, "no picture on the panel in time");
 
         // A wait watches the application and the tools, not the panel: it
         // starts at its time and ends once what it waits for is there,
@@ -359,11 +378,11 @@ private:
             if (! waiting)
             {
                 // Each wait puts the steps after it back by as long as it waited.
-                if (now - firstShot < step.time + waited)
+                if (! SimApp::stepIsDue (now - firstShot, step.time, waited))
                     return;
                 waiting = true;
                 waitStarted = now;
-                latest = std::max (latest, now - (firstShot + step.time + waited));
+                latest = std::max (latest, lateBy (now, step));
             }
             std::string seen;
             if (! waitIsOver (step, seen))
@@ -371,7 +390,7 @@ private:
                 if (step.condition == Sim::TouchStep::Condition::result && seen.empty())
                 {
                     std::fprintf (stderr, "sim_app: %s: no test %s on the screen\n", step.where().c_str(), step.name.c_str());
-                    return finish (4, "a script's step failed");
+                    return finish (SimApp::kStepFailedStatus, "a script's step failed");
                 }
                 if (now - waitStarted >= step.within)
                     return waitRanOut (step);
@@ -398,24 +417,23 @@ private:
             if (! stepPending)
             {
                 const auto& step = options.script[(size_t) taken - 1];
-                const juce::uint32 due = firstShot + step.time + waited;
-                if (now - firstShot < step.time + waited)
+                if (! SimApp::stepIsDue (now - firstShot, step.time, waited))
                     return;
-                latest = std::max (latest, now - due);
+                latest = std::max (latest, lateBy (now, step));
                 if (step.kind == Sim::TouchStep::Kind::busRestart)
                 {
                     std::string why;
                     if (! SimApp::OwnBus::restart (why))
                     {
                         std::fprintf (stderr, "sim_app: %s: the bus could not restart: %s\n", step.where().c_str(), why.c_str());
-                        return finish (4, "a script's step failed");
+                        return finish (SimApp::kStepFailedStatus, "a script's step failed");
                     }
                     std::printf ("sim_app: the system bus and BlueZ restarted\n");
                 }
                 else if (! Sim::TouchScript::replay (*device, *board, step))
                 {
                     std::fprintf (stderr, "sim_app: %s: the board could not send the bytes\n", step.where().c_str());
-                    return finish (4, "a script's step failed");
+                    return finish (SimApp::kStepFailedStatus, "a script's step failed");
                 }
                 stepPending = true;
                 stepSent = now;
@@ -431,15 +449,15 @@ private:
 
         const auto file = options.folder.getChildFile ("screen-" + juce::String (taken) + ".png");
         if (! device->saveScreenAsPng (panel, file))
-            return finish (3, "the picture could not be saved");
+            return finish (SimApp::kNotSavedStatus, "the picture could not be saved");
         if (options.scripted && taken > 0 && options.script[(size_t) taken - 1].kind == Sim::TouchStep::Kind::shot)
         {
             const auto named = options.folder.getChildFile (juce::String (options.script[(size_t) taken - 1].name) + ".png");
             if (! file.copyFileTo (named))
-                return finish (3, "the picture could not be saved");
+                return finish (SimApp::kNotSavedStatus, "the picture could not be saved");
             // What the page's tests showed at the picture's moment.
             if (! saveResults (options.folder.getChildFile (juce::String (options.script[(size_t) taken - 1].name) + ".results.txt")))
-                return finish (3, "the results could not be saved");
+                return finish (SimApp::kNotSavedStatus, "the results could not be saved");
             std::printf ("sim_app: the page is in %s\n", named.getFullPathName().toRawUTF8());
         }
 
@@ -467,7 +485,7 @@ private:
             if (options.scripted)
             {
                 if (! saveResults (options.folder.getChildFile ("results.txt")))
-                    return finish (3, "the results could not be saved");
+                    return finish (SimApp::kNotSavedStatus, "the results could not be saved");
                 reportTiming();
             }
             finish (0, nullptr);
@@ -493,7 +511,13 @@ private:
         if (step.condition == Sim::TouchStep::Condition::result)
             seen = seen.empty() ? "; no such test on the screen" : "; it is " + seen.substr (0, seen.find (' '));
         std::fprintf (stderr, "sim_app: %s: %s not seen within %u ms%s\n", step.where().c_str(), step.describeWait().c_str(), (unsigned) step.within, seen.c_str());
-        finish (4, "a script's step failed");
+        finish (SimApp::kStepFailedStatus, "a script's step failed");
+    }
+
+    /** How long after its time (with the waits before it) the step is taken up. */
+    juce::uint32 lateBy (juce::uint32 now, const Sim::TouchStep& step) const
+    {
+        return (juce::uint32) ((now - firstShot) - (step.time + waited));
     }
 
     /** The run from the start to the last picture: the start-up, the script's
@@ -506,7 +530,7 @@ private:
         const juce::uint32 total = lastShot - startTime;
         const juce::uint32 startUp = firstShot - startTime;
         const juce::uint32 scripted = options.script.back().time;
-        const juce::uint32 added = total - startUp - scripted - waited;
+        const juce::uint32 added = (juce::uint32) (total - startUp - scripted - waited);
         std::printf ("sim_app: the run took %u ms: start-up %u ms, the script's times %u ms, its waits %u ms, added %u ms "
                      "(%.2f %% of the run; the latest step was sent %u ms after its time)\n",
                      (unsigned) total,
@@ -546,16 +570,23 @@ private:
         if (problem != nullptr)
         {
             std::fprintf (stderr, "sim_app: %s\n", problem);
-            failure = status;
+            // The first failure is the run's.
+            int none = 0;
+            failure.compare_exchange_strong (none, status);
         }
         startDeadline();
 
         // The operator answers a message box with Return; the application
-        // ends by itself after a start-up error.
-        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        // ends by itself after a start-up error.  The panel's keys go where
+        // the last touch was, and a tap beside the box leaves none of it
+        // there: the Return goes to the box itself.
+        if (auto* box = juce::ModalComponentManager::getInstance()->getModalComponent (0))
         {
-            device->input.key (KEY_ENTER, true);
-            device->input.key (KEY_ENTER, false);
+            const juce::KeyPress enter (juce::KeyPress::returnKey);
+            if (auto* peer = box->getPeer())
+                peer->handleKeyPress (enter);
+            else
+                box->keyPressed (enter);
             return;
         }
 
@@ -584,7 +615,7 @@ private:
                                                   (long long) endDeadline.count());
                                     std::fflush (stdout);
                                     std::fflush (stderr);
-                                    std::_Exit (kNotEndedStatus); });
+                                    std::_Exit (SimApp::notEndedStatus (failure.load())); });
     }
 
     const juce::uint32 startTime = juce::Time::getMillisecondCounter();
@@ -595,10 +626,11 @@ private:
     // The wait in progress, and how long the waits so far took.
     bool waiting = false;
     juce::uint32 waitStarted = 0;
-    juce::uint32 waited = 0;
+    std::uint64_t waited = 0;
     bool stepPending = false;
     int taken = 0;
-    int failure = 0;
+    // Read by the watchdog too.
+    std::atomic<int> failure { 0 };
 
     std::mutex endLock;
     std::condition_variable endSignal;
@@ -907,13 +939,13 @@ int main (int argc, char* argv[])
     {
         std::fprintf (stderr, "usage: sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>] "
                               "[--script <file>] [--power-key <shot>] [--fault <name>] ... [--repeat <runs> [--minutes <m>]]\n");
-        return 1;
+        return SimApp::kUsageStatus;
     }
 
     if (! options.folder.createDirectory())
     {
         std::fprintf (stderr, "sim_app: cannot make %s\n", options.folder.getFullPathName().toRawUTF8());
-        return 1;
+        return SimApp::kUsageStatus;
     }
 
     // The run's own files (the tools' call log among them) beside its pictures.
@@ -977,6 +1009,7 @@ int main (int argc, char* argv[])
     {
         const auto started = std::chrono::steady_clock::now();
         photographerFailure = 0;
+        callsBeforeRun = toolCalls().size();
         status = Vx::RunFrameworkApp (&SimShell::create);
         const auto ran = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
         std::printf ("sim_app: the application ran %lld ms and ended with status %d\n", (long long) ran.count(), status);
@@ -989,7 +1022,7 @@ int main (int argc, char* argv[])
         else if (results != firstResults)
         {
             std::fprintf (stderr, "sim_app: run %d's results differ from the first run's\n", run);
-            soakFailure = 5;
+            soakFailure = SimApp::kResultsDifferStatus;
             break;
         }
         std::printf ("sim_app: run %d of %d: resident %ld kB, heap in use %ld kB, %d threads\n", run, options.repeat, residentKiB(), heapInUseKiB(), threadCount());
@@ -1009,6 +1042,5 @@ int main (int argc, char* argv[])
     saveLitLeds (leds, options.folder.getChildFile (kLitLedsFile));
 
     std::printf ("sim_app: the shell tools it ran are listed in %s\n", (scratch / "tools" / "calls").c_str());
-    return photographerFailure != 0 ? photographerFailure : soakFailure != 0 ? soakFailure
-                                                                             : status;
+    return SimApp::exitStatus (photographerFailure, soakFailure, status);
 }

@@ -2,8 +2,10 @@
 // panel shows after start-up as the operator sees it, after a scripted tap
 // and after the power key, compared with golden pictures, and scripted test
 // runs through the panel and the controller board; a script it cannot
-// read stops it.
+// read stops it.  The runner's rules (when a step is due, which exit status
+// a run ends with) are checked on their own too.
 
+#include "sim/app/SimAppRules.h"
 #include "tests/sim/app/SimAppRun.h"
 #include "tests/support/DBusTestBus.h"
 #include "tests/support/Emulator.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -228,6 +231,31 @@ TEST(SimApp, RepeatedRunsInOneProcessKeepTheirResults)
     EXPECT_LT(heap[2] - heap[1], 4096) << run.output;
 }
 
+// The tools' log is the process's, kept over a soak's runs; a run's wait for
+// a tool's call sees only the calls of its own run.  Each run's power key
+// switches the device off through poweroff, and each run's last picture
+// waits for its own call: a wait met by the run before's call would take the
+// picture during the countdown, and its run would end before its poweroff.
+TEST(SimApp, EachRepeatedRunWaitsForItsOwnToolCall)
+{
+    const juce::TemporaryFile scratch(".script");
+    ASSERT_TRUE(scratch.getFile().replaceWithText("+500 key power\n+0 wait tool poweroff\n"));
+    std::string why;
+    const VxTest::ScriptedRun run = VxTest::RunScript(scratch.getFile().getFullPathName(), {}, why, {"--repeat", "2"});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(run.status, 0u) << run.output;
+    EXPECT_TRUE(run.output.contains("run 2 of 2: resident ")) << run.output;
+    juce::MemoryBlock calls;
+    ASSERT_TRUE(run.folder.getChildFile("run/tools/calls").loadFileAsData(calls));
+    const std::string log(static_cast<const char*>(calls.getData()), calls.getSize());
+    const std::string powerOff("1\0poweroff\0", 11);
+    int count = 0;
+    for (size_t at = log.find(powerOff); at != std::string::npos; at = log.find(powerOff, at + 1))
+        ++count;
+    EXPECT_EQ(count, 2) << run.output;
+}
+
 // An unknown fault stops the simulator before the application runs, naming
 // the faults it knows.
 TEST(SimApp, AnUnknownFaultIsRefusedWithTheKnownOnes)
@@ -236,7 +264,7 @@ TEST(SimApp, AnUnknownFaultIsRefusedWithTheKnownOnes)
     const juce::File folder = scratch.getFile();
     ASSERT_TRUE(folder.createDirectory());
     juce::String output;
-    EXPECT_EQ(RunSimAppStatus(folder, {"--fault", "board-on-fire"}, output), 1u);
+    EXPECT_EQ(RunSimAppStatus(folder, {"--fault", "board-on-fire"}, output), 64u);
     EXPECT_TRUE(output.contains("no fault \"board-on-fire\"")) << output;
     EXPECT_TRUE(output.contains("board-unplugged")) << output;
     EXPECT_FALSE(folder.getChildFile("screens/screen-0.png").exists()) << "the application never ran";
@@ -323,7 +351,7 @@ TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)
     ASSERT_TRUE(script.replaceWithText("100 tap 640 44\n200 tap 1300 44\n"));
 
     juce::String output;
-    EXPECT_EQ(RunSimAppStatus(folder, {"--script", script.getFullPathName()}, output), 1u);
+    EXPECT_EQ(RunSimAppStatus(folder, {"--script", script.getFullPathName()}, output), 64u);
     EXPECT_TRUE(output.contains("line 2: (1300, 44) is off the 1280 x 800 screen")) << output;
     EXPECT_FALSE(folder.getChildFile("screens/screen-0.png").exists()) << "the application never ran";
 }
@@ -392,29 +420,131 @@ TEST(SimApp, AWaitThatIsNotMetStopsTheRunWithItsFileAndLine)
 }
 
 // Without a system bus the application's start-up fails: it shows its error
-// box.  A script's taps beside the box leave it standing, and the Return the
-// simulator presses after the last picture does not close it: the run ends
-// anyway, 30 s after its last picture, with a status of its own.
-TEST(SimApp, ARunWhoseApplicationDoesNotEndIsEndedWithStatusSix)
+// box, and ends with its own status (70) once the box is answered.  The
+// panel's keys go where the last touch was: after a script's taps beside the
+// box, the Return the simulator answers it with goes to the box itself.  A
+// failure of the run before (a wait for a test the box hides, 4) stays the
+// run's status.  The operator's break (SIGINT) ends the application with its
+// own status (1), apart from the simulator's refusal of bad arguments (64).
+TEST(SimApp, TheExitStatusIsTheRunsFirstFailureOrTheApplicationsOwn)
 {
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
-    const juce::File script = folder.getChildFile("taps.script");
-    ASSERT_TRUE(script.replaceWithText("+500 tap 136 44\n+500 tap 640 44\n"));
-    juce::StringArray command{"/usr/bin/env",
-                              "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + folder.getFullPathName() + "/no-bus"};
-    for (const auto& word : VxTest::ProgramCommand(VX_SIM_APP))
-        command.add(word);
-    command.addArray(juce::StringArray{folder.getChildFile("screens").getFullPathName(), "--resources",
-                                       VX_SOURCE_DIR "/Resources", "--script", script.getFullPathName()});
-    juce::ChildProcess app;
-    ASSERT_TRUE(app.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const juce::String output = app.readAllProcessOutput();
-    ASSERT_TRUE(app.waitForProcessToFinish(30000)) << output;
-    EXPECT_EQ(app.getExitCode(), 6u) << output;
-    EXPECT_TRUE(output.contains("sim_app: the application did not end within 30 s of the last picture")) << output;
-    EXPECT_TRUE(folder.getChildFile("screens/screen-2.png").existsAsFile()) << output;
+    const struct
+    {
+        const char* name;
+        const char* script;
+        bool interrupted;
+        juce::uint32 status;
+        const char* told;
+    } cases[] = {
+        {"taps beside the box", "+500 tap 136 44\n+500 tap 640 44\n", false, 70u, "ended with status 70"},
+        {"a wait that fails after the taps", "+500 tap 136 44\n+0 wait test viewDevice ended\n", false, 4u,
+         "taps.script:2: no test viewDevice on the screen"},
+        {"the operator's break", "", true, 1u, "the screen is in"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::TemporaryFile scratch;
+        const juce::File folder = scratch.getFile();
+        ASSERT_TRUE(folder.createDirectory());
+        const juce::File script = folder.getChildFile("taps.script");
+        ASSERT_TRUE(script.replaceWithText(c.script));
+        const juce::File screens = folder.getChildFile("screens");
+        // The break comes once the first picture is saved, as the operator's
+        // Ctrl-C on a running application ("-" for none).
+        const juce::String breakAfter =
+            c.interrupted ? screens.getChildFile("screen-0.png").getFullPathName() : juce::String("-");
+        juce::StringArray command{"/bin/sh",
+                                  "-c",
+                                  "picture=$1; shift; \"$@\" & app=$!\n"
+                                  "if [ \"$picture\" != - ]; then\n"
+                                  "  while kill -0 $app 2>/dev/null && [ ! -e \"$picture\" ]; do sleep 0.1; done\n"
+                                  "  kill -INT $app\n"
+                                  "fi\n"
+                                  "wait $app",
+                                  "sh",
+                                  breakAfter,
+                                  "/usr/bin/env",
+                                  "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + folder.getFullPathName() + "/no-bus"};
+        for (const auto& word : VxTest::ProgramCommand(VX_SIM_APP))
+            command.add(word);
+        command.addArray(juce::StringArray{screens.getFullPathName(), "--resources", VX_SOURCE_DIR "/Resources"});
+        if (!c.interrupted)
+            command.addArray(juce::StringArray{"--script", script.getFullPathName()});
+        else
+            command.addArray(juce::StringArray{"--shots", "1000"});
+        juce::ChildProcess app;
+        ASSERT_TRUE(app.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        const juce::String output = app.readAllProcessOutput();
+        ASSERT_TRUE(app.waitForProcessToFinish(60000)) << output;
+        EXPECT_EQ(app.getExitCode(), c.status) << output;
+        EXPECT_TRUE(output.contains(c.told)) << output;
+        EXPECT_FALSE(output.contains("did not end within")) << output;
+        if (!c.interrupted)
+        {
+            EXPECT_TRUE(output.contains("ended with status 70")) << "the box answered\n" << output;
+        }
+    }
+}
+
+// A step is due at its time plus what the waits before it took, compared in
+// 64 bits: in 32, a time near 2^32 ms plus the waits wraps round to a small
+// number, and the step would be sent at once.
+TEST(SimAppRules, AStepIsDueAtItsTimePlusTheWaits)
+{
+    constexpr std::uint32_t kLast = UINT32_MAX;
+    const struct
+    {
+        std::uint32_t since;
+        std::uint32_t time;
+        std::uint64_t waited;
+        bool due;
+    } cases[] = {
+        {0, 0, 0, true},
+        {999, 1000, 0, false},
+        {1000, 1000, 0, true},
+        // A wait of half a second puts the step back by as much.
+        {1499, 1000, 500, false},
+        {1500, 1000, 500, true},
+        // 2^32 - 1 + 1 is 0 in 32 bits; 2^32 - 10 + 20 is 10.
+        {0, kLast, 1, false},
+        {5, kLast - 9, 20, false},
+        {kLast, kLast, 0, true},
+        {kLast, kLast, 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SimApp::stepIsDue(c.since, c.time, c.waited), c.due)
+            << c.since << " ms after the first picture, the step at " << c.time << " ms after waits of " << c.waited;
+}
+
+// The run's first failure is its status: the simulator's own during the run
+// (no picture 2, a picture not saved 3, a step 4), then a repeated run's
+// results (5), then the application's own.  An application that does not end
+// in time ends the run with 6 only when nothing failed before.
+TEST(SimAppRules, TheRunsFirstFailureIsItsStatus)
+{
+    EXPECT_EQ(SimApp::notEndedStatus(0), SimApp::kNotEndedStatus);
+    EXPECT_EQ(SimApp::notEndedStatus(SimApp::kStepFailedStatus), SimApp::kStepFailedStatus);
+    EXPECT_EQ(SimApp::notEndedStatus(SimApp::kNoPictureStatus), SimApp::kNoPictureStatus);
+    const struct
+    {
+        int run;
+        int soak;
+        int application;
+        int status;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {0, 0, 70, 70},
+        {0, 0, 1, 1},
+        {SimApp::kStepFailedStatus, 0, 70, SimApp::kStepFailedStatus},
+        {SimApp::kNotSavedStatus, SimApp::kResultsDifferStatus, 0, SimApp::kNotSavedStatus},
+        {0, SimApp::kResultsDifferStatus, 0, SimApp::kResultsDifferStatus},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SimApp::exitStatus(c.run, c.soak, c.application), c.status)
+            << c.run << ", " << c.soak << ", " << c.application;
+    // Bad arguments are told apart from the application's break.
+    EXPECT_NE(SimApp::kUsageStatus, 1);
 }
 
 // The operator's run of the Switches page through the controller board: each

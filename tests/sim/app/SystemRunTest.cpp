@@ -43,12 +43,19 @@ const Results kGoodUnit = {
 };
 
 // The fragment, then a tap on the System tab and its picture: the
-// application still takes the operator's input after the run.
+// application still takes the operator's input after the run.  Alone, the
+// fragment finds the serial number page closed: its Program tap does nothing,
+// so the wait for the programming's end is one for the test still untested.
 juce::File WriteScript(const juce::File& folder)
 {
-    const juce::String fragment = juce::File(VX_SOURCE_DIR "/sim/scripts/run-system.script").loadFileAsString();
+    juce::StringArray lines;
+    lines.addLines(juce::File(VX_SOURCE_DIR "/sim/scripts/run-system.script").loadFileAsString());
+    const int marker = lines.indexOf("# @serial-programmed: the test has ended");
+    EXPECT_GE(marker, 0) << "no serial number marker in run-system.script";
+    if (marker >= 0 && marker + 1 < lines.size())
+        lines.set(marker + 1, "+0 wait test viewDevice/system/serialTest untested");
     const juce::File script = folder.getChildFile("run-system-then-answers.script");
-    EXPECT_TRUE(script.replaceWithText(fragment + "\n+300 tap 640 44\n+300 shot answers\n"));
+    EXPECT_TRUE(script.replaceWithText(lines.joinIntoString("\n") + "\n+300 tap 640 44\n+300 shot answers\n"));
     return script;
 }
 
