@@ -407,9 +407,7 @@ TEST_F(ShellServicesTest, MessageBoxTextsThatAreNoValidUtf8ArriveMadeValid)
             shown.push_back(request);
             return 0;
         });
-        CaptureStderr capture;
         c.show(*mApp);
-        capture.Finish();
         ASSERT_EQ(shown.size(), 1u) << c.name;
         EXPECT_EQ(shown[0].title, c.title) << c.name;
         EXPECT_EQ(shown[0].message, c.message) << c.name;
