@@ -99,6 +99,19 @@ refuse_outside_kits 'LRootModuleEngine::GetInstance()' '\bLRootModuleEngine\s*::
 handler_table_kits=(VxFramework/Notification/NotificationHandler.h)
 refuse_outside_kits 'new LNotificationHandler' '\bnew\s+(?:(?:::)?\s*Vx\s*::\s*)?LNotificationHandler\b' '' \
   'use MakeHandlerTable(this) (VxFramework/Notification/NotificationHandler.h)' "${handler_table_kits[@]}"
+# Text from outside enters JUCE through one conversion: JUCE sizes malformed
+# UTF-8 by decoding it, then copies every byte, past its buffer.  Only
+# Vx::ToJuceString (JuceBackend/ValidUtf8.cpp) hands JUCE's decoder bytes, and
+# only once it made them whole.
+utf8_decoders=$(git grep --untracked -n 'fromUTF8' -- \
+  'VxFramework/*.h' 'VxFramework/*.cpp' 'Panel/*.h' 'Panel/*.cpp' 'DeviceControl/*.h' 'DeviceControl/*.cpp' \
+  'DeviceControlClient/*.h' 'DeviceControlClient/*.cpp' 'JuceBackend/*.h' 'JuceBackend/*.cpp' 'sim/*.h' 'sim/*.cpp' \
+  ':!JuceBackend/ValidUtf8.cpp' || true)
+if [ -n "$utf8_decoders" ]; then
+  echo "$utf8_decoders"
+  echo "check-format: the lines above decode UTF-8 with juce::String::fromUTF8, which writes past its buffer on malformed text; use Vx::ToJuceString (JuceBackend/ValidUtf8.h)" >&2
+  exit 1
+fi
 # One member prefix, mName (docs/layers.md).  Only the files below keep m_
 # members: the control base's and the root window's fields, which derived
 # controls and the tests know by those names.  A declaration of an m_ member

@@ -11,6 +11,7 @@
     a thread stuck in I/O within a bound.
 */
 
+#include "JuceBackend/ValidUtf8.h"
 #include "JuceBackend/native/juce_linux_ALSA.h"
 #include "JuceBackend/native/juce_linux_Threads.h"
 #include "JuceBackend/native/juce_linuxfb_Log.h"
@@ -166,7 +167,7 @@ namespace
 
     bool isDoubledRateName (const char* pcmName)
     {
-        return pcmName != nullptr && ALSACardRules::forDeviceId (String::fromUTF8 (pcmName)).doublesRate();
+        return pcmName != nullptr && ALSACardRules::forDeviceId (Vx::ToJuceString (pcmName)).doublesRate();
     }
 
     void getDeviceSampleRates (snd_pcm_t* handle, Array<double>& rates)
@@ -1390,12 +1391,12 @@ namespace
                 {
                     if (snd_ctl_card_info (handle, info) >= 0)
                     {
-                        String cardId (snd_ctl_card_info_get_id (info));
+                        String cardId (Vx::ToJuceString (snd_ctl_card_info_get_id (info)));
 
                         if (cardId.removeCharacters ("0123456789").isEmpty())
                             cardId = String (cardNum);
 
-                        String cardName = snd_ctl_card_info_get_name (info);
+                        String cardName = Vx::ToJuceString (snd_ctl_card_info_get_name (info));
 
                         if (cardName.isEmpty())
                             cardName = cardId;
@@ -1428,17 +1429,18 @@ namespace
                                     nbSubDevice = snd_pcm_info_get_subdevices_count (pcmInfo);
 
                                 String id, name;
+                                const auto pcmName = Vx::ToJuceString (snd_pcm_info_get_name (pcmInfo));
 
                                 if (nbSubDevice == 1)
                                 {
                                     id << "hw:" << cardId << "," << device;
-                                    name << cardName << ", " << snd_pcm_info_get_name (pcmInfo);
+                                    name << cardName << ", " << pcmName;
                                 }
                                 else
                                 {
                                     id << "hw:" << cardId << "," << device << "," << (int) subDevice;
-                                    name << cardName << ", " << snd_pcm_info_get_name (pcmInfo)
-                                         << " {" << snd_pcm_info_get_subdevice_name (pcmInfo) << "}";
+                                    name << cardName << ", " << pcmName
+                                         << " {" << Vx::ToJuceString (snd_pcm_info_get_subdevice_name (pcmInfo)) << "}";
                                 }
 
                                 if (isInput)
@@ -1538,7 +1540,7 @@ namespace
         static String hintToString (const void* hints, const char* type)
         {
             char* hint = snd_device_name_get_hint (hints, type);
-            auto s = String::fromUTF8 (hint);
+            auto s = Vx::ToJuceString (hint);
             ::free (hint);
             return s;
         }

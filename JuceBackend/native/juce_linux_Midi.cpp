@@ -9,6 +9,7 @@
     SequencerCalls.
 */
 
+#include "JuceBackend/ValidUtf8.h"
 #include "JuceBackend/juce_linux_SequencerCalls.h"
 #include "JuceBackend/native/juce_linux_Midi.h"
 #include "JuceBackend/native/juce_linux_Threads.h"
@@ -668,7 +669,7 @@ static std::unique_ptr<AlsaPort> iterateMidiDevices (bool forInput,
             if (calls.queryNextPort (seqHandle, portInfo) == 0
                 && (portInfo.capability & (forInput ? SND_SEQ_PORT_CAP_READ : SND_SEQ_PORT_CAP_WRITE)) != 0)
             {
-                names.add (String::fromUTF8 (clientInfo.name.c_str()));
+                names.add (Vx::ToJuceString (clientInfo.name.c_str()));
                 ports.add ({ clientInfo.client, portInfo.port });
             }
         }

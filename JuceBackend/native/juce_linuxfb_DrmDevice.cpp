@@ -4,6 +4,7 @@
 #include "juce_linuxfb_Log.h"
 #include "JuceBackend/juce_linuxfb_InputSystemCalls.h"
 #include "JuceBackend/SystemPath.h"
+#include "JuceBackend/ValidUtf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +31,7 @@ namespace
 
     File deviceTreeFile (const char* name)
     {
-        return File (Vx::MapSystemPath (std::string (deviceTreeBase) + name));
+        return File (Vx::ToJuceString (Vx::MapSystemPath (std::string (deviceTreeBase) + name).c_str()));
     }
 
     // A device-tree cell: a 32-bit big-endian integer; 0 when the file is shorter.

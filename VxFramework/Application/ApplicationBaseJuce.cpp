@@ -11,6 +11,7 @@
 #include "VxFramework/Renderer/Renderer.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/DebugTracer.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ MessageBoxPresenter& CurrentPresenter()
 
 juce::String ToJuce(const String& text)
 {
-    return juce::String::fromUTF8(text.GetCString());
+    return ToJuceString(text.GetCString());
 }
 
 String FromJuce(const juce::String& text)

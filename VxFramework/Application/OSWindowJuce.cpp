@@ -11,6 +11,7 @@
 #include "VxFramework/Renderer/Renderer.h"
 #include "VxFramework/System/VirtualKeys.h"
 #include "VxFramework/Utilities/DebugTracer.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -401,7 +402,7 @@ void OSWindow::closeButtonPressed()
 VxRESULT OSWindow::SetTitle(const StringT<char, unsigned short>& title)
 {
     if (juce::ComponentPeer* peer = getPeer())
-        peer->setTitle(juce::String::fromUTF8(title.GetCString()));
+        peer->setTitle(ToJuceString(title.GetCString()));
     return VXR_OK;
 }
 

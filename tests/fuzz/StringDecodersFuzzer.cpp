@@ -1,6 +1,8 @@
-// Feeds arbitrary bytes to the binary-text decoders, the UTF conversions and
-// the string's editing and appending.
+// Feeds arbitrary bytes to the binary-text decoders, the UTF conversions, the
+// string's editing and appending, and the conversion of text from outside into
+// JUCE.
 // The first byte picks the operation and an offset; the rest is the input.
+#include "VxFramework/Utilities/Storage/JuceText.h"
 #include "VxFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
@@ -147,6 +149,17 @@ void Append(const std::string& text, std::uint8_t times)
         Check(std::string(before.GetCString(), static_cast<std::size_t>(before.GetLength())) == beforeText);
     }
 }
+// Whatever the bytes, JUCE's string holds their valid form and counts exactly
+// its bytes (a count short of the bytes is what ran past JUCE's buffer); the
+// valid form converts to itself.
+void ToJuce(const std::string& text)
+{
+    const std::string valid = Vx::ToValidUtf8(text.c_str());
+    Check(Vx::ToValidUtf8(valid.c_str()) == valid);
+    const juce::String converted = Vx::ToJuceString(text.c_str());
+    Check(converted.getNumBytesAsUTF8() == valid.size());
+    Check(std::string(converted.toRawUTF8()) == valid);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -156,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t selector = data[0];
     const std::uint8_t parameter = data[1];
     const std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
-    switch (selector % 8)
+    switch (selector % 9)
     {
     case 0:
         Decode(0, rest, parameter % 8, (selector & 0x80) != 0);
@@ -188,6 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 7:
         Append(rest, parameter);
+        break;
+    case 8:
+        ToJuce(rest);
         break;
     default:
         Edit(rest, parameter, selector);

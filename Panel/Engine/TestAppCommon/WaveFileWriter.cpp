@@ -1,5 +1,7 @@
 #include "Panel/Engine/TestAppCommon/WaveFileWriter.h"
 
+#include "VxFramework/Utilities/Storage/JuceText.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cerrno>
@@ -116,7 +118,7 @@ VxRESULT LWaveFileWriter::Open(const String& path, std::int32_t channelCount, st
                                double sampleRateHz)
 {
     Close();
-    const juce::String fullPath = juce::String::fromUTF8(path.GetCString());
+    const juce::String fullPath = ToJuceString(path.GetCString());
     // JUCE takes a relative path for an error of the caller's.
     if (!juce::File::isAbsolutePath(fullPath))
         return VXR_E_FAIL;

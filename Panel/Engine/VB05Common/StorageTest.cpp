@@ -5,6 +5,7 @@
 #include "Panel/Engine/VB05Common/Platform/VB05Multiplexer.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Utilities.h"
 #include "VxFramework/Utilities/DebugTracer.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -49,7 +50,7 @@ constexpr char kListByPathCommand[] = "ls -al /dev/disk/by-path/*";
 // The file the system path stands for here.
 juce::File SystemFile(const String& path)
 {
-    return juce::File(juce::String(MapSystemPath(path.GetCString())));
+    return juce::File(ToJuceString(MapSystemPath(path.GetCString()).c_str()));
 }
 
 String Media(const char* suffix)

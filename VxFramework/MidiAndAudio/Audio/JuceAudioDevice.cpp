@@ -1,6 +1,7 @@
 #include "VxFramework/MidiAndAudio/Audio/JuceAudioDevice.h"
 
 #include "VxFramework/ObjectBase/Exception.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <stdexcept>
 
@@ -18,7 +19,7 @@ String ToFramework(const juce::String& text)
 
 juce::String ToJuce(const String& text)
 {
-    return juce::String::fromUTF8(text.GetCString());
+    return ToJuceString(text.GetCString());
 }
 
 StringArray ToFramework(const juce::StringArray& names)

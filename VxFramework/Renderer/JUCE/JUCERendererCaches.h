@@ -95,7 +95,7 @@ public:
     // Points at 96 pixels per inch.
     explicit LCachedNativeFont(const LFont& font)
         : pixelHeight(font.GetSize() * 96.0f / 72.0f),
-          native(juce::String::fromUTF8(font.GetName().GetCString()), pixelHeight, font.GetStyle() & 7),
+          native(ToJuceString(font.GetName().GetCString()), pixelHeight, font.GetStyle() & 7),
           height(RoundHalfAwayFromZero(static_cast<double>(native.getHeight()) + 0.499)),
           top(RoundHalfAwayFromZero(-static_cast<double>(native.getAscent()) - 0.499)),
           descent(RoundHalfAwayFromZero(static_cast<double>(native.getDescent()) + 0.499))

@@ -5,6 +5,7 @@
 #include "VxFramework/ObjectBase/NoDestructor.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/Graphics/ImageFileSize.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -31,7 +32,7 @@ PathCache& GetPathCache()
 
 juce::File ImageFile(const Text& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.GetCString()));
+    return juce::File::getCurrentWorkingDirectory().getChildFile(ToJuceString(path.GetCString()));
 }
 
 // The picture's size from the header of the open file, within the bounds.

@@ -1,18 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <string>
-
-namespace Vx
-{
-// The text as whole UTF-8: every byte that starts no whole, valid character
-// (a stray continuation byte, a cut or overlong sequence, a surrogate, a
-// value beyond U+10FFFF) becomes U+FFFD.  Valid text comes back unchanged.
-std::string ToValidUtf8(const char* text);
-
-// A JUCE string of zero-terminated UTF-8 text from outside (a skin, a paste,
-// a device).  JUCE sizes and copies malformed UTF-8 inconsistently and writes
-// past its buffer, so the text is made valid first (ToValidUtf8).
-juce::String ToJuceString(const char* text);
-} // namespace Vx
+// Text from outside into JUCE: Vx::ToValidUtf8 and Vx::ToJuceString.  They
+// live in the backend, the bottom layer, whose own listings (MIDI clients,
+// ALSA names) take the same conversion.
+#include "JuceBackend/ValidUtf8.h"

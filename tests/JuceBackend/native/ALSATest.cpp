@@ -1,5 +1,6 @@
 #include "JuceBackend/native/juce_linux_ALSA.h"
 #include "sim/alsa/SimAlsa.h"
+#include "tests/support/MalformedText.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,24 @@ TEST_F(AlsaBackend, ListsHintedPcmsByDirection)
               (std::vector<std::string>{"FE66 card", "Line out; rear panel (1)", "Line out; rear panel (2)"}));
     EXPECT_EQ(Names(type->getDeviceNames(true)), (std::vector<std::string>{"FE66 card", "IN card"}));
     EXPECT_EQ(type->getDefaultDeviceIndex(false), 0);
+}
+
+// ALSA hands its name hints over as they stand in the configuration.
+TEST_F(AlsaBackend, AHintDescriptionThatIsNoValidUtf8IsListedMadeValidAndOpens)
+{
+    auto card = Card("BAD", Stream({48000}), Stream({48000}));
+    card.description = VxTest::kMalformedName;
+    SetCards({card});
+
+    const std::vector<std::string> listed{VxTest::kMalformedNameMadeValid};
+    EXPECT_EQ(Names(type->getDeviceNames(false)), listed);
+    EXPECT_EQ(Names(type->getDeviceNames(true)), listed);
+    const juce::String name(juce::CharPointer_UTF8(VxTest::kMalformedNameMadeValid.c_str()));
+    std::unique_ptr<juce::AudioIODevice> device(type->createDevice(name, name));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->getName(), name);
+    EXPECT_EQ(device->open(Channels({0, 1}), Channels({0, 1}), 48000, 256), "");
+    device->close();
 }
 
 TEST_F(AlsaBackend, ChannelsAndRatesPerCard)

@@ -3,6 +3,7 @@
 #include "sim/SimSequencer.h"
 
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/MalformedText.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,27 @@ TEST_F(MidiBackend, ListsOnePortPerReadableOrWritablePortByClientNameAndNumbersD
     EXPECT_EQ(output->getName(), "Twin (2)");
     EXPECT_TRUE(juce::isConnected(*input));
     EXPECT_TRUE(juce::isConnected(*output));
+}
+
+// Any program may open a sequencer client under any name; the listing runs at
+// start-up and on every replug.
+TEST_F(MidiBackend, AClientNameThatIsNoValidUtf8IsListedMadeValidAndItsPortsOpen)
+{
+    const int client = sequencer.addDevice(VxTest::kMalformedName, {{"port"}});
+    const juce::String listed(juce::CharPointer_UTF8(VxTest::kMalformedNameMadeValid.c_str()));
+    for (const auto& devices : {juce::MidiInput::getAvailableDevices(), juce::MidiOutput::getAvailableDevices()})
+    {
+        ASSERT_EQ(devices.size(), 3);
+        EXPECT_EQ(devices[2].name.toStdString(), VxTest::kMalformedNameMadeValid);
+        EXPECT_EQ(devices[2].identifier, juce::String(client) + "-0");
+    }
+
+    Recorder recorder;
+    auto input = OpenInput(listed, recorder);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->getName(), listed);
+    ASSERT_TRUE(sequencer.sendFromDevice(client, 0, {0x90, 0x40, 0x10}));
+    EXPECT_EQ(recorder.WaitFor(1).size(), 1u);
 }
 
 TEST_F(MidiBackend, AnInputOpenedByItsListingReceivesOnTheMidiInputThread)

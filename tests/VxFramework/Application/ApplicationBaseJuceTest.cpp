@@ -6,6 +6,7 @@
 #include "tests/VxFramework/Application/ApplicationDoubles.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MalformedText.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,9 +19,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -372,6 +375,42 @@ TEST_F(ShellServicesTest, MessageBoxFlagsChooseButtonsIconAndResult)
         EXPECT_EQ(shown.icon, c.icon) << c.flags;
         EXPECT_EQ(shown.message, juce::String("100% done"));
         EXPECT_EQ(shown.title, juce::String("Caption"));
+    }
+}
+
+// A box's texts may come from outside: a skin's string table, a device's
+// reply, an exception's text.  Each reaches JUCE made valid.
+TEST_F(ShellServicesTest, MessageBoxTextsThatAreNoValidUtf8ArriveMadeValid)
+{
+    const juce::String made(juce::CharPointer_UTF8(VxTest::kMalformedNameMadeValid.c_str()));
+    const String malformed(VxTest::kMalformedName.c_str());
+    const struct
+    {
+        const char* name;
+        std::function<void(ShellApp&)> show;
+        juce::String title;
+        juce::String message;
+    } cases[] = {
+        {"text", [&](ShellApp& app) { app.MessageBox(malformed, String("Caption"), 0); }, "Caption", made},
+        {"caption", [&](ShellApp& app) { app.MessageBox(String("Text"), malformed, 0); }, made, "Text"},
+        {"exception box",
+         [](ShellApp& app) {
+             juce::MessageManager::callAsync([] { throw std::runtime_error(VxTest::kMalformedName); });
+             app.Run();
+         },
+         "Exception", made},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Vx::MessageBoxRequest> shown;
+        const Vx::ScopedMessageBoxPresenter presenter([&shown](const Vx::MessageBoxRequest& request) {
+            shown.push_back(request);
+            return 0;
+        });
+        c.show(*mApp);
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0].title, c.title) << c.name;
+        EXPECT_EQ(shown[0].message, c.message) << c.name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "tests/JuceBackend/DisplayTestSupport.h"
 #include "tests/VxFramework/Application/ApplicationDoubles.h"
 #include "tests/VxFramework/ControlBase/RootWindowHarness.h"
+#include "tests/support/MalformedText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -319,6 +320,8 @@ TEST_F(OSWindowTest, WindowServicesAnswerInTheWindowsOwnCoordinates)
     EXPECT_EQ(mSecond->ScreenToClient(screen), (Vx::PointT<int>{5, 7}));
 
     EXPECT_EQ(mSecond->SetTitle("Kalibrierung \xC3\xBC"), Vx::VXR_OK);
+    // A title from outside that is no valid UTF-8 is made valid before JUCE copies it.
+    EXPECT_EQ(mSecond->SetTitle(VxTest::kMalformedName.c_str()), Vx::VXR_OK);
     EXPECT_EQ(mSecond->GetNativeHandle(), nullptr);
     EXPECT_EQ(mSecond->SetTextEntryMode(true, 3), Vx::VXR_OK);
 

@@ -1,6 +1,7 @@
 #include "VxFramework/MidiAndAudio/Midi/Juce/MidiComm.h"
 
 #include "JuceBackend/juce_linux_MidiConnection.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,7 @@ using String = LMidiCommInterface::String;
 
 juce::String ToJuce(const String& text)
 {
-    return juce::String::fromUTF8(text.GetCString());
+    return ToJuceString(text.GetCString());
 }
 
 // The device JUCE lists under exactly this name, case and all.

@@ -5,6 +5,7 @@
 #include "VxFramework/MidiAndAudio/Audio/AudioDevice.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MalformedText.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -392,6 +393,21 @@ TEST_F(WaveFileWriter, BadCallsFailAndLoseNothing)
     ASSERT_EQ(writer->Close(), 0);
     EXPECT_EQ(writer->Write(channels, 1, 0, 4), Vx::VXR_E_FAIL) << "after Close";
     EXPECT_TRUE(ReadBack(1, 16, 48000.0)[0].empty());
+}
+
+// A path that is no valid UTF-8 reaches the file system made valid.
+TEST_F(WaveFileWriter, APathThatIsNoValidUtf8IsWrittenMadeValid)
+{
+    const float samples[4] = {0.5f, 0.25f, 0.0f, -0.5f};
+    const float* channels[] = {samples};
+    RCPtr<Vx::LWaveFileWriter> writer = Vx::LWaveFileWriter::Create();
+    const std::string asked = (directory / (VxTest::kMalformedName + ".wav")).string();
+    ASSERT_EQ(writer->Open(String(asked.c_str()), 1, 16, 48000.0), 0);
+    ASSERT_EQ(writer->Write(channels, 1, 0, 4), 0);
+    ASSERT_EQ(writer->Close(), 0);
+    path = (directory / (VxTest::kMalformedNameMadeValid + ".wav")).string();
+    EXPECT_EQ(ReadBack(1, 16, 48000.0)[0], (std::vector<int>{1 << 30, 1 << 29, 0, -(1 << 30)}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()), 1);
 }
 
 // Files may grow only so far in a child process, where writes beyond the

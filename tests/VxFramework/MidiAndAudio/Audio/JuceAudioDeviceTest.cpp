@@ -2,6 +2,7 @@
 #include "VxFramework/MidiAndAudio/Audio/AudioDevice.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "sim/alsa/SimAlsa.h"
+#include "tests/support/MalformedText.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,27 @@ TEST_F(JuceAudioDevice, ListsTheAlsaDevicesByCapability)
     Vx::Array<LAudioDevice::AudioDeviceID> all;
     LAudioDevice::GetDeviceList(all);
     EXPECT_EQ(Names(all), (std::vector<std::string>{"BOTH", "IN", "OUT"}));
+}
+
+// A card whose description is no valid UTF-8 is listed made valid, and the
+// name it had finds it all the same: both pass the one conversion.
+TEST_F(JuceAudioDevice, ACardNamedInMalformedUtf8IsListedMadeValidAndOpensByEitherName)
+{
+    SimSoundCard card = Card("BAD", true, false);
+    card.description = VxTest::kMalformedName;
+    sim.setCards({card});
+    Vx::JuceAudioIODeviceType type;
+    Vx::Array<LAudioDevice::AudioDeviceID> ids;
+    type.GetDeviceIDs(LAudioDevice::kAudioTypeALSA, ids, LAudioDevice::kOutputDevices);
+    EXPECT_EQ(Names(ids), std::vector<std::string>{VxTest::kMalformedNameMadeValid});
+
+    for (const std::string& name : {VxTest::kMalformedName, VxTest::kMalformedNameMadeValid})
+    {
+        std::unique_ptr<Vx::AudioIODevice> device(
+            type.CreateDeviceFromID({String(name.c_str()), LAudioDevice::kAudioTypeALSA}));
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->GetOutputChannelNames().GetCount(), 2u);
+    }
 }
 
 TEST_F(JuceAudioDevice, AnUnknownCapabilityIsALogicError)

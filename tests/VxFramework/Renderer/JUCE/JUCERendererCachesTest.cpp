@@ -4,6 +4,7 @@
 #include "VxFramework/Renderer/JUCE/JUCERendererCaches.h"
 
 #include "tests/VxFramework/Renderer/JUCE/JUCERenderingSupport.h"
+#include "tests/support/MalformedText.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,15 @@ TEST(RendererCacheKeys, FontsShareAKeyOnlyWhenNameStyleAndSizeToThreeDecimalsAgr
     EXPECT_TRUE(key("Half", 0, 10.0625f) == key("Half", 0, 10.062f)) << "10.0625 prints as 10.062";
     EXPECT_FALSE(key("Half", 0, 10.0625f) == key("Half", 0, 10.063f));
     EXPECT_EQ(LJUCERenderer::LCachedNativeFont::GetFontBucketIndex(reference), 0u);
+}
+
+// A font name from a skin that is no valid UTF-8 reaches JUCE made valid.
+TEST(RendererCacheKeys, AFontNameThatIsNoValidUtf8ReachesJuceMadeValid)
+{
+    const RCPtr<LJUCERenderer::LCachedNativeFont> cached(
+        new LJUCERenderer::LCachedNativeFont(*LFont::GetFont(VxTest::kMalformedName.c_str(), 0, 10.0f)));
+    EXPECT_EQ(cached->native.getTypefaceName().toStdString(), VxTest::kMalformedNameMadeValid);
+    EXPECT_GT(cached->height, 0);
 }
 
 // Which entry a new key takes in each of the three caches: filled with 256

@@ -7,6 +7,7 @@
 #include "VxFramework/Utilities/Graphics/ImageFileSize.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/MalformedText.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -247,6 +248,23 @@ TEST_F(Bitmaps, WrittenFilesGiveTheirSizeFromTheHeader)
         ASSERT_FALSE(bitmap.IsNull());
         EXPECT_EQ(bitmap->GetRect(), (Rect{0, 0, 37, 21}));
     }
+}
+
+// A path from a skin or another program that is no valid UTF-8 reaches JUCE
+// made valid: the file of that name is the one read.
+TEST_F(Bitmaps, APathThatIsNoValidUtf8IsReadMadeValid)
+{
+    WriteSolid(VxTest::kMalformedNameMadeValid + ".png", juce::Colours::red, 5, 3);
+    const Text path((mDirectory / (VxTest::kMalformedName + ".png")).string().c_str());
+    Size size;
+    ASSERT_TRUE(LBitmap::GetImageFileSize(path, size));
+    EXPECT_EQ(size, (Size{5, 3}));
+    const RCPtr<LBitmap> bitmap = LBitmap::LoadCached(path);
+    ASSERT_FALSE(bitmap.IsNull());
+    EXPECT_EQ(bitmap->GetRect(), (Rect{0, 0, 5, 3}));
+    EXPECT_EQ(bitmap->GetPath(), path);
+    const LBitmap direct(path, "key");
+    EXPECT_TRUE(direct.IsValid());
 }
 
 // A 12000 x 12000 picture fits in a few kilobytes of PNG and would take

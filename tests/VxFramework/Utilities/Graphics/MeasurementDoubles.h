@@ -4,9 +4,10 @@
 // that measures with JUCE's fonts as the JUCE renderer does.
 
 #include "VxFramework/Renderer/MeasurementRenderer.h"
-#include "tests/VxFramework/Application/ApplicationDoubles.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/Graphics/Font.h"
+#include "VxFramework/Utilities/Storage/JuceText.h"
+#include "tests/VxFramework/Application/ApplicationDoubles.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -53,7 +54,7 @@ class JuceFontRenderer : public Vx::LMeasurementRenderer
 public:
     static juce::Font MakeFont(const Vx::LFont& font)
     {
-        return juce::Font(juce::String::fromUTF8(font.GetName().GetCString()), font.GetSize(), font.GetStyle());
+        return juce::Font(Vx::ToJuceString(font.GetName().GetCString()), font.GetSize(), font.GetStyle());
     }
 
     Vx::VxRESULT GetFontMetrics(const Vx::RCPtr<Vx::LFont>& font, std::int32_t& height, std::int32_t& top,
@@ -73,7 +74,7 @@ public:
             return Vx::RectT<float>{0, 0, 0, 0};
         const juce::Font native = MakeFont(*font);
         return Vx::RectT<float>{0.0f, static_cast<float>(font->GetTop()),
-                                native.getStringWidthFloat(juce::String::fromUTF8(text.GetCString())),
+                                native.getStringWidthFloat(Vx::ToJuceString(text.GetCString())),
                                 static_cast<float>(font->GetHeight())};
     }
 };

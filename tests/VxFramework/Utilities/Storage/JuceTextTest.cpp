@@ -3,6 +3,8 @@
 
 #include "VxFramework/Utilities/Storage/JuceText.h"
 
+#include "tests/support/MalformedText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +27,8 @@ TEST(JuceText, MalformedBytesBecomeReplacementCharactersAndValidTextStays)
         {"bytes that start nothing", "\xFF\xFE", kReplacement + kReplacement},
         {"a sequence cut by the end", "x\xE2\x82", "x" + kReplacement + kReplacement},
         {"a sequence cut by ASCII", "\xC3(", kReplacement + "("},
+        {"three- and four-byte leads cut by ASCII", "\xE0x\xF0y", kReplacement + "x" + kReplacement + "y"},
+        {"an overlong NUL before a long name", VxTest::kMalformedName, VxTest::kMalformedNameMadeValid},
         {"overlong", "\xC0\xAF", kReplacement + kReplacement},
         {"a surrogate", "\xED\xA0\x80", kReplacement + kReplacement + kReplacement},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},

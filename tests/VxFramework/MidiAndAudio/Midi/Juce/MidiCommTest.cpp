@@ -5,6 +5,7 @@
 #include "sim/SimSequencer.h"
 
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/MalformedText.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,30 @@ TEST_F(MidiComm, ListsThePortNamesJuceLists)
     EXPECT_STREQ(inputs[1].GetCString(), "USB MIDI Device");
     EXPECT_STREQ(inputs[2].GetCString(), "Second Device");
     EXPECT_EQ(outputs.GetCount(), 3u);
+}
+
+// A device named by a program as no valid UTF-8 is listed made valid, and the
+// name it had opens it all the same: both pass the one conversion.
+TEST_F(MidiComm, ADeviceNamedInMalformedUtf8IsListedMadeValidAndOpensByEitherName)
+{
+    const int device = sequencer.addDevice(VxTest::kMalformedName, {{"port"}});
+    Vx::LMidiComm::StringArray inputs, outputs;
+    EXPECT_EQ(Vx::LMidiComm::GetInputPortNames(inputs), 0);
+    EXPECT_EQ(Vx::LMidiComm::GetOutputPortNames(outputs), 0);
+    ASSERT_EQ(inputs.GetCount(), 4u);
+    ASSERT_EQ(outputs.GetCount(), 4u);
+    EXPECT_EQ(inputs[3].GetCString(), VxTest::kMalformedNameMadeValid);
+    EXPECT_EQ(outputs[3].GetCString(), VxTest::kMalformedNameMadeValid);
+
+    for (const std::string& name : {VxTest::kMalformedName, VxTest::kMalformedNameMadeValid})
+    {
+        Port capture, render;
+        ASSERT_EQ(comm->OpenCapturePort(name.c_str(), capture), 0);
+        ASSERT_EQ(comm->OpenRenderPort(name.c_str(), render), 0);
+        EXPECT_EQ(SubscriptionsFrom(device), 1u);
+        EXPECT_EQ(comm->Send(render, Vx::MidiMessage::Make3(0x90, 0x3C, 0x7F)), 0);
+        EXPECT_EQ(sequencer.takeReceivedBytes(device, 0), (std::vector<uint8_t>{0x90, 0x3C, 0x7F}));
+    }
 }
 
 TEST_F(MidiComm, OneCapturePortPerNameLivesWhileAHandleDoes)
