@@ -42,8 +42,7 @@ VxRESULT LManualVerificationTestPanel::Initialize()
     const VxRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     mPassButton = PageSupport::RequiredChild<LButton>(*this, "passButton", "Failed to find passButton");
     mFailButton = PageSupport::RequiredChild<LButton>(*this, "failButton", "Failed to find failButton");
     PageSupport::Listen(*mHandler, &LManualVerificationTestPanel::OnButtonClicked, mPassButton, Nid::kLeftClick);

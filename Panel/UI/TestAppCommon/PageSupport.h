@@ -15,6 +15,7 @@
 #include "VxFramework/Utilities/Storage/Variant.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace Vx
@@ -151,6 +152,21 @@ inline bool BecameShown(const RCPtr<LConditionsParam>& conditions)
 inline bool BecameHidden(const RCPtr<LConditionsParam>& conditions)
 {
     return VisibilityEdgeOf(conditions) == VisibilityEdge::kHidden;
+}
+
+// --- Handler table --------------------------------------------------------
+
+// The page's handler table; when none can be made, the null-pointer exception
+// with the message at the caller's position.
+template <class Owner>
+RCPtr<LNotificationHandler<Owner>> MakePageHandlerTable(Owner& page,
+                                                        const char* message = "Failed to create notification handler",
+                                                        const Where& where = Where::current())
+{
+    RCPtr<LNotificationHandler<Owner>> table = MakeHandlerTable(&page, std::nothrow);
+    if (table.IsNull())
+        ThrowNullPointer(message, where.file_name(), static_cast<int>(where.line()));
+    return table;
 }
 
 // --- Clock ----------------------------------------------------------------

@@ -27,7 +27,7 @@ VxRESULT LSerialTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this);
+    mHandler = PageSupport::MakePageHandlerTable(*this);
 
     mInstructionsLabel = PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel");
     mSerialInput = PageSupport::RequiredChild<LTextBox>(*this, "serialNumberInputTextBox");

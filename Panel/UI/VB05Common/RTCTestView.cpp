@@ -43,8 +43,7 @@ VxRESULT LRTCTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
 
     mDateLabel = PageSupport::RequiredChild<LLabel>(*this, "dateLabel");
     mTimeLabel = PageSupport::RequiredChild<LLabel>(*this, "timeLabel");

@@ -34,8 +34,7 @@ VxRESULT LSuperCapTestView::Initialize()
     const VxRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
 
     mStatusLabel = PageSupport::RequiredChild<LTestStatusMultiLookLabel>(*this, "testStatusLabel",
                                                                          "Cannot fild testStatusLabel control");

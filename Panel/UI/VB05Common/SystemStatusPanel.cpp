@@ -19,8 +19,7 @@ VxRESULT LSystemStatusPanel::Initialize()
     const VxRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     static constexpr const char* kCpuNames[] = {"cpu0InfoLabel", "cpu1InfoLabel", "cpu2InfoLabel", "cpu3InfoLabel"};
     for (std::uint32_t core = 0; core < VB05::CPUStat::kCoreCount; ++core)
         mCpuLabels[core] = PageSupport::RequiredChild<LLabel>(*this, kCpuNames[core]);

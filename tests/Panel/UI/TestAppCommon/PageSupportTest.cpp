@@ -13,7 +13,34 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
+
+namespace
+{
+// The calling thread's next nothrow allocation fails: a handler table that
+// cannot be made.
+thread_local bool gFailNextNothrowNew = false;
+} // namespace
+
+// The library's nothrow allocation for this program, but for the failure
+// asked for above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gFailNextNothrowNew)
+    {
+        gFailNextNothrowNew = false;
+        return nullptr;
+    }
+    try
+    {
+        return ::operator new(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
 
 namespace
 {
@@ -116,6 +143,39 @@ TEST(PageListening, ASourceReachesTheMethodAndANullSourceThrowsAtTheCallersPosit
     catch (const std::exception& error)
     {
         EXPECT_NE(std::string(error.what()).find(kThisFile), std::string::npos) << error.what();
+    }
+}
+
+TEST(PageHandlerTable, ATableIsMadeForThePageAndWithoutOneTheCallersTextIsThrownAtTheCallersPosition)
+{
+    const RCPtr<Listener> page = Vx::MakeRCPtr<Listener>();
+    EXPECT_FALSE(Page::MakePageHandlerTable(*page).IsNull());
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* text;
+    } cases[] = {
+        {"default text", [&] { Page::MakePageHandlerTable(*page); }, "Failed to create notification handler"},
+        {"own text", [&] { Page::MakePageHandlerTable(*page, "Cannot create notification handler"); },
+         "Cannot create notification handler"},
+    };
+    for (const auto& c : cases)
+    {
+        gFailNextNothrowNew = true;
+        try
+        {
+            c.make();
+            ADD_FAILURE() << c.what << ": no exception";
+        }
+        catch (const std::exception& error)
+        {
+            const std::string what = error.what();
+            EXPECT_NE(what.find(std::string("Null Pointer : ") + c.text + " :"), std::string::npos) << what;
+            EXPECT_NE(what.find(kThisFile), std::string::npos) << c.what << ": " << what;
+        }
+        gFailNextNothrowNew = false;
     }
 }
 
