@@ -59,19 +59,16 @@ VxRESULT LSuperCapTestView::OnActivate(const RCPtr<LConditionsParam>& conditions
         VX_ASSERT_FALSE();
         return VXR_OK;
     }
-    const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
-    if (edge == PageSupport::VisibilityEdge::kShown)
-        RequestIdle();
-    else if (edge == PageSupport::VisibilityEdge::kHidden)
-        ReleaseIdle();
+    mIdle.Follow(conditions);
     return VXR_OK;
 }
 
 VxRESULT LSuperCapTestView::RegisterIdleHandlers()
 {
     const VxRESULT result = LControl::RegisterIdleHandlers();
+    // A page made visible shows without a change of its conditions.
     if (IsVisible(true))
-        RequestIdle();
+        mIdle.Hold();
     return result;
 }
 

@@ -38,23 +38,10 @@ VX_NOTIFICATION_HANDLER_CHAIN(LSystemStatusPanel, LControl, mHandler, IsCreated(
 
 VxRESULT LSystemStatusPanel::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
-    if (!conditions.IsNull())
-    {
-        const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
-        // Only the request made here is released here: the one Initialize
-        // made keeps the figures running while the panel is hidden, also
-        // when the panel was never reported visible before it was hidden.
-        if (edge == PageSupport::VisibilityEdge::kShown && !mVisibleIdleHeld)
-        {
-            RequestIdle();
-            mVisibleIdleHeld = true;
-        }
-        else if (edge == PageSupport::VisibilityEdge::kHidden && mVisibleIdleHeld)
-        {
-            ReleaseIdle();
-            mVisibleIdleHeld = false;
-        }
-    }
+    // Only the request made here is released here: the one Initialize made
+    // keeps the figures running while the panel is hidden, also when the
+    // panel was never reported visible before it was hidden.
+    mShownIdle.Follow(conditions);
     return LPanel::OnActivate(conditions);
 }
 

@@ -203,6 +203,42 @@ TEST(PageActivation, OnlyAChangeOfVisibilityIsAnEdge)
     EXPECT_EQ(Page::VisibilityEdgeOf(nullptr), Page::VisibilityEdge::kNone);
 }
 
+TEST(PageIdle, TheHolderKeepsOneRequestWhileShownAndGivesBackOnlyItsOwn)
+{
+    const RCPtr<Vx::LControl> page = Vx::MakeRCPtr<Vx::LControl>(nullptr, Text("page"));
+    Page::IdleWhileShown idle(*page);
+    const auto change = [](std::uint32_t previous, std::uint32_t current) {
+        return Vx::MakeRCPtr<Vx::LConditionsParam>(previous, current, Vx::PointT<double>());
+    };
+    constexpr std::uint32_t kShown = Vx::LControl::kVisible;
+    // A request of the page's own, which the holder never gives back.
+    static_cast<void>(page->RequestIdle());
+    VxTest::CaptureStderr capture;
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+        std::int32_t requests;
+    } steps[] = {
+        {"hidden before anything is held", [&] { idle.Follow(change(kShown, 0)); }, 1},
+        {"held", [&] { idle.Hold(); }, 2},
+        {"shown while held", [&] { idle.Follow(change(0, kShown)); }, 2},
+        {"held again", [&] { idle.Hold(); }, 2},
+        {"hidden", [&] { idle.Follow(change(kShown, 0)); }, 1},
+        {"hidden again", [&] { idle.Follow(change(kShown, 0)); }, 1},
+        {"shown", [&] { idle.Follow(change(0, kShown)); }, 2},
+        {"no visibility change", [&] { idle.Follow(change(kShown, kShown | 0x1)); }, 2},
+        {"no change at all", [&] { idle.Follow(nullptr); }, 2},
+        {"hidden at last", [&] { idle.Follow(change(kShown, 0)); }, 1},
+    };
+    for (const auto& s : steps)
+    {
+        s.step();
+        EXPECT_EQ(page->GetIdleRequestCount(), s.requests) << s.what;
+    }
+    EXPECT_EQ(VxTest::AssertionsIn(capture.Finish()), 0);
+}
+
 TEST(PageClock, ElapsedTimeStaysAPlainDifferenceAcrossBothHalvesAndTheWrapOfTheTickCount)
 {
     VxTest::ControlHarness harness;
