@@ -50,7 +50,10 @@ VxRESULT LManualVerificationTestPanel::Initialize()
     return VXR_OK;
 }
 
-VX_NOTIFICATION_HANDLER_CHAIN(LManualVerificationTestPanel, LControl, mHandler, IsCreated())
+// Past the panel to the control, where Initialize starts too: the verdict
+// panel takes no part in its parent's sibling keys, and the panel's and the
+// scroll view's tables are never made.
+VX_NOTIFICATION_HANDLER_CHAIN_PAST(LManualVerificationTestPanel, LPanel, LControl, mHandler, IsCreated())
 
 void LManualVerificationTestPanel::Attach(LParameterizedModule* parent, std::int32_t firstParamID,
                                           std::uint32_t attachIndex)

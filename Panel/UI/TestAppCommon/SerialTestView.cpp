@@ -49,8 +49,10 @@ VxRESULT LSerialTestView::Initialize()
     return VXR_OK;
 }
 
-// The view holds no child modules: the control's own handling follows.
-VX_NOTIFICATION_HANDLER_CHAIN(LSerialTestView, LControl, mHandler, IsCreated())
+// Past the test-module view to the control's own handling: the view's result
+// is its own parameters', not its children's (it holds no child modules),
+// and no child of it takes a sibling key or is a scroll bar.
+VX_NOTIFICATION_HANDLER_CHAIN_PAST(LSerialTestView, LTestModuleView, LControl, mHandler, IsCreated())
 
 VxRESULT LSerialTestView::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
 {

@@ -34,7 +34,10 @@ VxRESULT LSystemStatusPanel::Initialize()
     return VXR_OK;
 }
 
-VX_NOTIFICATION_HANDLER_CHAIN(LSystemStatusPanel, LControl, mHandler, IsCreated())
+// Past the panel to the control's own handling: the panel's children are
+// labels, none takes a sibling key, and it has no scroll bars, so a sibling
+// key of its parent passes it by for the next sibling.
+VX_NOTIFICATION_HANDLER_CHAIN_PAST(LSystemStatusPanel, LPanel, LControl, mHandler, IsCreated())
 
 VxRESULT LSystemStatusPanel::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
