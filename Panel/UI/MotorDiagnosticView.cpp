@@ -5,7 +5,6 @@
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
-#include <new>
 #include <string>
 
 namespace Vx
@@ -39,8 +38,7 @@ VxRESULT LMotorDiagnosticView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     // Output only: nothing the board sends concerns this page.
     mMidiClient = LMidiClient::CreateForFunction(kFunctionID, kFunctionIndex, nullptr);
     VX_THROW_IF_NULL(mMidiClient.Get(), "Failed to create MIDI client");

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 namespace Vx
 {
@@ -227,6 +228,14 @@ private:
 // mutex; the handler runs without it, so that a handler may take locks that
 // the delivering thread holds around the delivery.
 //
+// A chain may go past the owner's direct base to a base further up, named
+// with VX_NOTIFICATION_HANDLER_CHAIN_PAST, for an owner that takes the direct
+// base's behaviour but not its notification handling (a panel that takes no
+// part in its parent's sibling keys, say): the tables of the classes passed
+// over are not consulted for the owner's notifications, nor emptied by its
+// Unregister.  The plain chain refuses a base that is not the direct one, so
+// that a skip is never made by a slip.
+//
 // Creation follows operator new: MakeHandlerTable throws std::bad_alloc when
 // memory runs out; with std::nothrow it returns null, for an owner that
 // reports the failure its own way.
@@ -299,12 +308,61 @@ VxRESULT UnregisterThroughLockedTable(Owner& owner, const RCPtr<LNotificationHan
     }
     return owner.NextInChain::Unregister(from, id);
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+namespace Detail
+{
+template <class... Bases>
+struct BaseList
+{
+};
+template <class T>
+struct DirectBasesOf
+{
+    using type = BaseList<__direct_bases(T)...>;
+};
+template <class Base, class List>
+struct ListHolds;
+template <class Base, class... Bases>
+struct ListHolds<Base, BaseList<Bases...>> : std::bool_constant<(std::is_same_v<Base, Bases> || ...)>
+{
+};
+} // namespace Detail
+#endif
+
+// Whether Base is one of Derived's direct bases.  GCC's __direct_bases
+// answers; clang has no such builtin, and there only a proper base is asked
+// for, so that a skip is caught by the GCC builds (release, armhf).
+template <class Base, class Derived>
+struct IsDirectBaseOf
+#if defined(__GNUC__) && !defined(__clang__)
+    : Detail::ListHolds<Base, typename Detail::DirectBasesOf<Derived>::type>
+#else
+    : std::bool_constant<std::is_base_of_v<Base, Derived> && !std::is_same_v<Base, Derived>>
+#endif
+{
+};
 } // namespace Vx
 
 // Defines Owner::Receive and Owner::Unregister, declared in Owner as the
 // overrides of the receiver slots, as the chain through the table member to
-// Base; ready is evaluated inside Owner::Receive.
+// Base, Owner's direct base; ready is evaluated inside Owner::Receive.
 #define VX_NOTIFICATION_HANDLER_CHAIN(Owner, Base, table, ready)                                                       \
+    static_assert(::Vx::IsDirectBaseOf<Base, Owner>::value,                                                            \
+                  #Base " is not a direct base of " #Owner ": name a skip with VX_NOTIFICATION_HANDLER_CHAIN_PAST");   \
+    VX_NOTIFICATION_HANDLER_CHAIN_DEFINE(Owner, Base, table, ready)
+
+// The chain of an owner that goes past DirectBase, its direct base, to
+// ChainedBase, a base of DirectBase: the handling of DirectBase and of the
+// classes between does not run for the owner.
+#define VX_NOTIFICATION_HANDLER_CHAIN_PAST(Owner, DirectBase, ChainedBase, table, ready)                               \
+    static_assert(::Vx::IsDirectBaseOf<DirectBase, Owner>::value, #DirectBase " is not a direct base of " #Owner);     \
+    static_assert(::std::is_base_of_v<ChainedBase, DirectBase> && !::std::is_same_v<ChainedBase, DirectBase>,          \
+                  #ChainedBase " is not a base of " #DirectBase);                                                      \
+    VX_NOTIFICATION_HANDLER_CHAIN_DEFINE(Owner, ChainedBase, table, ready)
+
+// The definitions both chains make.
+#define VX_NOTIFICATION_HANDLER_CHAIN_DEFINE(Owner, Base, table, ready)                                                \
     ::Vx::NotificationHandlerResultCode Owner::Receive(const ::Vx::RCPtr<::Vx::LNotificationDistributor>& from,        \
                                                        const ::Vx::ConstRCPtr<::Vx::LNotification>& notification)      \
     {                                                                                                                  \

@@ -76,8 +76,7 @@ VxRESULT LAudioOutTestConfigurationView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Cannot create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this, "Cannot create notification handler");
     mEngine = LAudioSignalOutTestEngine::Create();
     VX_THROW_IF_NULL(mEngine.Get(), "Failed to create LAudioLoopbackTestEngine");
 

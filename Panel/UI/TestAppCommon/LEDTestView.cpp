@@ -27,8 +27,7 @@ VxRESULT LLEDTestView::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     SubscribeToRootWindow();
     // Connection news goes out on the application's centre.
     IControlHost* const host = GetControlHost();

@@ -42,8 +42,7 @@ VxRESULT LManualVerificationTestPanel::Initialize()
     const VxRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     mPassButton = PageSupport::RequiredChild<LButton>(*this, "passButton", "Failed to find passButton");
     mFailButton = PageSupport::RequiredChild<LButton>(*this, "failButton", "Failed to find failButton");
     PageSupport::Listen(*mHandler, &LManualVerificationTestPanel::OnButtonClicked, mPassButton, Nid::kLeftClick);
@@ -51,7 +50,10 @@ VxRESULT LManualVerificationTestPanel::Initialize()
     return VXR_OK;
 }
 
-VX_NOTIFICATION_HANDLER_CHAIN(LManualVerificationTestPanel, LControl, mHandler, IsCreated())
+// Past the panel to the control, where Initialize starts too: the verdict
+// panel takes no part in its parent's sibling keys, and the panel's and the
+// scroll view's tables are never made.
+VX_NOTIFICATION_HANDLER_CHAIN_PAST(LManualVerificationTestPanel, LPanel, LControl, mHandler, IsCreated())
 
 void LManualVerificationTestPanel::Attach(LParameterizedModule* parent, std::int32_t firstParamID,
                                           std::uint32_t attachIndex)

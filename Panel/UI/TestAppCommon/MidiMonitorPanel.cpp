@@ -125,8 +125,7 @@ VxRESULT LMidiMonitorPanel::Initialize()
     const VxRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     IControlHost* const host = GetControlHost();
     const RCPtr<LNotificationCenter> center = host != nullptr ? host->GetDefaultNotificationCenter() : nullptr;
     if (center.IsNull() || Failed(PageSupport::TryListen(*mHandler, &LMidiMonitorPanel::OnConnectionStatusChanged,

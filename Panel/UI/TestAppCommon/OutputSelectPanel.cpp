@@ -6,7 +6,6 @@
 #include "VxFramework/ObjectBase/Exception.h"
 
 #include <algorithm>
-#include <new>
 
 using namespace Vx;
 
@@ -33,8 +32,7 @@ VxRESULT LOutputSelectPanel::Initialize()
     const VxRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Can not create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this, "Can not create notification handler");
 
     mToggleAllButton =
         PageSupport::RequiredChild<LButton>(*this, "toggleAllOutputsButton", "Cannot find toggleAllOutputsButton");

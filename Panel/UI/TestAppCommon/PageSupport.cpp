@@ -58,6 +58,28 @@ VisibilityEdge VisibilityEdgeOf(const RCPtr<LConditionsParam>& conditions)
     return VisibilityEdge::kNone;
 }
 
+void IdleWhileShown::Hold()
+{
+    if (mHeld)
+        return;
+    mPage.RequestIdle();
+    mHeld = true;
+}
+
+void IdleWhileShown::Follow(const RCPtr<LConditionsParam>& conditions)
+{
+    const VisibilityEdge edge = VisibilityEdgeOf(conditions);
+    if (edge == VisibilityEdge::kShown)
+    {
+        Hold();
+    }
+    else if (edge == VisibilityEdge::kHidden && mHeld)
+    {
+        mPage.ReleaseIdle();
+        mHeld = false;
+    }
+}
+
 std::int64_t NowMs()
 {
     IControlHost* const host = GetControlHost();

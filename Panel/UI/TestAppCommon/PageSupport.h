@@ -17,6 +17,7 @@
 #include "VxFramework/Utilities/Storage/Variant.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace Vx
@@ -170,6 +171,47 @@ inline bool BecameHidden(const RCPtr<LConditionsParam>& conditions)
 {
     return VisibilityEdgeOf(conditions) == VisibilityEdge::kHidden;
 }
+
+// --- Handler table --------------------------------------------------------
+
+// The page's handler table; when none can be made, the null-pointer exception
+// with the message at the caller's position.
+template <class Owner>
+RCPtr<LNotificationHandler<Owner>> MakePageHandlerTable(Owner& page,
+                                                        const char* message = "Failed to create notification handler",
+                                                        const Where& where = Where::current())
+{
+    RCPtr<LNotificationHandler<Owner>> table = MakeHandlerTable(&page, std::nothrow);
+    if (table.IsNull())
+        ThrowNullPointer(message, where.file_name(), static_cast<int>(where.line()));
+    return table;
+}
+
+// --- Idle while shown -----------------------------------------------------
+
+// The idle tick a page takes while it is shown, held for the page: at most
+// one request, made by Hold or a shown edge and given back by a hidden edge,
+// so that repeated edges neither stack requests nor give back one the holder
+// did not make.  Teardown needs nothing of it: the control's Detach hides the
+// control (a hidden edge) and drops any request left.  Main thread only.
+class IdleWhileShown
+{
+public:
+    explicit IdleWhileShown(LControl& page) noexcept : mPage(page) {}
+    IdleWhileShown(const IdleWhileShown&) = delete;
+    IdleWhileShown& operator=(const IdleWhileShown&) = delete;
+
+    // Requests the tick unless it is held, for a page that runs before any
+    // change of its visibility is reported.
+    void Hold();
+    // Hold on a shown edge, the release on a hidden one; nothing for a null
+    // change or one that left the visibility as it was.
+    void Follow(const RCPtr<LConditionsParam>& conditions);
+
+private:
+    LControl& mPage;
+    bool mHeld = false;
+};
 
 // --- Clock ----------------------------------------------------------------
 

@@ -41,8 +41,7 @@ VxRESULT LRGBLEDCalibrationView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create norification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this, "Failed to create norification handler");
 
     mClearButton = PageSupport::OptionalChild<LButton>(*this, "clearButton");
     mSaveButton = PageSupport::OptionalChild<LButton>(*this, "saveButton");

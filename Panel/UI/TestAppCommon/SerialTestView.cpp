@@ -26,7 +26,7 @@ VxRESULT LSerialTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this);
+    mHandler = PageSupport::MakePageHandlerTable(*this);
 
     mInstructionsLabel = PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel");
     mSerialInput = PageSupport::RequiredChild<LTextBox>(*this, "serialNumberInputTextBox");
@@ -47,8 +47,10 @@ VxRESULT LSerialTestView::Initialize()
     return VXR_OK;
 }
 
-// The view holds no child modules: the control's own handling follows.
-VX_NOTIFICATION_HANDLER_CHAIN(LSerialTestView, LControl, mHandler, IsCreated())
+// Past the test-module view to the control's own handling: the view's result
+// is its own parameters', not its children's (it holds no child modules),
+// and no child of it takes a sibling key or is a scroll bar.
+VX_NOTIFICATION_HANDLER_CHAIN_PAST(LSerialTestView, LTestModuleView, LControl, mHandler, IsCreated())
 
 VxRESULT LSerialTestView::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
 {

@@ -36,9 +36,7 @@ VxRESULT LTabControlTestModuleView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    if (mHandler.IsNull())
-        ThrowNullPointer("Failed to create notification handler", __FILE__, __LINE__);
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     FindTabControl();
     if (mTabControl.IsNull())
         ThrowNullPointer("Failed to find tab control", __FILE__, __LINE__);

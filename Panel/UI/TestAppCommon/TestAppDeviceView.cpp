@@ -26,9 +26,7 @@ VxRESULT LTestAppDeviceView::Initialize()
     const VxRESULT result = LTabControlTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    if (mHandler.IsNull())
-        ThrowNullPointer("Failed to create notification handler", __FILE__, __LINE__);
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     mStatusView = new (std::nothrow) LStatusView();
     if (mStatusView.IsNull())
         ThrowNullPointer("Failed to create dummy status view", __FILE__, __LINE__);

@@ -25,7 +25,7 @@ VxRESULT LTestModuleView::Initialize()
         VX_ASSERT_FALSE();
         return result;
     }
-    mHandler = MakeHandlerTable(this);
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     RCPtrArray<ITestModule> modules;
     CollectChildTestModules(modules);
     for (std::uint32_t i = 0; i < modules.GetCount(); ++i)

@@ -31,7 +31,7 @@ VxRESULT LVersionInfoPanel::Initialize()
     {
         mLastRefresh = Now();
         RefreshLines();
-        RequestIdle();
+        mIdle.Hold();
     }
     return result;
 }
@@ -54,11 +54,7 @@ VxRESULT LVersionInfoPanel::OnActivate(const RCPtr<LConditionsParam>& conditions
         VX_ASSERT_FALSE();
         return VXR_OK;
     }
-    const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
-    if (edge == PageSupport::VisibilityEdge::kShown)
-        RequestIdle();
-    else if (edge == PageSupport::VisibilityEdge::kHidden)
-        ReleaseIdle();
+    mIdle.Follow(conditions);
     return VXR_OK;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Controls/Panel.h"
 
 #include <cstdint>
@@ -35,5 +36,6 @@ private:
     std::int64_t Now() const;
 
     std::int64_t mLastRefresh = 0;
+    PageSupport::IdleWhileShown mIdle{*this};
 };
 } // namespace Vx

@@ -7,8 +7,6 @@
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Storage/TextSubstitution.h"
 
-#include <new>
-
 namespace Vx
 {
 LVersionsTestView::LVersionsTestView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name) {}
@@ -20,8 +18,7 @@ VxRESULT LVersionsTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Cannot create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this, "Cannot create notification handler");
     return result;
 }
 

@@ -7,8 +7,6 @@
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/DebugTracer.h"
 
-#include <new>
-
 namespace Vx
 {
 namespace
@@ -37,8 +35,7 @@ VxRESULT LCTPTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     mEncoder.Create(*this, "Failed to create encoder midi client");
     mEncoder.SetPatternsFrom(GetCreateParams(), mDecrementMessage, mIncrementMessage);
     VX_THROW_IF_FAILED(mEncoderSteps.Subscribe(*mHandler, &LCTPTestView::OnEncoderSteps));

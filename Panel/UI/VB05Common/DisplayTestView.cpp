@@ -8,8 +8,6 @@
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/DebugTracer.h"
 
-#include <new>
-
 namespace Vx
 {
 namespace
@@ -42,8 +40,7 @@ VxRESULT LDisplayTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this, "failed to create notification handler");
     mEncoder.Create(*this, "Failed to create encoder midi client");
     mEncoder.SetPatternsFrom(GetCreateParams(), mDecrementMessage, mIncrementMessage);
     VX_THROW_IF_FAILED(mEncoderSteps.Subscribe(*mHandler, &LDisplayTestView::OnEncoderSteps));

@@ -5,8 +5,6 @@
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
-#include <new>
-
 namespace Vx
 {
 namespace
@@ -28,8 +26,7 @@ VxRESULT LFollowFingerTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     mInstructionsLabel =
         PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel", "Failed to find instructionsLabel");
     // A finger that lands on the text must still reach the page.

@@ -32,8 +32,7 @@ VxRESULT LMACTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     mInstructionsLabel = PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel");
     mInputTextBox = PageSupport::RequiredChild<LTextBox>(*this, "ethernetMACInputTextBox");
     PageSupport::Listen(*mHandler, &LMACTestView::OnTextChange, mInputTextBox, Nid::kTextBoxTextChange);

@@ -5,8 +5,6 @@
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
-#include <new>
-
 namespace Vx
 {
 namespace
@@ -27,8 +25,7 @@ VxRESULT LMatchFingerTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     RCPtrArray<LControl> descendants;
     CollectDescendants(descendants);
     for (std::uint32_t i = 0; i < descendants.GetCount(); ++i)

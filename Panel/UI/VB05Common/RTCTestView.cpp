@@ -43,8 +43,7 @@ VxRESULT LRTCTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
 
     mDateLabel = PageSupport::RequiredChild<LLabel>(*this, "dateLabel");
     mTimeLabel = PageSupport::RequiredChild<LLabel>(*this, "timeLabel");
@@ -73,8 +72,7 @@ VxRESULT LRTCTestView::Initialize()
 
     mSetButton = PageSupport::RequiredChild<LButton>(*this, "setDateTimeButton", "Cannot find setDateTimeButton");
     PageSupport::Listen(*mHandler, &LRTCTestView::OnSetClicked, mSetButton, Nid::kLeftClick);
-    RequestIdle();
-    mIdleHeld = true;
+    mIdle.Hold();
     return VXR_OK;
 }
 
@@ -83,19 +81,7 @@ VX_NOTIFICATION_HANDLER_CHAIN(LRTCTestView, LTestModuleView, mHandler, IsCreated
 VxRESULT LRTCTestView::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
     const VxRESULT result = LTestModuleView::OnActivate(conditions);
-    if (conditions.IsNull())
-        return result;
-    const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
-    if (edge == PageSupport::VisibilityEdge::kShown && !mIdleHeld)
-    {
-        RequestIdle();
-        mIdleHeld = true;
-    }
-    else if (edge == PageSupport::VisibilityEdge::kHidden && mIdleHeld)
-    {
-        ReleaseIdle();
-        mIdleHeld = false;
-    }
+    mIdle.Follow(conditions);
     return result;
 }
 

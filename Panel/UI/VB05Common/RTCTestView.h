@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 #include "VxFramework/Controls/Button.h"
 #include "VxFramework/Controls/ComboBox.h"
@@ -71,6 +72,6 @@ private:
     Vx::RCPtr<Vx::LComboBox> mSecond;
     Vx::RCPtr<Vx::LButton> mSetButton;
     std::int64_t mLastRefresh = 0;
-    bool mIdleHeld = false;
+    Vx::PageSupport::IdleWhileShown mIdle{*this};
 };
 } // namespace Vx

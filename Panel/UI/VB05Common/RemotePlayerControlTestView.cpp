@@ -31,8 +31,7 @@ VxRESULT LRemotePlayerControlTestView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Can not create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this, "Can not create notification handler");
 
     mInstructionsLabel =
         PageSupport::RequiredChild<LLabel>(*this, "instructionsLabel", "Can not find testInstructionsLabel");

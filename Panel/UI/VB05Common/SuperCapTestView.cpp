@@ -34,8 +34,7 @@ VxRESULT LSuperCapTestView::Initialize()
     const VxRESULT result = LControl::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
 
     mStatusLabel = PageSupport::RequiredChild<LTestStatusMultiLookLabel>(*this, "testStatusLabel",
                                                                          "Cannot fild testStatusLabel control");
@@ -60,19 +59,16 @@ VxRESULT LSuperCapTestView::OnActivate(const RCPtr<LConditionsParam>& conditions
         VX_ASSERT_FALSE();
         return VXR_OK;
     }
-    const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
-    if (edge == PageSupport::VisibilityEdge::kShown)
-        RequestIdle();
-    else if (edge == PageSupport::VisibilityEdge::kHidden)
-        ReleaseIdle();
+    mIdle.Follow(conditions);
     return VXR_OK;
 }
 
 VxRESULT LSuperCapTestView::RegisterIdleHandlers()
 {
     const VxRESULT result = LControl::RegisterIdleHandlers();
+    // A page made visible shows without a change of its conditions.
     if (IsVisible(true))
-        RequestIdle();
+        mIdle.Hold();
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/Controls/Label.h"
@@ -58,5 +59,6 @@ private:
     Vx::RCPtr<Vx::LProgressBar> mChargeBar;
     bool mPowerWasConnected = true;
     std::int64_t mLastPoll = 0;
+    Vx::PageSupport::IdleWhileShown mIdle{*this};
 };
 } // namespace Vx

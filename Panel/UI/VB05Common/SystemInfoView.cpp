@@ -24,8 +24,7 @@ VxRESULT LSystemInfoView::Initialize()
     const VxRESULT result = LTestModuleView::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Cannot create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this, "Cannot create notification handler");
     mInfoLabel = PageSupport::RequiredChild<LLabel>(*this, "systemInfoLabel");
     const RCPtr<LButton> refresh = PageSupport::OptionalChild<LButton>(*this, "refreshButton");
     if (!refresh.IsNull())

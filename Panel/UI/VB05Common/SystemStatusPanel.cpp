@@ -19,8 +19,7 @@ VxRESULT LSystemStatusPanel::Initialize()
     const VxRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     static constexpr const char* kCpuNames[] = {"cpu0InfoLabel", "cpu1InfoLabel", "cpu2InfoLabel", "cpu3InfoLabel"};
     for (std::uint32_t core = 0; core < VB05::CPUStat::kCoreCount; ++core)
         mCpuLabels[core] = PageSupport::RequiredChild<LLabel>(*this, kCpuNames[core]);
@@ -35,27 +34,17 @@ VxRESULT LSystemStatusPanel::Initialize()
     return VXR_OK;
 }
 
-VX_NOTIFICATION_HANDLER_CHAIN(LSystemStatusPanel, LControl, mHandler, IsCreated())
+// Past the panel to the control's own handling: the panel's children are
+// labels, none takes a sibling key, and it has no scroll bars, so a sibling
+// key of its parent passes it by for the next sibling.
+VX_NOTIFICATION_HANDLER_CHAIN_PAST(LSystemStatusPanel, LPanel, LControl, mHandler, IsCreated())
 
 VxRESULT LSystemStatusPanel::OnActivate(const RCPtr<LConditionsParam>& conditions)
 {
-    if (!conditions.IsNull())
-    {
-        const PageSupport::VisibilityEdge edge = PageSupport::VisibilityEdgeOf(conditions);
-        // Only the request made here is released here: the one Initialize
-        // made keeps the figures running while the panel is hidden, also
-        // when the panel was never reported visible before it was hidden.
-        if (edge == PageSupport::VisibilityEdge::kShown && !mVisibleIdleHeld)
-        {
-            RequestIdle();
-            mVisibleIdleHeld = true;
-        }
-        else if (edge == PageSupport::VisibilityEdge::kHidden && mVisibleIdleHeld)
-        {
-            ReleaseIdle();
-            mVisibleIdleHeld = false;
-        }
-    }
+    // Only the request made here is released here: the one Initialize made
+    // keeps the figures running while the panel is hidden, also when the
+    // panel was never reported visible before it was hidden.
+    mShownIdle.Follow(conditions);
     return LPanel::OnActivate(conditions);
 }
 

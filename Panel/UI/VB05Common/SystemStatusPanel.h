@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Panel/Engine/VB05Common/Platform/VB05Processor.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationHandler.h"
@@ -50,6 +51,6 @@ private:
     std::int64_t mLastTouchUpdate = 0;
     Vx::VB05::CPUStat mCpuStat;
     // The idle request OnActivate made for the panel being shown.
-    bool mVisibleIdleHeld = false;
+    Vx::PageSupport::IdleWhileShown mShownIdle{*this};
 };
 } // namespace Vx

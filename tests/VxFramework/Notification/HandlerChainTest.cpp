@@ -67,6 +67,28 @@ public:
 
 VX_NOTIFICATION_HANDLER_CHAIN(Derived, Base, mOwnTable, mReady)
 
+// A subclass of Derived whose chain goes past Derived to Base.
+class Skipping : public Derived
+{
+public:
+    Skipping() : mSkipTable(Vx::MakeHandlerTable(this)) {}
+
+    Vx::NotificationHandlerResultCode Receive(const Distributor& from, const Note& notification) override;
+    using Derived::Unregister;
+    Vx::VxRESULT Unregister(const Distributor& from, const char* id) override;
+
+    RCPtr<Vx::LNotificationHandler<Skipping>> mSkipTable;
+};
+
+VX_NOTIFICATION_HANDLER_CHAIN_PAST(Skipping, Derived, Base, mSkipTable, true)
+
+static_assert(Vx::IsDirectBaseOf<Base, Derived>::value && Vx::IsDirectBaseOf<Derived, Skipping>::value);
+static_assert(!Vx::IsDirectBaseOf<Derived, Base>::value && !Vx::IsDirectBaseOf<Derived, Derived>::value);
+#if defined(__GNUC__) && !defined(__clang__)
+// Only GCC tells the direct base from one further up.
+static_assert(!Vx::IsDirectBaseOf<Base, Skipping>::value);
+#endif
+
 // A subclass whose table a worker thread reaches: lookups and removals take
 // its mutex.
 class Locked : public Base
@@ -161,6 +183,20 @@ TEST(HandlerChain, UnregisterEmptiesBothTablesAndEndsTheRegistration)
     EXPECT_EQ(owner->Unregister(d, kId), Vx::VXR_OK);
     EXPECT_EQ(owner->mBaseTable->GetEntryCount(), 0u);
     EXPECT_TRUE(owner->mLog.empty());
+}
+
+TEST(HandlerChain, AChainPastTheDirectBaseLeavesTheSkippedTableOutOfReceiveAndUnregister)
+{
+    const Distributor d = Vx::MakeRCPtr<Vx::LNotificationDistributor>();
+    const RCPtr<Skipping> owner = Vx::MakeRCPtr<Skipping>();
+    ASSERT_EQ(owner->mBaseTable->Register(&Base::OnBase, d, kId, 0), Vx::VXR_OK);
+    ASSERT_EQ(owner->mOwnTable->Register(&Derived::OnOwn, d, kId, 0), Vx::VXR_OK);
+    EXPECT_EQ(owner->Receive(d, MakeNotification(kId)), kBaseResult);
+    EXPECT_EQ(owner->mLog, Log{"base"});
+    EXPECT_EQ(owner->Unregister(d, kId), Vx::VXR_OK);
+    EXPECT_EQ(owner->mOwnTable->GetEntryCount(), 1u);
+    EXPECT_EQ(owner->mBaseTable->GetEntryCount(), 0u);
+    EXPECT_FALSE(d->HasClient(RCPtr<Vx::LNotificationReceiver>(owner)));
 }
 
 TEST(HandlerChain, LockedVariantChainsAlikeAndRunsTheHandlerWithoutTheLock)

@@ -13,9 +13,36 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace
+{
+// The calling thread's next nothrow allocation fails: a handler table that
+// cannot be made.
+thread_local bool gFailNextNothrowNew = false;
+} // namespace
+
+// The library's nothrow allocation for this program, but for the failure
+// asked for above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gFailNextNothrowNew)
+    {
+        gFailNextNothrowNew = false;
+        return nullptr;
+    }
+    try
+    {
+        return ::operator new(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
 
 namespace
 {
@@ -121,6 +148,39 @@ TEST(PageListening, ASourceReachesTheMethodAndANullSourceThrowsAtTheCallersPosit
     }
 }
 
+TEST(PageHandlerTable, ATableIsMadeForThePageAndWithoutOneTheCallersTextIsThrownAtTheCallersPosition)
+{
+    const RCPtr<Listener> page = Vx::MakeRCPtr<Listener>();
+    EXPECT_FALSE(Page::MakePageHandlerTable(*page).IsNull());
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* text;
+    } cases[] = {
+        {"default text", [&] { Page::MakePageHandlerTable(*page); }, "Failed to create notification handler"},
+        {"own text", [&] { Page::MakePageHandlerTable(*page, "Cannot create notification handler"); },
+         "Cannot create notification handler"},
+    };
+    for (const auto& c : cases)
+    {
+        gFailNextNothrowNew = true;
+        try
+        {
+            c.make();
+            ADD_FAILURE() << c.what << ": no exception";
+        }
+        catch (const std::exception& error)
+        {
+            const std::string what = error.what();
+            EXPECT_NE(what.find(std::string("Null Pointer : ") + c.text + " :"), std::string::npos) << what;
+            EXPECT_NE(what.find(kThisFile), std::string::npos) << c.what << ": " << what;
+        }
+        gFailNextNothrowNew = false;
+    }
+}
+
 TEST(PageActivation, OnlyAChangeOfVisibilityIsAnEdge)
 {
     constexpr std::uint32_t kShown = Vx::LControl::kVisible;
@@ -143,6 +203,42 @@ TEST(PageActivation, OnlyAChangeOfVisibilityIsAnEdge)
         EXPECT_EQ(Page::BecameHidden(conditions), c.edge == Page::VisibilityEdge::kHidden);
     }
     EXPECT_EQ(Page::VisibilityEdgeOf(nullptr), Page::VisibilityEdge::kNone);
+}
+
+TEST(PageIdle, TheHolderKeepsOneRequestWhileShownAndGivesBackOnlyItsOwn)
+{
+    const RCPtr<Vx::LControl> page = Vx::MakeRCPtr<Vx::LControl>(nullptr, Text("page"));
+    Page::IdleWhileShown idle(*page);
+    const auto change = [](std::uint32_t previous, std::uint32_t current) {
+        return Vx::MakeRCPtr<Vx::LConditionsParam>(previous, current, Vx::PointT<double>());
+    };
+    constexpr std::uint32_t kShown = Vx::LControl::kVisible;
+    // A request of the page's own, which the holder never gives back.
+    static_cast<void>(page->RequestIdle());
+    VxTest::CaptureStderr capture;
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+        std::int32_t requests;
+    } steps[] = {
+        {"hidden before anything is held", [&] { idle.Follow(change(kShown, 0)); }, 1},
+        {"held", [&] { idle.Hold(); }, 2},
+        {"shown while held", [&] { idle.Follow(change(0, kShown)); }, 2},
+        {"held again", [&] { idle.Hold(); }, 2},
+        {"hidden", [&] { idle.Follow(change(kShown, 0)); }, 1},
+        {"hidden again", [&] { idle.Follow(change(kShown, 0)); }, 1},
+        {"shown", [&] { idle.Follow(change(0, kShown)); }, 2},
+        {"no visibility change", [&] { idle.Follow(change(kShown, kShown | 0x1)); }, 2},
+        {"no change at all", [&] { idle.Follow(nullptr); }, 2},
+        {"hidden at last", [&] { idle.Follow(change(kShown, 0)); }, 1},
+    };
+    for (const auto& s : steps)
+    {
+        s.step();
+        EXPECT_EQ(page->GetIdleRequestCount(), s.requests) << s.what;
+    }
+    EXPECT_EQ(VxTest::AssertionsIn(capture.Finish()), 0);
 }
 
 TEST(PageClock, ElapsedTimeStaysAPlainDifferenceAcrossBothHalvesAndTheWrapOfTheTickCount)
