@@ -93,8 +93,7 @@ VxRESULT LTestSequenceView<T>::Initialize()
         return result;
     const TestGroupTable& sequence = SequenceOf<T>();
 
-    mHandler = MakeHandlerTable(this, std::nothrow);
-    VX_THROW_IF_NULL(mHandler.Get(), "Failed to create notification handler");
+    mHandler = PageSupport::MakePageHandlerTable(*this);
     mExecuter = new (std::nothrow) LTestSequenceExecuter();
     VX_THROW_IF_NULL(mExecuter.Get(), "Failed to create test sequence executer");
     VX_THROW_IF_FAILED(mExecuter->Init(sequence));
