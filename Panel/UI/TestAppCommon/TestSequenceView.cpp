@@ -32,8 +32,10 @@ const TestGroupTable& SequenceOf()
         return GetMemoryTestSequence();
     else if constexpr (std::is_same_v<T, IFanTest>)
         return GetFanTestSequence();
-    else
+    else if constexpr (std::is_same_v<T, IMotorTest>)
         return GetMotorTestSequence();
+    else
+        static_assert(sizeof(T) == 0, "a sequence page's module type needs its table here");
 }
 
 // The list's own parameter, else the application's text, else the built-in one.

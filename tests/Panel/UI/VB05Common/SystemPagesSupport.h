@@ -106,11 +106,15 @@ inline HarnessSetup SystemPagesSetup()
     return setup;
 }
 
-// A page with a status parameter under a main control beside the engine.
+// A page with a status parameter under a main control beside the engine, on
+// the system pages' fixture skin unless told another.
 class StatusPageTest : public ::testing::Test
 {
 protected:
-    StatusPageTest() { Vx::SetRootModuleEngineProvider(&Engine); }
+    explicit StatusPageTest(const HarnessSetup& setup = SystemPagesSetup()) : h(setup)
+    {
+        Vx::SetRootModuleEngineProvider(&Engine);
+    }
     ~StatusPageTest() override
     {
         sEngine = nullptr;
@@ -166,7 +170,7 @@ protected:
 
     ScopedSystemTree tree;
     Sim::SimDeviceControlLibrary library;
-    ViewHarness h{SystemPagesSetup()};
+    ViewHarness h;
     Vx::RCPtr<Vx::LMainControl> main;
     Vx::RCPtr<RoutingDevice> device;
 };
