@@ -3,6 +3,7 @@
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/ControlSupport.h"
+#include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -219,12 +220,26 @@ bool LButton::ContainsPoint(const PointT<int>& point)
 
 VxRESULT LButton::ProcessKey(const RCPtr<LKeyParam>& key)
 {
-    if (!key.IsNull() && key->key.code == KeyCode(Vk::kReturn, 0u).code)
+    if (key.IsNull() || key->key.code != KeyCode(Vk::kReturn, 0u).code)
+        return VXR_NOTHING_DONE;
+    const RCPtr<LControl> self(this);
+    if (mPressPending && HasOwnFocus())
     {
-        Press();
-        return VXR_OK;
+        // Keys keep their order: the press still showing clicks first, and a
+        // click that moved the focus on (a tab button focusing its page)
+        // leaves this key to the new holder rather than pressing again here
+        // and pulling the focus back.
+        EndPendingPress();
+        if (!HasOwnFocus())
+        {
+            const RCPtr<LRootWindow> rootWindow = FindRootWindow();
+            if (!rootWindow.IsNull())
+                rootWindow->DispatchKey(LKeyParam::Create(key->key, key->value));
+            return VXR_OK;
+        }
     }
-    return VXR_NOTHING_DONE;
+    Press();
+    return VXR_OK;
 }
 
 LControl::Text LButton::GetToolTipText(std::int32_t argument)
@@ -261,18 +276,22 @@ void LButton::CompletePress()
     OnLeftClick(RCPtr<LMouseButtonParam>(new LMouseButtonParam(1, PointT<std::int32_t>{0, 0}, 0u, false, held, 0)));
 }
 
+void LButton::EndPendingPress()
+{
+    const RCPtr<LControl> self(this);
+    mPressPending = false;
+    mPressStartTime = 0.0;
+    UpdateIdleRequest();
+    UpdateLook();
+    CompletePress();
+}
+
 VxRESULT LButton::ProcessIdle()
 {
     const VxRESULT result = LControl::ProcessIdle();
     const RCPtr<LControl> self(this);
     if (mPressPending && ElapsedSeconds() - mPressStartTime >= mPressDuration - kTimeEpsilon)
-    {
-        mPressPending = false;
-        mPressStartTime = 0.0;
-        UpdateIdleRequest();
-        UpdateLook();
-        CompletePress();
-    }
+        EndPendingPress();
     // Polled only while the pointer is on the button: time away is dropped
     // by the Resume when it comes back.
     if (mRepeat.IsRunning() && m_hover != 0 && IsEnabled(true) && mRepeat.Poll())

@@ -40,7 +40,9 @@ public:
     VxRESULT LeftClicked(const RCPtr<LMouseButtonParam>& param) override;
     // False for an owner-managed button.
     bool ContainsPoint(const PointT<int>& point) override;
-    // Enter without modifiers presses the button (0); any other key 1.
+    // Enter without modifiers presses the button (0); any other key 1.  An
+    // Enter during a press still showing clicks that press at once first,
+    // and goes to the new focus when the click moved the focus away.
     VxRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
     // The programmatic press's click and the auto-repeat.
     VxRESULT ProcessIdle() override;
@@ -108,6 +110,9 @@ private:
                                                   const ConstRCPtr<LNotification>& notification);
     // One idle request is held while a press is pending or a repeat runs.
     void UpdateIdleRequest();
+    // Ends the pending press: the look of the conditions again, then the
+    // click.
+    void EndPendingPress();
 
     RCPtr<LNotificationHandler<LButton>> mButtonHandler;
     bool mAutoValueSet = false;

@@ -308,6 +308,44 @@ TEST_F(ButtonTest, EnterOnTheFocusedButtonClicksItLaterAndShiftEnterDoesNothing)
     EXPECT_EQ(Clicks(enter), Times{150});
 }
 
+// A second Enter while the first press still shows: the first clicks at once.
+// When that click keeps the focus the button is pressed again; when it moves
+// the focus on (a tab button focusing its page) the Enter is the new holder's,
+// so "next" is pressed and "b" neither clicks again nor takes the focus back.
+TEST(ButtonEnter, AnEnterDuringAPendingPressGoesWhereTheFocusIsOnceTheFirstPressClicked)
+{
+    for (const bool movesFocus : {false, true})
+    {
+        ButtonsHarness h;
+        h.DescribeButton("b", Rect{100, 100, 100, 40});
+        h.DescribeButton("next", Rect{100, 200, 100, 40});
+        h.CreatePage();
+        const RCPtr<LButton> b = h.Get<LButton>({"b"});
+        const RCPtr<LButton> next = h.Get<LButton>({"next"});
+        ASSERT_FALSE(b.IsNull());
+        ASSERT_FALSE(next.IsNull());
+        const RCPtr<Recorder> clicksOfB = MakeTimedRecorder(*h.app);
+        const RCPtr<Recorder> clicksOfNext = MakeTimedRecorder(*h.app);
+        clicksOfB->Listen(RCPtr<Vx::LNotificationDistributor>(b), {kLeftClick});
+        clicksOfNext->Listen(RCPtr<Vx::LNotificationDistributor>(next), {kLeftClick});
+        if (movesFocus)
+            clicksOfB->mAtEach = [&next](const auto&) { next->SetFocus(true); };
+        b->SetFocus(true);
+
+        const std::uint32_t start = h.Now();
+        h.Key(kReturn);
+        h.RunIdle(100);
+        h.Key(kReturn);
+        h.RunIdle(300);
+        const char* what = movesFocus ? "the click moves the focus on" : "the click keeps the focus";
+        EXPECT_EQ(clicksOfB->TimesOf(kLeftClick, start), movesFocus ? Times{100} : (Times{100, 250})) << what;
+        EXPECT_EQ(clicksOfNext->TimesOf(kLeftClick, start), movesFocus ? Times{250} : Times{}) << what;
+        EXPECT_EQ(h.FocusName(), movesFocus ? "next" : "b") << what;
+        EXPECT_EQ(b->GetFirstVisibleLookIndex(), movesFocus ? LButton::kNormal : LButton::kFocusColumns) << what;
+        EXPECT_EQ(b->GetIdleRequestCount(), 0) << what;
+    }
+}
+
 TEST_F(ButtonTest, SimulateClickHandedToTheButtonPressesIt)
 {
     Build();
