@@ -240,6 +240,30 @@ TEST_F(MotorTest, PositionsWithoutElapsedTimeAreNoMeasurement)
     EXPECT_TRUE(std::isnan(MeasuredSpeed(lines)));
 }
 
+// A good platter's last report read 60 ms late by a busy MIDI input thread:
+// the measurement says 33 1/3 RPM, as every report before it does (from the
+// first and the last report alone it said 31.4 RPM, and the unit failed).
+TEST_F(MotorTest, ALateLastReportIsNoChangeOfSpeed)
+{
+    Sim::SimPlatterMotor::Faults silent;
+    silent.silent = true;
+    motor->setFaults(silent);
+    const Vx::RCPtr<Vx::LRN31MotorTest> test(Make(Vx::TID_MOTOR_FORWARD_33_RPM));
+    TestRun run(Vx::RCPtr<Vx::LThreadedTest>(test.Get()));
+    ASSERT_TRUE(run.Log().WaitForLine("Taking platter speed measurement"));
+    const auto report = [&test](int position, std::uint32_t timeStampMs) {
+        test->HandleMidiMessage(Message({0xB0, 0x11, (position >> 7) & 0x7F}), timeStampMs);
+        test->HandleMidiMessage(Message({0xB0, 0x31, position & 0x7F}), timeStampMs);
+    };
+    // 20 counts every 10 ms; the report that ends the second comes late.
+    for (int i = 0; i < 100; ++i)
+        report(20 * i, 1000u + 10u * static_cast<std::uint32_t>(i));
+    std::this_thread::sleep_for(1050ms);
+    report(2000, 2000 + 60);
+    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
+    EXPECT_NEAR(MeasuredSpeed(run.Lines()), 100.0 / 3.0, 0.5);
+}
+
 // The board's motor traces what it was told and what it reported, with the
 // times: a run that fails keeps it to be looked into.
 TEST_F(MotorTest, TheBoardsMotorTracesItsCommandsAndReports)
