@@ -51,9 +51,10 @@ inline int DifferingPixels(const juce::Image& a, const juce::Image& b, const juc
 }
 
 // A run's own folder in the temporary directory: removed at the end of a
-// test that passes so far, kept for a look when it has failed.  The motor
-// test's log is in the output, the simulated motor's trace beside the tools'
-// calls (screens/run).
+// test that passes so far, kept for a look when it has failed.  RunScript
+// leaves sim_app's output in it (output.txt, the motor test's log among it),
+// and sim_app its pictures and its own files (screens/, the motor's trace
+// and the tools' calls in screens/run/).
 class RunFolder
 {
 public:
@@ -63,8 +64,7 @@ public:
         if (!testing::Test::HasFailure())
             mFolder.deleteRecursively();
         else
-            std::fprintf(stderr, "The failed run's folder is kept: %s (output.txt, screens/, screens/run/)\n",
-                         mFolder.getFullPathName().toRawUTF8());
+            std::fprintf(stderr, "The failed run's folder is kept: %s\n", mFolder.getFullPathName().toRawUTF8());
     }
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
