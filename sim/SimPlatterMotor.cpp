@@ -1,5 +1,8 @@
 #include "sim/SimPlatterMotor.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace Sim
 {
 
@@ -38,6 +41,44 @@ SimPlatterMotor::~SimPlatterMotor()
 
     changed.notify_all();
     thread.join();
+    traceTo ({});
+}
+
+bool SimPlatterMotor::traceTo (const std::filesystem::path& file)
+{
+    std::FILE* opened = nullptr;
+
+    if (! file.empty())
+    {
+        opened = std::fopen (file.c_str(), "a");
+
+        if (opened == nullptr)
+            return false;
+
+        // Whole lines reach the file at once: a run that ends badly keeps its trace.
+        std::setvbuf (opened, nullptr, _IOLBF, 0);
+    }
+
+    std::FILE* previous = nullptr;
+
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        previous = std::exchange (traceFile, opened);
+    }
+
+    if (previous != nullptr)
+        std::fclose (previous);
+
+    return true;
+}
+
+void SimPlatterMotor::trace (std::chrono::steady_clock::time_point at, const char* text)
+{
+    if (traceFile == nullptr)
+        return;
+
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds> (at.time_since_epoch()).count();
+    std::fprintf (traceFile, "%lld.%03lld %s\n", (long long) (us / 1000), (long long) (us % 1000), text);
 }
 
 void SimPlatterMotor::setFaults (const Faults& newFaults)
@@ -148,6 +189,13 @@ void SimPlatterMotor::received (const SimControllerBoard::Bytes& message)
             return;
     }
 
+    if (traceFile != nullptr)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "command %02X %02X %02X", message[0], message[1], value);
+        trace (std::chrono::steady_clock::now(), text);
+    }
+
     changed.notify_all();
 }
 
@@ -193,6 +241,12 @@ void SimPlatterMotor::run()
             position = wrap (lastReported - 1);
 
         lastReported = position;
+        if (traceFile != nullptr)
+        {
+            char text[32];
+            std::snprintf (text, sizeof (text), "report %d", position);
+            trace (now, text);
+        }
 
         // The board's listener takes the board's lock under the sequencer's:
         // never send while holding this one, which that listener takes.

@@ -8,13 +8,16 @@
 // at 16384 (3600 counts a turn).  The position follows the time since the
 // start, so a late tick does not slow the platter down.  Tests make it turn
 // at another rate or the other way, stay silent, or step back a count now
-// and then.
+// and then.  A trace, when asked for, lists each command and each report
+// with its time.
 
 #include "sim/SimControllerBoard.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -54,6 +57,13 @@ public:
     /** Where a started motor begins (0 ... 16383). */
     void setStartPosition (int position);
 
+    /** Appends a line for each command taken and each report sent to the
+        file, from now on: the steady clock's milliseconds (the clock of the
+        application's MIDI time stamps), then "command B0 41 00" or "report
+        <position>".  An empty path ends the trace; false when the file
+        cannot be opened. */
+    bool traceTo (const std::filesystem::path& file);
+
     //==========================================================================
     bool isRunning() const;
     /** 0 forward, 1 reverse; 0 33 1/3 RPM, 1 45 RPM; as last commanded. */
@@ -70,6 +80,8 @@ private:
     void received (const SimControllerBoard::Bytes& message);
     void run();
     int positionAt (std::chrono::steady_clock::time_point now) const;
+    // Under the lock.
+    void trace (std::chrono::steady_clock::time_point at, const char* text);
 
     SimControllerBoard& board;
 
@@ -84,6 +96,7 @@ private:
     int lastReported = 0;
     int numStarts = 0, numStops = 0, numReports = 0;
     std::chrono::steady_clock::time_point startTime;
+    std::FILE* traceFile = nullptr;
 
     std::thread thread;
 };

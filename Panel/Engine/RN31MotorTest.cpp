@@ -5,6 +5,7 @@
 #include "VxFramework/MidiAndAudio/Midi/MidiPortProperties.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace Vx
@@ -21,6 +22,8 @@ constexpr std::uint32_t kMeasurementWaitMs = 2000;
 // The motor runs down before the next test may start it again.
 constexpr std::uint32_t kStopPauseMs = 2000;
 constexpr std::int64_t kMeasurementMicroseconds = 1000000;
+// A second of reports every 10 ms, with room to spare.
+constexpr std::size_t kExpectedSamples = 256;
 // Both parameters at the board's middle value.
 constexpr double kParameterX = 1.0;
 
@@ -45,6 +48,7 @@ bool IsPositionPart(const MidiMessage& message, const MidiMessage& prefix)
 LRN31MotorTest::LRN31MotorTest(std::int32_t direction, std::int32_t speedType)
     : mDirection(direction), mSpeedType(speedType)
 {
+    mSamples.reserve(kExpectedSamples);
 }
 
 RCPtr<LRN31MotorTest> LRN31MotorTest::Create(std::int32_t direction, std::int32_t speedType)
@@ -68,9 +72,9 @@ std::int32_t LRN31MotorTest::Run()
 {
     mMeasuring.store(false);
     mStarted.store(false);
+    mSpeedMeasured.store(false);
     mHighPart.RemoveAll();
     mLowPart.RemoveAll();
-    mCount.store(0);
 
     Log(String("Creating MidiClient"));
     MidiPortProperties properties;
@@ -117,8 +121,7 @@ std::int32_t LRN31MotorTest::Run()
         mMeasuring.store(true);
         Log(String("Taking platter speed measurement"));
         double speed = 0.0;
-        if (mMeasurementDone.Wait(kMeasurementWaitMs) != 0 ||
-            !ComputeSpeed(mCount.load(), mFirstTimeStamp.load(), mLastTimeStamp.load(), speed))
+        if (mMeasurementDone.Wait(kMeasurementWaitMs) != 0 || !mSpeedMeasured.load())
         {
             // Nothing more is counted once the wait is given up.
             mMeasuring.store(false);
@@ -126,6 +129,7 @@ std::int32_t LRN31MotorTest::Run()
         }
         else
         {
+            speed = mSpeedRpm.load();
             Log(String::Format("Measured platter speed: %.3f RPM", speed));
             result = CheckSpeed(mDirection, mSpeedType, speed) ? kResultSucceeded : kResultFailed;
         }
@@ -159,19 +163,22 @@ void LRN31MotorTest::HandleMidiMessage(const MidiMessage& message, std::uint32_t
     {
         mStarted.store(true);
         mStopwatch.Start();
-        mCount.store(0);
-        mFirstTimeStamp.store(timeStampMs);
+        mSamples.clear();
+        mCount = 0;
         mLastPosition.store(position);
     }
 
-    const std::int32_t delta = CountDelta(mDirection, mLastPosition.load(), position);
-    mLastTimeStamp.store(timeStampMs);
+    mCount += CountDelta(mDirection, mLastPosition.load(), position);
     mLastPosition.store(position);
-    mCount.store(mCount.load() + delta);
+    mSamples.push_back(PositionSample{timeStampMs, mCount});
 
     if (mStopwatch.GetElapsedMicroseconds() >= kMeasurementMicroseconds)
     {
         mStopwatch.Stop();
+        double speed = 0.0;
+        const bool measured = FitSpeed(mSamples, speed);
+        mSpeedRpm.store(speed);
+        mSpeedMeasured.store(measured);
         mMeasuring.store(false);
         mMeasurementDone.Set();
     }
@@ -206,7 +213,7 @@ std::int32_t LRN31MotorTest::CountDelta(std::int32_t direction, std::int32_t las
     return delta;
 }
 
-bool LRN31MotorTest::ComputeSpeed(std::int32_t count, std::uint32_t firstTimeStampMs, std::uint32_t lastTimeStampMs,
+bool LRN31MotorTest::ComputeSpeed(double count, std::uint32_t firstTimeStampMs, std::uint32_t lastTimeStampMs,
                                   double& speedRpm)
 {
     const std::uint32_t elapsedMs = lastTimeStampMs - firstTimeStampMs;
@@ -214,5 +221,41 @@ bool LRN31MotorTest::ComputeSpeed(std::int32_t count, std::uint32_t firstTimeSta
         return false;
     speedRpm = count / static_cast<double>(RN31MotorMidiProtocol::kCountsPerRevolution) * 60000.0 / elapsedMs;
     return true;
+}
+
+// The line through all the reports, rather than the first and the last: a
+// late timestamp at either end would otherwise be taken whole for a change
+// of speed.  Its slope is a mean of the speed over the whole second (the
+// middle weighs most), so a platter that slows or stops in it reads slower.
+bool LRN31MotorTest::FitSpeed(const std::vector<PositionSample>& samples, double& speedRpm)
+{
+    if (samples.size() < 2)
+        return false;
+    const std::uint32_t first = samples.front().timeStampMs;
+    // Milliseconds after the first report, across a wrap of the clock.
+    const auto at = [first](const PositionSample& sample) {
+        return static_cast<double>(static_cast<std::int32_t>(sample.timeStampMs - first));
+    };
+    const double n = static_cast<double>(samples.size());
+    double meanTime = 0.0;
+    double meanCount = 0.0;
+    for (const PositionSample& sample : samples)
+    {
+        meanTime += at(sample) / n;
+        meanCount += sample.count / n;
+    }
+    double timeSquares = 0.0;
+    double products = 0.0;
+    for (const PositionSample& sample : samples)
+    {
+        const double time = at(sample) - meanTime;
+        timeSquares += time * time;
+        products += time * (sample.count - meanCount);
+    }
+    if (timeSquares <= 0.0)
+        return false;
+    // The line's counts between the first and the last timestamp.
+    const double countsPerMs = products / timeSquares;
+    return ComputeSpeed(countsPerMs * at(samples.back()), first, samples.back().timeStampMs, speedRpm);
 }
 } // namespace Vx

@@ -9,13 +9,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace Vx
 {
 // Checks that the platter turns in the commanded direction at the commanded
 // nominal speed: starts the motor through the control surface, lets it
-// settle for a second, counts the board's position reports for a second and
+// settle for a second, takes the board's position reports for a second and
 // compares the speed with a window of 5 % around the nominal one.
+//
+// A report's timestamp is when the MIDI input thread read it, which a busy
+// scheduler makes late now and then (50 ms late is 5 % of the second): the
+// speed is the slope of the line fitted through all the reports, so that no
+// single report's timestamp decides it.
 //
 // Run is on the test's worker thread, HandleMidiMessage on the MIDI
 // service's worker.  The worker writes the measurement only while measuring
@@ -49,8 +55,22 @@ public:
 
     // RPM of count positions over the milliseconds between two timestamps;
     // false when no time passed between them.
-    static bool ComputeSpeed(std::int32_t count, std::uint32_t firstTimeStampMs, std::uint32_t lastTimeStampMs,
+    static bool ComputeSpeed(double count, std::uint32_t firstTimeStampMs, std::uint32_t lastTimeStampMs,
                              double& speedRpm);
+
+    // A position report: its timestamp and the counts from the first report
+    // of the measurement.
+    struct PositionSample
+    {
+        std::uint32_t timeStampMs;
+        std::int32_t count;
+    };
+
+    // RPM of the least-squares line of the counts over their timestamps
+    // (which may wrap round the 32-bit millisecond clock), between the first
+    // and the last timestamp; false for fewer than two samples or when no
+    // time passed between them.
+    static bool FitSpeed(const std::vector<PositionSample>& samples, double& speedRpm);
 
 protected:
     std::int32_t Run() override;
@@ -66,11 +86,13 @@ private:
     std::atomic<bool> mMeasuring{false};
     std::atomic<bool> mStarted{false};
     Event mMeasurementDone{Event::kAutoReset};
-    std::atomic<std::int32_t> mCount{0};
-    // Only the MIDI worker uses it.
+    // The measurement's result, written before the measurement-done event.
+    std::atomic<bool> mSpeedMeasured{false};
+    std::atomic<double> mSpeedRpm{0.0};
+    // Only the MIDI worker uses them.
     Stopwatch mStopwatch;
-    std::atomic<std::uint32_t> mFirstTimeStamp{0};
-    std::atomic<std::uint32_t> mLastTimeStamp{0};
+    std::vector<PositionSample> mSamples;
+    std::int32_t mCount = 0;
     // Written and read by the MIDI worker only, once the client exists.
     MidiMessage mHighPart;
     MidiMessage mLowPart;

@@ -1,5 +1,6 @@
 #include "sim/app/SimAppDevice.h"
 
+#include "sim/SimPlatterMotor.h"
 #include "sim/SimulatedDevice.h"
 
 #include <dbus/dbus.h>
@@ -263,6 +264,9 @@ void installDevicePeripherals (Rig& rig)
     network (rig);
     rig.device.installVersionParts();
     bluetooth();
+    // What a motor test measured against, for a run that has to be looked into.
+    if (! rig.motor.traceTo (rig.scratch / kMotorTraceFile))
+        std::fprintf (stderr, "sim_app: no motor trace: cannot write %s\n", (rig.scratch / kMotorTraceFile).c_str());
 }
 
 void removeDisk (Rig& rig, const char* byPathName)

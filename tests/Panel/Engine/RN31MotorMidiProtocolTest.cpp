@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -44,6 +45,48 @@ std::vector<Bytes> BytesOfAll(const Vx::IArray<Vx::MidiMessage>& messages)
     for (std::uint32_t i = 0; i < messages.GetCount(); ++i)
         out.push_back(BytesOf(messages[i]));
     return out;
+}
+
+using Samples = std::vector<LRN31MotorTest::PositionSample>;
+
+// A second of reports every 10 ms from a platter turning forward at the
+// counts a second, stamped from start when they were sent; stopAtMs stops
+// the platter there.
+Samples Reports(std::uint32_t start, int countsPerSecond, int stopAtMs = 1000)
+{
+    Samples samples;
+    for (int ms = 0; ms <= 1000; ms += 10)
+        samples.push_back({start + static_cast<std::uint32_t>(ms), countsPerSecond * std::min(ms, stopAtMs) / 1000});
+    return samples;
+}
+
+// The reports read late: the first read n ms late, the last, or the first
+// n ms of reports held up and read together.
+void FirstLate(Samples& samples, std::uint32_t ms)
+{
+    samples.front().timeStampMs += ms;
+}
+
+void LastLate(Samples& samples, std::uint32_t ms)
+{
+    samples.back().timeStampMs += ms;
+}
+
+void ReadTogether(Samples& samples, std::uint32_t ms)
+{
+    const std::uint32_t at = samples.front().timeStampMs + ms;
+    for (auto& sample : samples)
+        if (sample.timeStampMs < at)
+            sample.timeStampMs = at;
+}
+
+// The speed from the first and the last report alone.
+double SpeedOfTheEnds(const Samples& samples)
+{
+    double speed = 0.0;
+    EXPECT_TRUE(LRN31MotorTest::ComputeSpeed(samples.back().count - samples.front().count, samples.front().timeStampMs,
+                                             samples.back().timeStampMs, speed));
+    return speed;
 }
 } // namespace
 
@@ -153,6 +196,68 @@ TEST(MotorMeasurement, SpeedFromCountsAndTimestamps)
     speed = 7.0;
     EXPECT_FALSE(LRN31MotorTest::ComputeSpeed(2000, 500, 500, speed));
     EXPECT_FALSE(LRN31MotorTest::ComputeSpeed(0, 500, 500, speed));
+    EXPECT_EQ(speed, 7.0);
+}
+
+// A good platter's reports read late by a busy scheduler: from the first
+// and the last report alone the speed looks 5 % off or more, and the good
+// unit would fail; the line through all of them keeps it within 3 %.
+TEST(MotorMeasurement, LateReportsAreNoChangeOfSpeed)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint32_t start;
+        void (*late)(Samples&, std::uint32_t);
+        std::uint32_t ms;
+    };
+    for (const Case& c :
+         {Case{"the first read 60 ms late", 5000, FirstLate, 60}, Case{"the last read 60 ms late", 5000, LastLate, 60},
+          Case{"the last read 60 ms late across the clock's wrap", 0xFFFFFE0Cu, LastLate, 60},
+          Case{"the first 100 ms read together", 5000, ReadTogether, 100}})
+    {
+        SCOPED_TRACE(c.what);
+        Samples samples = Reports(c.start, 2000);
+        c.late(samples, c.ms);
+        EXPECT_FALSE(LRN31MotorTest::CheckSpeed(0, 0, SpeedOfTheEnds(samples)));
+        double speed = 0.0;
+        ASSERT_TRUE(LRN31MotorTest::FitSpeed(samples, speed));
+        EXPECT_NEAR(speed, 100.0 / 3.0, 1.0);
+        EXPECT_TRUE(LRN31MotorTest::CheckSpeed(0, 0, speed));
+    }
+}
+
+// The line still fails a faulty platter: one turning at 36 RPM, which a late
+// last report would have passed, and one that stops for the last 300 ms.
+TEST(MotorMeasurement, TheLineStillFailsAFaultyPlatter)
+{
+    Samples fast = Reports(5000, 2160);
+    LastLate(fast, 60);
+    EXPECT_TRUE(LRN31MotorTest::CheckSpeed(0, 0, SpeedOfTheEnds(fast)));
+    Samples stopping = Reports(5000, 2000, 700);
+    for (const Samples& samples : {fast, stopping})
+    {
+        double speed = 0.0;
+        ASSERT_TRUE(LRN31MotorTest::FitSpeed(samples, speed));
+        EXPECT_FALSE(LRN31MotorTest::CheckSpeed(0, 0, speed)) << speed;
+    }
+    // A steady platter reads its own speed, in either direction.
+    Samples backwards = Reports(5000, 2700);
+    for (auto& sample : backwards)
+        sample.count = -sample.count;
+    double speed = 0.0;
+    ASSERT_TRUE(LRN31MotorTest::FitSpeed(backwards, speed));
+    EXPECT_NEAR(speed, -45.0, 1e-9);
+}
+
+// Fewer than two reports, or reports all read at one moment, are no
+// measurement.
+TEST(MotorMeasurement, NoLineWithoutTime)
+{
+    double speed = 7.0;
+    EXPECT_FALSE(LRN31MotorTest::FitSpeed({}, speed));
+    EXPECT_FALSE(LRN31MotorTest::FitSpeed({{500, 0}}, speed));
+    EXPECT_FALSE(LRN31MotorTest::FitSpeed({{500, 0}, {500, 20}, {500, 40}}, speed));
     EXPECT_EQ(speed, 7.0);
 }
 

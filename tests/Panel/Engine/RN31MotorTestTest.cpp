@@ -14,11 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace VxTest;
 using namespace std::chrono_literals;
@@ -234,6 +238,76 @@ TEST_F(MotorTest, PositionsWithoutElapsedTimeAreNoMeasurement)
     EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
               (Lines{"Failed to measure platter speed", "Sending MIDI commands:", "    B04200"}));
     EXPECT_TRUE(std::isnan(MeasuredSpeed(lines)));
+}
+
+// A good platter's last report read 60 ms late by a busy MIDI input thread:
+// the measurement says 33 1/3 RPM, as every report before it does (from the
+// first and the last report alone it said 31.4 RPM, and the unit failed).
+TEST_F(MotorTest, ALateLastReportIsNoChangeOfSpeed)
+{
+    Sim::SimPlatterMotor::Faults silent;
+    silent.silent = true;
+    motor->setFaults(silent);
+    const Vx::RCPtr<Vx::LRN31MotorTest> test(Make(Vx::TID_MOTOR_FORWARD_33_RPM));
+    TestRun run(Vx::RCPtr<Vx::LThreadedTest>(test.Get()));
+    ASSERT_TRUE(run.Log().WaitForLine("Taking platter speed measurement"));
+    const auto report = [&test](int position, std::uint32_t timeStampMs) {
+        test->HandleMidiMessage(Message({0xB0, 0x11, (position >> 7) & 0x7F}), timeStampMs);
+        test->HandleMidiMessage(Message({0xB0, 0x31, position & 0x7F}), timeStampMs);
+    };
+    // 20 counts every 10 ms; the report that ends the second comes late.
+    for (int i = 0; i < 100; ++i)
+        report(20 * i, 1000u + 10u * static_cast<std::uint32_t>(i));
+    std::this_thread::sleep_for(1050ms);
+    report(2000, 2000 + 60);
+    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
+    EXPECT_NEAR(MeasuredSpeed(run.Lines()), 100.0 / 3.0, 0.5);
+}
+
+// The board's motor traces what it was told and what it reported, with the
+// times: a run that fails keeps it to be looked into.
+TEST_F(MotorTest, TheBoardsMotorTracesItsCommandsAndReports)
+{
+    char pattern[] = "/tmp/motor-trace-XXXXXX";
+    const int made = ::mkstemp(pattern);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    const std::string path(pattern);
+    ASSERT_TRUE(motor->traceTo(path));
+    TestRun run(Make(Vx::TID_MOTOR_FORWARD_45_RPM));
+    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
+    const int reports = motor->getNumReports();
+    ASSERT_TRUE(motor->traceTo({}));
+
+    std::ifstream file(path);
+    static const std::regex line("([0-9]+\\.[0-9]{3}) (command B0 [0-9A-F]{2} [0-9A-F]{2}|report [0-9]+)");
+    Lines commands;
+    int reported = 0;
+    double last = 0.0;
+    for (std::string text; std::getline(file, text);)
+    {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+        const double at = std::strtod(match[1].str().c_str(), nullptr);
+        EXPECT_GE(at, last) << text;
+        last = at;
+        const std::string what = match[2].str();
+        if (what.rfind("report", 0) == 0)
+        {
+            ++reported;
+            // Only while the platter turns: after the start, before the stop.
+            EXPECT_EQ(commands.size(), 7u) << text;
+        }
+        else
+            commands.push_back(what.substr(8));
+    }
+    EXPECT_EQ(commands,
+              (Lines{"B0 46 00", "B0 45 01", "B0 69 3F", "B0 49 7F", "B0 6A 3F", "B0 4A 7F", "B0 41 00", "B0 42 00"}));
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(reported, reports);
+    std::remove(path.c_str());
+
+    EXPECT_FALSE(motor->traceTo("/nonexistent/motor-trace.txt"));
 }
 
 TEST_F(MotorTest, APortThatCannotOpenFailsButTheStopIsStillSent)

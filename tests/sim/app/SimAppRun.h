@@ -3,7 +3,9 @@
 // A scripted operator run of the application on the simulated device, run as
 // a child process under a private system bus: its exit status, output,
 // pictures and the results table it leaves (results.txt), and the check of
-// that table against the one a test expects.
+// that table against the one a test expects.  The run's folder goes with the
+// run unless the test has failed by then: a failed test keeps it, with the
+// output in output.txt, and prints where it is.
 
 #include "tests/support/DBusTestBus.h"
 #include "tests/support/Emulator.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,13 +50,50 @@ inline int DifferingPixels(const juce::Image& a, const juce::Image& b, const juc
     return differing;
 }
 
+// A run's own folder in the temporary directory: removed at the end of a
+// test that passes so far, kept for a look when it has failed.  RunScript
+// leaves sim_app's output in it (output.txt, the motor test's log among it),
+// and sim_app its pictures and its own files (screens/, the motor's trace
+// and the tools' calls in screens/run/).
+class RunFolder
+{
+public:
+    RunFolder() : mFolder(MakeFolder()) {}
+    ~RunFolder()
+    {
+        if (!testing::Test::HasFailure())
+            mFolder.deleteRecursively();
+        else
+            std::fprintf(stderr, "The failed run's folder is kept: %s\n", mFolder.getFullPathName().toRawUTF8());
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const juce::File& GetFile() const { return mFolder; }
+
+private:
+    // A name no parallel test takes.
+    static juce::File MakeFolder()
+    {
+        std::string path = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                               .getChildFile("sim_app-run-XXXXXX")
+                               .getFullPathName()
+                               .toStdString();
+        if (::mkdtemp(path.data()) == nullptr)
+            ADD_FAILURE() << "cannot make " << path;
+        return juce::File(path);
+    }
+
+    const juce::File mFolder;
+};
+
 struct ScriptedRun
 {
     // 0xFFFF when sim_app did not start.
     juce::uint32 status = 0xFFFFu;
     juce::String output;
-    // Removed with the run.
-    std::shared_ptr<juce::TemporaryFile> scratch;
+    // Goes with the run unless the test failed.
+    std::shared_ptr<RunFolder> scratch;
     // The pictures' folder.
     juce::File folder;
     // The results table: a test module's path, its result.
@@ -76,9 +117,8 @@ inline ScriptedRun RunScript(const juce::String& script, const juce::StringArray
     MockBluez bluez;
     std::string noBluez;
     bluez.Start(noBluez);
-    run.scratch = std::make_shared<juce::TemporaryFile>();
-    const juce::File root = run.scratch->getFile();
-    root.createDirectory();
+    run.scratch = std::make_shared<RunFolder>();
+    const juce::File root = run.scratch->GetFile();
     run.folder = root.getChildFile("screens");
 
     const juce::String path = script.containsChar('/') ? script : juce::String(VX_SOURCE_DIR "/sim/scripts/") + script;
@@ -97,6 +137,7 @@ inline ScriptedRun RunScript(const juce::String& script, const juce::StringArray
         run.output = app.readAllProcessOutput();
         app.waitForProcessToFinish(60000);
         run.status = app.getExitCode();
+        root.getChildFile("output.txt").replaceWithText(run.output);
     }
     bluez.Stop();
     PrivateSystemBus::Stop();

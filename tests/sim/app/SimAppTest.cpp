@@ -100,9 +100,8 @@ TEST(SimApp, ScreenAfterStartupMatchesTheGoldenPicture)
     if (!VxTest::PrivateSystemBus::Start(why))
         GTEST_SKIP() << why;
 
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+    const VxTest::RunFolder scratch;
+    const juce::File folder = scratch.GetFile();
     // The second picture, after the device view's start-up keys have landed.
     const juce::String output = RunSimApp(folder, {"--shots", "2", "--interval", "1000"});
     VxTest::PrivateSystemBus::Stop();
@@ -117,9 +116,8 @@ TEST(SimApp, ThePowerKeyShowsTheShutdownPictureOnTheScreenAndInTheFramebuffer)
     if (!VxTest::PrivateSystemBus::Start(why))
         GTEST_SKIP() << why;
 
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+    const VxTest::RunFolder scratch;
+    const juce::File folder = scratch.GetFile();
     const juce::String output = RunSimApp(folder, {"--shots", "3", "--interval", "1000", "--power-key", "2"});
     VxTest::PrivateSystemBus::Stop();
     ExpectGolden(folder.getChildFile("screens/screen-2.png"), "shutdown-screen.png", output);
@@ -260,9 +258,8 @@ TEST(SimApp, EachRepeatedRunWaitsForItsOwnToolCall)
 // the faults it knows.
 TEST(SimApp, AnUnknownFaultIsRefusedWithTheKnownOnes)
 {
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+    const VxTest::RunFolder scratch;
+    const juce::File folder = scratch.GetFile();
     juce::String output;
     EXPECT_EQ(RunSimAppStatus(folder, {"--fault", "board-on-fire"}, output), 64u);
     EXPECT_TRUE(output.contains("no fault \"board-on-fire\"")) << output;
@@ -344,9 +341,8 @@ TEST(SimApp, TheAudioPagePlaysOutputOneIntoTheCardsRecording)
 
 TEST(SimApp, AnUnreadableScriptStopsTheSimulatorWithTheLinesNumber)
 {
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+    const VxTest::RunFolder scratch;
+    const juce::File folder = scratch.GetFile();
     const juce::File script = folder.getChildFile("bad.script");
     ASSERT_TRUE(script.replaceWithText("100 tap 640 44\n200 tap 1300 44\n"));
 
@@ -384,9 +380,8 @@ TEST(SimApp, AWaitStepHoldsTheScriptUntilItsConditionHolds)
 // included file's); what came before is saved.
 TEST(SimApp, AWaitThatIsNotMetStopsTheRunWithItsFileAndLine)
 {
-    const juce::TemporaryFile scratch;
-    const juce::File folder = scratch.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+    const VxTest::RunFolder scratch;
+    const juce::File folder = scratch.GetFile();
     const juce::File part = folder.getChildFile("part.script");
     ASSERT_TRUE(part.replaceWithText("# the memory test is never started\n"
                                      "+100 wait test viewDevice/system/memoryTest passed within 1500\n"
@@ -444,9 +439,8 @@ TEST(SimApp, TheExitStatusIsTheRunsFirstFailureOrTheApplicationsOwn)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const juce::TemporaryFile scratch;
-        const juce::File folder = scratch.getFile();
-        ASSERT_TRUE(folder.createDirectory());
+        const VxTest::RunFolder scratch;
+        const juce::File folder = scratch.GetFile();
         const juce::File script = folder.getChildFile("taps.script");
         ASSERT_TRUE(script.replaceWithText(c.script));
         const juce::File screens = folder.getChildFile("screens");
