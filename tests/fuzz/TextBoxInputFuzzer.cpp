@@ -12,6 +12,7 @@
 
 #include "tests/VxFramework/Controls/TextBoxSupport.h"
 #include "tests/fuzz/QuietArguments.h"
+#include "tests/support/MalformedText.h"
 
 #include "VxFramework/System/ClipBoard.h"
 
@@ -54,28 +55,6 @@ void Check(bool condition, const char* what)
         VxFuzz::Fail("unsound text box: %s", what);
 }
 
-bool IsWholeUtf8(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-        {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Whether the text is within its maximum; SetText, as the program's own
 // text, may exceed it, but typing and pasting never take a text beyond it.
 bool WithinMaximum(const Vx::LTextBox& box)
@@ -110,7 +89,7 @@ void CheckBox(const Vx::LTextBox& box, bool wasWithinMaximum, bool wasWholeEdit)
     if (wasWithinMaximum)
         Check(WithinMaximum(box), "edit took the text beyond its maximum");
     if (wasWholeEdit)
-        Check(IsWholeUtf8(text), "edit broke whole UTF-8");
+        Check(VxTest::IsWholeUtf8(text), "edit broke whole UTF-8");
 }
 
 class Input
@@ -159,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The text the program sets and a maximum set below the text's
         // length are no edits.
         const bool wasWithinMaximum = WithinMaximum(box) && step != 4 && step != 7;
-        const bool wasWholeEdit = step != 7 && IsWholeUtf8(box.GetText().GetCString());
+        const bool wasWholeEdit = step != 7 && VxTest::IsWholeUtf8(box.GetText().GetCString());
         switch (step)
         {
         case 0:
@@ -194,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // selected, which the box widens to its whole character).
             const std::string text = box.GetText().GetCString();
             const auto start = [&](std::int32_t position) {
-                if (IsWholeUtf8(text))
+                if (VxTest::IsWholeUtf8(text))
                 {
                     while (position > 0 && position < static_cast<std::int32_t>(text.size()) &&
                            (static_cast<unsigned char>(text[static_cast<std::size_t>(position)]) & 0xC0) == 0x80)

@@ -12,6 +12,7 @@
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/System/ClipBoard.h"
 
+#include "tests/support/MalformedText.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -409,36 +410,13 @@ TEST(TextBox, MalformedTextIsPastedWithReplacementCharacters)
     EXPECT_EQ(p.Text(), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD");
 }
 
-// Each character a lead byte and as many continuation bytes as it says.
-bool IsWholeUtf8(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-        {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0u) != 0x80u)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Whether the text is whole UTF-8 and every position the box keeps stands
 // at a character's start: the caret, the anchor and both ends of the
 // selection.
 ::testing::AssertionResult WholeAndOnCharacterStarts(const Vx::LTextBox& box)
 {
     const std::string text = box.GetText().GetCString();
-    if (!IsWholeUtf8(text))
+    if (!VxTest::IsWholeUtf8(text))
         return ::testing::AssertionFailure() << "broken UTF-8 " << ::testing::PrintToString(text);
     const auto atStart = [&text](std::int32_t position) {
         return position >= 0 && position <= static_cast<std::int32_t>(text.size()) &&

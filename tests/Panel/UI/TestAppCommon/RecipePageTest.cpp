@@ -9,6 +9,7 @@
 #include "Panel/Engine/TestAppCommon/TestFactory.h"
 #include "tests/Panel/UI/VB05Common/SystemPagesSupport.h"
 
+#include "tests/Panel/UI/HeldTestDouble.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,40 +28,16 @@ using VxTest::LRecipePage;
 // system tests' first.
 constexpr std::int32_t kStatusID = 91 + 6;
 
-// The test's body: it ends with the result once let go, or when aborted.
-struct Script
+using Script = VxTest::HeldScript;
+using ScriptedTest = VxTest::HeldTest;
+
+// Each run holds until the test lets it go.
+std::shared_ptr<Script> MakeScript()
 {
-    std::atomic<std::int32_t> result{Vx::LThreadedTest::kResultSucceeded};
-    std::atomic<bool> open{false};
-    std::atomic<int> runs{0};
-    std::atomic<bool> abortSeen{false};
-};
-
-class ScriptedTest : public Vx::LThreadedTest
-{
-public:
-    explicit ScriptedTest(std::shared_ptr<Script> script) : mScript(std::move(script)) {}
-
-protected:
-    std::int32_t Run() override
-    {
-        ++mScript->runs;
-        while (!mScript->open)
-        {
-            if (IsAbortRequested())
-            {
-                mScript->abortSeen = true;
-                return kResultAborted;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        mScript->open = false;
-        return mScript->result.load();
-    }
-
-private:
-    std::shared_ptr<Script> mScript;
-};
+    auto script = std::make_shared<Script>();
+    script->closeAfterRun = true;
+    return script;
+}
 
 void RegisterTypes(Vx::LControlFactory& factory)
 {
@@ -132,7 +109,7 @@ protected:
     static inline RCPtr<Vx::LTestEngineFactory> sEngines;
     static inline RCPtr<Vx::LTestFactory> sTests;
 
-    std::shared_ptr<Script> script = std::make_shared<Script>();
+    std::shared_ptr<Script> script = MakeScript();
     RCPtr<LRecipePage> page;
 };
 

@@ -11,6 +11,7 @@
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 
+#include "tests/Panel/UI/HeldTestDouble.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,41 +33,8 @@ using Text = Vx::StringT<char, unsigned short>;
 constexpr std::int32_t kStatusID = 11;
 constexpr std::int32_t kLogID = 12;
 
-// A body that logs one line, then ends with the result once let go, or
-// aborted.
-struct Script
-{
-    std::atomic<std::int32_t> result{Vx::LThreadedTest::kResultSucceeded};
-    std::atomic<bool> open{false};
-    std::atomic<bool> running{false};
-    std::atomic<bool> abortSeen{false};
-};
-
-class ScriptedTest : public Vx::LThreadedTest
-{
-public:
-    explicit ScriptedTest(std::shared_ptr<Script> script) : mScript(std::move(script)) {}
-
-protected:
-    std::int32_t Run() override
-    {
-        mScript->running = true;
-        Log(String("one"));
-        while (!mScript->open)
-        {
-            if (IsAbortRequested())
-            {
-                mScript->abortSeen = true;
-                return kResultAborted;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return mScript->result.load();
-    }
-
-private:
-    std::shared_ptr<Script> mScript;
-};
+using Script = VxTest::HeldScript;
+using ScriptedTest = VxTest::HeldTest;
 
 // The top of the page's tree is its route: it keeps every write.
 class RouteTop : public Vx::LControl, public Vx::PageSupport::IParameterRoute
@@ -169,6 +137,7 @@ protected:
     std::shared_ptr<Script> AddTest(const char* testId)
     {
         auto script = std::make_shared<Script>();
+        script->lines = {"one"};
         scripts.push_back(script);
         const Text id(testId);
         sEngineFactory->Register(id, [id] { return Vx::MakeRCPtr<Vx::LTestEngine>(id); });
@@ -272,7 +241,7 @@ TEST_F(TestRunLinkTest, ReleasingTheLinkAbortsItsRunningTest)
     const std::shared_ptr<Script> script = AddTest("TID_LINK_LONG");
     page->link.Create(Text("TID_LINK_LONG"), kStatusID, kLogID);
     ASSERT_EQ(page->link.Start(), Vx::VXR_OK);
-    ASSERT_TRUE(PumpUntil([&] { return script->running.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return script->runs.load() > 0; }));
     page->link.Release();
     EXPECT_TRUE(script->abortSeen);
     EXPECT_TRUE(page->link.GetEngine().IsNull());

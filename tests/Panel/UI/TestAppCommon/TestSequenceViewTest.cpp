@@ -23,6 +23,7 @@
 #include "tests/support/Variants.h"
 #include "tests/support/ViewHarness.h"
 
+#include "tests/Panel/UI/HeldTestDouble.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,43 +52,8 @@ constexpr std::int32_t kMediaFirstID = 69;
 constexpr std::int32_t kMotorFirstID = 82;
 constexpr std::int32_t kFanFirstID = 103;
 
-// A test body that logs its lines and then waits until it is let go (with
-// its result) or aborted.
-struct Script
-{
-    std::vector<std::string> lines;
-    std::atomic<std::int32_t> result{Vx::LThreadedTest::kResultSucceeded};
-    std::atomic<bool> open{false};
-    std::atomic<int> runs{0};
-    std::atomic<bool> abortSeen{false};
-};
-
-class ScriptedTest : public Vx::LThreadedTest
-{
-public:
-    explicit ScriptedTest(std::shared_ptr<Script> script) : mScript(std::move(script)) {}
-
-protected:
-    std::int32_t Run() override
-    {
-        ++mScript->runs;
-        for (const std::string& line : mScript->lines)
-            Log(Text(line.c_str()));
-        while (!mScript->open)
-        {
-            if (IsAbortRequested())
-            {
-                mScript->abortSeen = true;
-                return kResultAborted;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return mScript->result.load();
-    }
-
-private:
-    std::shared_ptr<Script> mScript;
-};
+using Script = VxTest::HeldScript;
+using ScriptedTest = VxTest::HeldTest;
 
 // Polls until done() holds, at most 20 s.
 bool WaitFor(const std::function<bool()>& done)
