@@ -35,6 +35,14 @@ VxRESULT LTestEngine::Start()
     return test->Start() ? VXR_OK : VXR_E_FAIL;
 }
 
+void LTestEngine::PostFailedStart()
+{
+    const RCPtr<LWrapper<TestCompletedPayload>> payload = MakeRCPtr<LWrapper<TestCompletedPayload>>();
+    payload->name = mName;
+    payload->result = kResultFailed;
+    Post(Nid::kTestCompleted, payload);
+}
+
 VxRESULT LTestEngine::Abort()
 {
     if (mTest.IsNull())

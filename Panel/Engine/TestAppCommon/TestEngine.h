@@ -82,6 +82,9 @@ public:
     // Stops and releases the previous test, empties the log, makes a new test
     // and starts it: 0, or VXR_E_FAIL when no test could be made or started.
     VxRESULT Start() override;
+    // A run that could not start never reports: its completion as failed,
+    // posted like any completion, so that whatever shows the test sees it end.
+    void PostFailedStart();
     // 0 when a test was stopped (waiting for its end) and released, 1 when
     // there was none.  The log stays.
     VxRESULT Abort() override;

@@ -1,6 +1,5 @@
 #include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 
-#include "Panel/Engine/TestAppCommon/TestEngine.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
 
 #include <array>
@@ -96,18 +95,5 @@ const TestGroupTable& GetIOTestSequence()
     static const TestGroup groups[] = {Group(wired), Group(wifi)};
     static const TestGroupTable sequence = Sequence(groups);
     return sequence;
-}
-
-std::int8_t GetTestStatusForEngineResult(std::int32_t engineResult) noexcept
-{
-    switch (engineResult)
-    {
-    case LTestEngine::kResultSucceeded:
-        return kTestStatusPassed;
-    case LTestEngine::kResultInconclusive:
-        return kTestStatusInconclusive;
-    default:
-        return kTestStatusFailed;
-    }
 }
 } // namespace Vx

@@ -5,7 +5,6 @@
 // engine's sequence executer, the views and the application's start-up all
 // read it.
 
-#include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "VxFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
@@ -88,17 +87,4 @@ const TestGroupTable& GetMediaTestSequence();
 const TestGroupTable& GetMotorTestSequence();
 const TestGroupTable& GetFanTestSequence();
 const TestGroupTable& GetIOTestSequence();
-
-// States of a test's status label, as its result parameter holds them (one
-// byte): the test results of ITestModule.
-inline constexpr std::int8_t kTestStatusUntested = ITestModule::kUntested;
-inline constexpr std::int8_t kTestStatusFailed = ITestModule::kFailed;
-inline constexpr std::int8_t kTestStatusPassed = ITestModule::kPassed;
-inline constexpr std::int8_t kTestStatusTesting = ITestModule::kTesting;
-inline constexpr std::int8_t kTestStatusInconclusive = ITestModule::kInconclusive;
-
-// A finished test's status from its engine result (LTestEngine::kResult...):
-// passed, inconclusive, and failed for anything else, an aborted test
-// included.
-std::int8_t GetTestStatusForEngineResult(std::int32_t engineResult) noexcept;
 } // namespace Vx

@@ -129,16 +129,11 @@ VxRESULT LTestSequenceExecuter::RunGroup(std::int32_t group)
     for (std::uint32_t i = 0; i < entries.GetCount(); ++i)
     {
         const TestEntry& entry = *entries.GetAt(i);
-        if (Succeeded(entry.engine->Start()))
-            continue;
-        // A test that cannot start never reports, and its group would never
-        // complete: it completes as failed, through the centre like any other
-        // completion, so that the views show it and the sequence goes on.
-        const RCPtr<LWrapper<TestCompletedPayload>> payload = MakeRCPtr<LWrapper<TestCompletedPayload>>();
-        payload->name = entry.testId;
-        payload->result = LTestEngine::kResultFailed;
-        const VxRESULT posted = entry.engine->GetNotificationCenter()->PostNotification(Nid::kTestCompleted, payload);
-        VX_ASSERT(Succeeded(posted));
+        // A test that cannot start would leave its group never complete: it
+        // completes as failed, so that the views show it and the sequence
+        // goes on.
+        if (Failed(entry.engine->Start()))
+            entry.engine->PostFailedStart();
     }
     return VXR_OK;
 }

@@ -40,6 +40,11 @@ void ThrowIfFailed(VxRESULT result, const Where& where)
         ThrowFailedResult(result, where.file_name(), LineOf(where));
 }
 
+void AssertAt(const Where& where) noexcept
+{
+    juce::logAssertion(where.file_name(), LineOf(where));
+}
+
 RCPtr<LNotificationCenter> ApplicationCenter()
 {
     return LNotificationCenterManager::GetInstance()->GetCenter(LNotificationCenterManager::GetDefaultCenterName());
@@ -139,7 +144,7 @@ bool WriteTestStatus(const LControl& view, std::int32_t paramID, std::int32_t st
 {
     if (WriteParameter(view, paramID, Variant(static_cast<std::int8_t>(status))))
         return true;
-    juce::logAssertion(where.file_name(), LineOf(where));
+    AssertAt(where);
     return false;
 }
 
@@ -147,7 +152,7 @@ ITestModule::TestResult ReadTestStatus(std::int32_t paramID, const Where& where)
 {
     if (RootEngine() == nullptr)
     {
-        juce::logAssertion(where.file_name(), LineOf(where));
+        AssertAt(where);
         return ITestModule::kNoStatus;
     }
     Variant value;

@@ -103,6 +103,8 @@ RCPtr<T> OptionalChildAt(const RCPtr<LControl>& start, const char* path)
 // The failed-result exception at the caller's position when the result is a
 // failure.
 void ThrowIfFailed(VxRESULT result, const Where& where);
+// An assertion logged at the caller's position.
+void AssertAt(const Where& where) noexcept;
 
 // Registers the handler's method for the source's notification; a null
 // source or a failed registration throws the failed-result exception at the

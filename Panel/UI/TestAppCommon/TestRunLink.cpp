@@ -1,7 +1,6 @@
 #include "Panel/UI/TestAppCommon/TestRunLink.h"
 
 #include "Panel/Engine/TestAppCommon/TestFactory.h"
-#include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "VxFramework/Notification/Holder.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Storage/VxArray.h"
@@ -14,11 +13,6 @@ namespace Vx
 {
 namespace
 {
-void AssertAt(const PageSupport::Where& where)
-{
-    juce::logAssertion(where.file_name(), static_cast<int>(where.line()));
-}
-
 bool IsId(const char* id, const char* name)
 {
     return id != nullptr && std::strcmp(id, name) == 0;
@@ -33,7 +27,7 @@ TestRunEvent EventOf(const ConstRCPtr<LNotification>& notification, TestRunEvent
     const Payload* const payload = PageSupport::PayloadOf<Payload>(notification);
     if (payload == nullptr)
     {
-        AssertAt(where);
+        PageSupport::AssertAt(where);
         return event;
     }
     event.kind = kind;
@@ -69,13 +63,8 @@ VxRESULT TestRunLink::Start()
         return VXR_E_FAIL;
     if (Succeeded(mEngine->Start()))
         return VXR_OK;
-    // A test that cannot start never reports: without this the page would
-    // show it as whatever it was before.
-    const RCPtr<LWrapper<TestCompletedPayload>> payload = MakeRCPtr<LWrapper<TestCompletedPayload>>();
-    payload->name = mEngine->GetName();
-    payload->result = LTestEngine::kResultFailed;
-    const VxRESULT posted = mEngine->GetNotificationCenter()->PostNotification(Nid::kTestCompleted, payload);
-    VX_ASSERT(Succeeded(posted));
+    // Else the page would show the test as whatever it was before.
+    mEngine->PostFailedStart();
     return VXR_E_FAIL;
 }
 
@@ -99,7 +88,7 @@ TestRunEvent TestRunLink::Read(const ConstRCPtr<LNotification>& notification, co
 {
     if (notification.IsNull())
     {
-        AssertAt(where);
+        PageSupport::AssertAt(where);
         return TestRunEvent();
     }
     const char* const id = notification->GetId();
@@ -119,7 +108,15 @@ bool TestRunLink::IsOwn(const TestRunEvent& event) const
 
 ITestModule::TestResult TestRunLink::StatusOf(std::int32_t engineResult)
 {
-    return static_cast<TestResult>(GetTestStatusForEngineResult(engineResult));
+    switch (engineResult)
+    {
+    case LTestEngine::kResultSucceeded:
+        return ITestModule::kPassed;
+    case LTestEngine::kResultInconclusive:
+        return ITestModule::kInconclusive;
+    default:
+        return ITestModule::kFailed;
+    }
 }
 
 bool TestRunLink::WriteLog(const LControl& view, std::int32_t paramID, const RCPtr<LTestEngine>& engine,
@@ -140,7 +137,7 @@ bool TestRunLink::WriteLog(const LControl& view, std::int32_t paramID, const RCP
     value.SetArray(lines.GetCount() > 0 ? lines.GetAtConst(0) : nullptr, lines.GetCount());
     if (PageSupport::WriteParameter(view, paramID, value))
         return true;
-    AssertAt(where);
+    PageSupport::AssertAt(where);
     return false;
 }
 

@@ -266,21 +266,4 @@ TEST(TestIdentifiers, SampleRowsOfTheParameterLayout)
         EXPECT_STREQ(binding->statusLabelName.GetCString(), row.label);
     }
 }
-
-// A finished test's status: passed, inconclusive, or failed (aborted too).
-TEST(TestIdentifiers, StatusOfAFinishedTest)
-{
-    const struct
-    {
-        std::int32_t engineResult;
-        std::int8_t status;
-    } cases[] = {{0, Vx::kTestStatusPassed},       {1, Vx::kTestStatusFailed}, {2, Vx::kTestStatusFailed},
-                 {3, Vx::kTestStatusInconclusive}, {4, Vx::kTestStatusFailed}, {-1, Vx::kTestStatusFailed}};
-    for (const auto& c : cases)
-        EXPECT_EQ(Vx::GetTestStatusForEngineResult(c.engineResult), c.status) << c.engineResult;
-    EXPECT_EQ(Vx::kTestStatusUntested, 0);
-    EXPECT_EQ(Vx::kTestStatusPassed, 2);
-    EXPECT_EQ(Vx::kTestStatusTesting, 3);
-    EXPECT_EQ(Vx::kTestStatusInconclusive, 4);
-}
 } // namespace

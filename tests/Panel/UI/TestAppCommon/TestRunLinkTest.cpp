@@ -290,4 +290,21 @@ TEST_F(TestRunLinkTest, FailuresAreReportedAtTheCallersPosition)
         << "the link names its caller: " << err;
     EXPECT_TRUE(top->writes.empty());
 }
+// A finished test's status: passed, inconclusive, or failed (aborted too),
+// in the values every status parameter holds.
+TEST(TestRunLinkStatus, StatusOfAFinishedTest)
+{
+    const struct
+    {
+        std::int32_t engineResult;
+        std::int8_t status;
+    } cases[] = {{0, Vx::ITestModule::kPassed},       {1, Vx::ITestModule::kFailed}, {2, Vx::ITestModule::kFailed},
+                 {3, Vx::ITestModule::kInconclusive}, {4, Vx::ITestModule::kFailed}, {-1, Vx::ITestModule::kFailed}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Vx::TestRunLink::StatusOf(c.engineResult), c.status) << c.engineResult;
+    EXPECT_EQ(Vx::ITestModule::kUntested, 0);
+    EXPECT_EQ(Vx::ITestModule::kPassed, 2);
+    EXPECT_EQ(Vx::ITestModule::kTesting, 3);
+    EXPECT_EQ(Vx::ITestModule::kInconclusive, 4);
+}
 } // namespace
