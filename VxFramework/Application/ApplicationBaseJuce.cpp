@@ -1,6 +1,7 @@
 #include "VxFramework/Application/ApplicationBaseJuce.h"
 
 #include "JuceBackend/SystemPath.h"
+#include "JuceBackend/ValidUtf8.h"
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/Notification/Notification.h"
@@ -11,7 +12,6 @@
 #include "VxFramework/Renderer/Renderer.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/DebugTracer.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

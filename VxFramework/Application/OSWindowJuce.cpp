@@ -1,5 +1,6 @@
 #include "VxFramework/Application/OSWindowJuce.h"
 
+#include "JuceBackend/ValidUtf8.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ControlBase/RootWindow.h"
@@ -11,7 +12,6 @@
 #include "VxFramework/Renderer/Renderer.h"
 #include "VxFramework/System/VirtualKeys.h"
 #include "VxFramework/Utilities/DebugTracer.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

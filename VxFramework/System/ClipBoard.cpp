@@ -1,11 +1,11 @@
 #include "VxFramework/System/ClipBoard.h"
 #include "VxFramework/Notification/NotificationIds.h"
 
+#include "JuceBackend/ValidUtf8.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 #include "VxFramework/ObjectBase/Exception.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 vx_add_test(strings SOURCES
   VxFramework/Utilities/Storage/BufferTest.cpp
   VxFramework/Utilities/Storage/StringTTest.cpp
-  VxFramework/Utilities/Storage/JuceTextTest.cpp
+  JuceBackend/ValidUtf8Test.cpp
   VxFramework/Utilities/Storage/TextSubstitutionTest.cpp
   VxFramework/ObjectBase/ToStringTest.cpp)
 

@@ -2,7 +2,7 @@
 // string's editing and appending, and the conversion of text from outside into
 // JUCE.
 // The first byte picks the operation and an offset; the rest is the input.
-#include "VxFramework/Utilities/Storage/JuceText.h"
+#include "JuceBackend/ValidUtf8.h"
 #include "VxFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>

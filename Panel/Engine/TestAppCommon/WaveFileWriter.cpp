@@ -1,6 +1,6 @@
 #include "Panel/Engine/TestAppCommon/WaveFileWriter.h"
 
-#include "VxFramework/Utilities/Storage/JuceText.h"
+#include "JuceBackend/ValidUtf8.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

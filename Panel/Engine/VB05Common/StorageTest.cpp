@@ -1,11 +1,11 @@
 #include "Panel/Engine/VB05Common/StorageTest.h"
 
 #include "JuceBackend/SystemPath.h"
+#include "JuceBackend/ValidUtf8.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Device.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Multiplexer.h"
 #include "Panel/Engine/VB05Common/Platform/VB05Utilities.h"
 #include "VxFramework/Utilities/DebugTracer.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_core/juce_core.h>
 

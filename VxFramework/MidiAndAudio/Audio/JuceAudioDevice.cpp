@@ -1,7 +1,7 @@
 #include "VxFramework/MidiAndAudio/Audio/JuceAudioDevice.h"
 
+#include "JuceBackend/ValidUtf8.h"
 #include "VxFramework/ObjectBase/Exception.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <stdexcept>
 

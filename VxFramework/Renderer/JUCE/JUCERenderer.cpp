@@ -1,5 +1,6 @@
 #include "VxFramework/Renderer/JUCE/JUCERenderer.h"
 
+#include "JuceBackend/ValidUtf8.h"
 #include "JuceBackend/juce_linuxfb_ScreenRenderer.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderContextInfo.h"
@@ -7,7 +8,6 @@
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 #include "VxFramework/Utilities/Graphics/Font.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -4,13 +4,13 @@
 // the pixel heights of fonts, each a fixed pool of 256 entries behind a hashed
 // index of 256 buckets.  Only the renderer and its tests include this.
 
+#include "JuceBackend/ValidUtf8.h"
 #include "JuceBackend/juce_linuxfb_ScreenRenderer.h"
 #include "VxFramework/Renderer/JUCE/JUCERenderer.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 #include "VxFramework/Utilities/Graphics/CTTypes.h"
 #include "VxFramework/Utilities/Graphics/Font.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 #include "VxFramework/Utilities/Storage/PurgableObjectCache.h"
 #include "VxFramework/Utilities/Storage/StringT.h"
 

@@ -1,11 +1,11 @@
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 
+#include "JuceBackend/ValidUtf8.h"
 #include "VxFramework/ControlBase/Colorizer.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/Graphics/ImageFileSize.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
 #include "VxFramework/MidiAndAudio/Midi/Juce/MidiComm.h"
 
+#include "JuceBackend/ValidUtf8.h"
 #include "JuceBackend/juce_linux_MidiConnection.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 
 #include <cmath>
 #include <cstring>

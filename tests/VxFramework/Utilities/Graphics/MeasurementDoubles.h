@@ -3,10 +3,10 @@
 // Measurement renderers for the font tests: one with fixed-width glyphs, one
 // that measures with JUCE's fonts as the JUCE renderer does.
 
+#include "JuceBackend/ValidUtf8.h"
 #include "VxFramework/Renderer/MeasurementRenderer.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 #include "VxFramework/Utilities/Graphics/Font.h"
-#include "VxFramework/Utilities/Storage/JuceText.h"
 #include "tests/VxFramework/Application/ApplicationDoubles.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,7 +1,7 @@
 // Text from outside handed to JUCE: malformed UTF-8 made whole first, as JUCE
 // writes past its buffer on it.
 
-#include "VxFramework/Utilities/Storage/JuceText.h"
+#include "JuceBackend/ValidUtf8.h"
 
 #include "tests/support/MalformedText.h"
 
@@ -13,7 +13,7 @@ namespace
 {
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-TEST(JuceText, MalformedBytesBecomeReplacementCharactersAndValidTextStays)
+TEST(ValidUtf8, MalformedBytesBecomeReplacementCharactersAndValidTextStays)
 {
     const struct
     {
