@@ -33,7 +33,7 @@ void LRefCountedObject::SetExclusive(bool exclusive)
 {
     if (exclusive)
     {
-        if (mRefCount.GetValue() > 1)
+        if (GetRefCount() > 1)
             VX_THROW(std::runtime_error, "");
         mShareable = false;
     }
@@ -57,58 +57,59 @@ void LRefCountedObject::Undo()
 
 std::uint32_t LRefCountedObject::AddRef() noexcept
 {
-    return static_cast<std::uint32_t>(mRefCount.Increment());
+    return RefCountOf(mCounts.fetch_add(1) + 1);
 }
 
 std::uint32_t LRefCountedObject::Release()
 {
-    std::int32_t remaining;
+    std::uint64_t counts = mCounts.load();
     for (;;)
     {
-        const std::int32_t count = mRefCount.GetValue();
-        const std::int32_t contained = mContainedRefCount.GetValue();
-        if (count - contained == 1)
+        const std::int64_t outside =
+            static_cast<std::int64_t>(RefCountOf(counts)) - static_cast<std::int32_t>(ContainedRefCountOf(counts));
+        // Only the release that takes the flag on the counts it saw cleans up;
+        // releases from inside RemoveContainedReferences find it taken and
+        // only decrement.  Every exchange fails when either count moved since
+        // the decision was made, and the decision is made again.
+        if (outside == 1 && (counts & kCleaningUp) == 0)
         {
-            CleanUpBeforeLastOutsideRelease();
-            remaining = mRefCount.Decrement();
-            break;
+            if (mCounts.compare_exchange_weak(counts, counts | kCleaningUp))
+            {
+                CleanUpBeforeLastOutsideRelease();
+                counts = mCounts.fetch_sub(1);
+                break;
+            }
         }
-        // Two holders releasing at once must not both see "not the last" and
-        // leave only the contained references behind: the decrement succeeds
-        // only against the count this decision was made on.
-        if (mRefCount.CompareExchange(count, count - 1))
+        else if (mCounts.compare_exchange_weak(counts, counts - 1))
         {
-            remaining = count - 1;
             break;
         }
     }
+    const std::uint32_t remaining = RefCountOf(counts) - 1;
     if (remaining == 0)
         delete this;
-    return static_cast<std::uint32_t>(remaining);
+    return remaining;
 }
 
 void LRefCountedObject::CleanUpBeforeLastOutsideRelease()
 {
-    std::int32_t expected = 0;
-    // Only the first release that meets the condition cleans up; nested
-    // releases from inside RemoveContainedReferences only decrement.
-    if (!mCleanupFlag.compare_exchange_strong(expected, 1))
-        return;
-    if (mContainedRefCount.GetValue() > 0)
+    if (static_cast<std::int32_t>(GetContainedRefCount()) > 0)
         RemoveContainedReferences();
-    if (mRefCount.GetValue() != 1)
+    const std::uint64_t counts = mCounts.load();
+    if (RefCountOf(counts) != 1)
     {
         DebugTracer::Get().Trace(1, "%s RefCount == %u after RemoveContainedReferences (ContainedRefCount == %u)",
-                                 GetTypeName(), GetRefCount(), GetContainedRefCount());
+                                 GetTypeName(), RefCountOf(counts), ContainedRefCountOf(counts));
         VX_ASSERT_FALSE();
-        expected = 1;
-        mCleanupFlag.compare_exchange_strong(expected, 0);
+        // The next last outside release tries again.
+        mCounts.fetch_and(~kCleaningUp);
     }
 }
 
 VxRESULT LRefCountedObject::RemoveContainedReferences()
 {
-    if (mContainedRefCount.GetValue() == 0 && mRefCount.GetValue() == 1)
+    const std::uint64_t counts = mCounts.load();
+    if (ContainedRefCountOf(counts) == 0 && RefCountOf(counts) == 1)
         return VXR_OK;
     VX_ASSERT_FALSE();
     return VXR_E_FAIL;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "VxFramework/ObjectBase/AtomicCounter.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
 #include <atomic>
@@ -37,7 +36,10 @@ const char* GetTypeName(const std::type_info& type) noexcept;
 // The contained-reference count says how many of the references are held by
 // the object's own parts (registrations, children's back pointers); when the
 // last outside reference goes, RemoveContainedReferences runs once so that the
-// parts let go and the cycle is broken.
+// parts let go and the cycle is broken.  A part takes its reference before it
+// is counted as contained, and stops being counted before it lets the
+// reference go: the counts must never show fewer outside references than
+// there are, or a release that is not the last would look like it.
 class LRefCountedObject : public IUndoable
 {
 public:
@@ -53,28 +55,47 @@ public:
     virtual RCPtr<LRefCountedObject, LRefCountedObject*> CreateCopy() const;
     ~LRefCountedObject() override;
 
-    bool IsShared() const noexcept { return mRefCount.GetValue() > 1; }
+    bool IsShared() const noexcept { return GetRefCount() > 1; }
     // While exclusive, a smart pointer that takes the object from another holder
     // gets a copy instead.  Making a shared object exclusive throws.
     void SetExclusive(bool exclusive);
     bool IsShareable() const noexcept { return mShareable; }
-    void AdjustContainedRefCount(std::int32_t delta) noexcept { mContainedRefCount.Add(delta); }
-
-    std::uint32_t GetRefCount() const noexcept { return static_cast<std::uint32_t>(mRefCount.GetValue()); }
-    std::uint32_t GetContainedRefCount() const noexcept
+    void AdjustContainedRefCount(std::int32_t delta) noexcept
     {
-        return static_cast<std::uint32_t>(mContainedRefCount.GetValue());
+        mCounts.fetch_add(static_cast<std::uint64_t>(static_cast<std::int64_t>(delta)) << kContainedShift);
     }
+
+    std::uint32_t GetRefCount() const noexcept { return RefCountOf(mCounts.load()); }
+    std::uint32_t GetContainedRefCount() const noexcept { return ContainedRefCountOf(mCounts.load()); }
     const char* GetTypeName() const noexcept { return Vx::GetTypeName(typeid(*this)); }
 
 private:
+    // Both counts live in one word, so that whether a release is the last
+    // outside one is decided on one view of them, and a part registering on
+    // another thread cannot fall between two reads.  The low half holds the
+    // reference count and, in its top bit, the flag of a cleanup under way;
+    // the high half holds the contained count.
+    static constexpr std::uint64_t kRefCountMask = 0x7FFFFFFFu;
+    static constexpr std::uint64_t kCleaningUp = 0x80000000u;
+    static constexpr int kContainedShift = 32;
+
+    static std::uint32_t RefCountOf(std::uint64_t counts) noexcept
+    {
+        return static_cast<std::uint32_t>(counts & kRefCountMask);
+    }
+    static std::uint32_t ContainedRefCountOf(std::uint64_t counts) noexcept
+    {
+        return static_cast<std::uint32_t>(counts >> kContainedShift);
+    }
+
     void CleanUpBeforeLastOutsideRelease();
 
-    AtomicCounter mRefCount;
-    AtomicCounter mContainedRefCount;
-    std::atomic<std::int32_t> mCleanupFlag{0};
+    std::atomic<std::uint64_t> mCounts{0};
     bool mShareable = true;
 };
+
+// The device's 32-bit ARM has 64-bit exclusive loads and stores.
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "reference counting must not take a lock");
 
 [[noreturn]] void ThrowBadCopyType(const std::type_info& type, const char* path, int line);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -382,5 +383,69 @@ TEST(NotificationConcurrency, DeliveriesOnSeveralThreadsWhileClientsComeAndGo)
     EXPECT_EQ(distributor->GetClientCount(), 4);
     for (const RCPtr<RecordingClient>& client : steady)
         client->mAction = nullptr;
+}
+
+// Every registration adds a contained reference to the distributor while each
+// delivery drops its own hold on it.  None of those releases is the last
+// outside one: the owner still holds the distributor, which keeps its clients.
+TEST(NotificationConcurrency, RegistrationsCrossingDeliveriesNeverEmptyTheDistributor)
+{
+    const RCPtr<Vx::LNotificationDistributor> distributor = Vx::MakeRCPtr<Vx::LNotificationDistributor>();
+    std::vector<RCPtr<RecordingClient>> steady;
+    for (int i = 0; i < 4; ++i)
+    {
+        steady.push_back(Vx::MakeRCPtr<RecordingClient>("steady", nullptr));
+        ASSERT_NE(steady.back()->Register(distributor, "NID_TEST_A", 0), nullptr);
+    }
+    constexpr int kSenders = 2;
+    constexpr int kSends = 2000;
+    constexpr int kRegistrars = 2;
+    constexpr int kBatch = 16;
+    std::latch start(kSenders + kRegistrars);
+    std::atomic<int> sending{kSenders};
+    std::atomic<int> lost{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kSenders; ++t)
+    {
+        threads.emplace_back([&distributor, &start, &sending] {
+            const RCPtr<Vx::LNotification> notification = MakeNotification("NID_TEST_A");
+            start.arrive_and_wait();
+            for (int i = 0; i < kSends; ++i)
+                distributor->Notify(notification);
+            --sending;
+        });
+    }
+    for (int t = 0; t < kRegistrars; ++t)
+    {
+        // Fresh clients, a batch at a time, for as long as the deliveries go
+        // on.  They listen to an id nobody sends, so that the deliveries stay
+        // short and cross as many registrations as they can.
+        threads.emplace_back([&distributor, &start, &sending, &lost] {
+            start.arrive_and_wait();
+            do
+            {
+                std::vector<RCPtr<RecordingClient>> batch;
+                for (int i = 0; i < kBatch; ++i)
+                {
+                    batch.push_back(Vx::MakeRCPtr<RecordingClient>("fresh", nullptr));
+                    batch.back()->Register(distributor, "NID_TEST_B", 0);
+                }
+                for (const RCPtr<RecordingClient>& client : batch)
+                    lost += 1 - client->GetRegistrationCount();
+                // Each client's last release takes its registration with it.
+            } while (sending.load() > 0);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(lost.load(), 0) << "fresh clients were dropped by the distributor";
+    EXPECT_EQ(distributor->GetClientCount(), 4);
+    for (const RCPtr<RecordingClient>& client : steady)
+    {
+        EXPECT_EQ(client->GetRegistrationCount(), 1);
+        EXPECT_EQ(client->mReceived.load(), kSenders * kSends);
+    }
+    EXPECT_EQ(distributor->GetRefCount() - distributor->GetContainedRefCount(), 1u) << "only the owner's is outside";
 }
 } // namespace

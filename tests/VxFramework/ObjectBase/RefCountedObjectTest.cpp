@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +80,32 @@ Vx::RCPtr<Parent> MakeFamily()
     parent->AdjustContainedRefCount(1);
     return parent;
 }
+
+// Counts its cleanups; its parts take a reference and then count it as
+// contained, as a distributor's client records do.
+class Registrar : public virtual Vx::LRefCountedObject
+{
+public:
+    ~Registrar() override { ++gDestroyed; }
+    Vx::VxRESULT RemoveContainedReferences() override
+    {
+        ++mCleanups;
+        return LRefCountedObject::RemoveContainedReferences();
+    }
+
+    void AddPart()
+    {
+        AddRef();
+        AdjustContainedRefCount(1);
+    }
+    void RemovePart()
+    {
+        AdjustContainedRefCount(-1);
+        Release();
+    }
+
+    std::atomic<int> mCleanups{0};
+};
 
 class RefCounting : public ::testing::Test
 {
@@ -309,4 +337,41 @@ TEST_F(RefCounting, LastReleaseOnAnotherThreadDestroysOnce)
         b.join();
     }
     EXPECT_EQ(gDestroyed, 400);
+}
+
+TEST_F(RefCounting, ReleasesThatAreNotTheLastNeverCleanUpWhilePartsComeAndGo)
+{
+    Vx::RCPtr<Registrar> owner = Vx::MakeRCPtr<Registrar>();
+    Registrar* raw = owner.Get();
+    // A standing part, so that any cleanup shows in the count.
+    raw->AddPart();
+    constexpr int kRounds = 100000;
+    std::latch start(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+    {
+        // A holder that takes and drops its own reference, as a delivery does.
+        threads.emplace_back([raw, &start] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i)
+                Vx::RCPtr<Registrar> hold(raw);
+        });
+        threads.emplace_back([raw, &start] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i)
+            {
+                raw->AddPart();
+                raw->RemovePart();
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(raw->mCleanups.load(), 0) << "a release that was not the last cleaned up";
+    EXPECT_EQ(raw->GetRefCount(), 2u);
+    EXPECT_EQ(raw->GetContainedRefCount(), 1u);
+    raw->RemovePart();
+    EXPECT_EQ(gDestroyed, 0);
+    owner = nullptr;
+    EXPECT_EQ(gDestroyed, 1);
 }
