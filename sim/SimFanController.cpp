@@ -194,7 +194,7 @@ void SimFanController::takeByte (uint8_t byte)
 SimFanController::Bytes SimFanController::makeReport() const
 {
     const int fan1 = faults.fan1StuckAt.value_or (fullSpeedRpm * speedByte / 255);
-    const int fan2 = (int) (fan1 * fan2Ratio);
+    const int fan2 = faults.fan2StuckAt.value_or ((int) (fan1 * fan2Ratio));
     Bytes report { speedReport, (uint8_t) (fan1 >> 8), (uint8_t) fan1, (uint8_t) (fan2 >> 8), (uint8_t) fan2 };
 
     if (faults.cutReportsTo.has_value())
@@ -235,23 +235,125 @@ void SimFanController::run()
         const auto garbage = faults.garbage;
         const auto report = makeReport();
         const auto split = faults.splitReportsBy;
+        const auto at = (size_t) std::clamp (faults.splitReportsAt, 1, 4);
 
         sl.unlock();
         writeAll (master, garbage);
 
-        if (split.has_value() && report.size() > 2)
+        if (split.has_value() && report.size() > at)
         {
-            writeAll (master, Bytes (report.begin(), report.begin() + 2));
+            writeAll (master, Bytes (report.begin(), report.begin() + (std::ptrdiff_t) at));
+            sl.lock();
+            ++reportsBegun;
+            inSplitPause = true;
+            changed.notify_all();
+            sl.unlock();
+
             std::this_thread::sleep_for (*split);
-            writeAll (master, Bytes (report.begin() + 2, report.end()));
+            writeAll (master, Bytes (report.begin() + (std::ptrdiff_t) at, report.end()));
+            sl.lock();
+            inSplitPause = false;
         }
         else
         {
             writeAll (master, report);
+            sl.lock();
+            ++reportsBegun;
+            changed.notify_all();
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    long resultOf (long result)
+    {
+        return result < 0 ? -errno : result;
+    }
+} // namespace
+
+int SimFanController::Close (int fd)
+{
+    return (int) resultOf (::close (fd));
+}
+
+long SimFanController::Write (int fd, const void* data, size_t length)
+{
+    return resultOf (::write (fd, data, length));
+}
+
+long SimFanController::Read (int fd, void* buffer, size_t length)
+{
+    return resultOf (::read (fd, buffer, length));
+}
+
+int SimFanController::Flush (int fd)
+{
+    return (int) resultOf (::tcflush (fd, TCIOFLUSH));
+}
+
+int SimFanController::WaitForInput (int fd, int timeoutMs)
+{
+    uint64_t inReport = 0;
+
+    {
+        std::unique_lock<std::mutex> sl (lock);
+
+        if (faults.holdReaderAcrossPauses && readerQuietInReport != 0)
+        {
+            // Held until the next report's first write has reached the
+            // reader's end; the bounds only keep a stopped controller from
+            // holding the reader for good.
+            const auto quietIn = readerQuietInReport;
+            const auto waiting = faults.garbage.size() + makeReport().size();
+            changed.wait_for (sl, std::chrono::seconds (5), [&]
+                              { return reportsBegun > quietIn || stopping; });
+            sl.unlock();
+
+            // What the reader left of this report, and the next one's start:
+            // the terminal passes written bytes on to the reader's end a
+            // moment later.
+            for (int i = 0; i < 1000; ++i)
+            {
+                int queued = 0;
+
+                if (ioctl (fd, FIONREAD, &queued) != 0 || (size_t) queued >= waiting)
+                    break;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            sl.lock();
+            ++readerHolds;
         }
 
-        sl.lock();
+        readerQuietInReport = 0;
+
+        if (inSplitPause)
+            inReport = reportsBegun;
     }
+
+    pollfd wait { fd, POLLIN, 0 };
+    const int ready = (int) resultOf (::poll (&wait, 1, timeoutMs));
+
+    if (ready == 0 && inReport != 0)
+    {
+        // Timed out after a report's first write: the reader saw the pause
+        // inside it, unless the report's second write came meanwhile.
+        const std::lock_guard<std::mutex> sl (lock);
+
+        if (inSplitPause && reportsBegun == inReport)
+            readerQuietInReport = inReport;
+    }
+
+    return ready;
+}
+
+int SimFanController::getReaderHolds() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return readerHolds;
 }
 
 } // namespace Sim

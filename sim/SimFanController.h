@@ -8,6 +8,13 @@
 // proportion below.  Tests make it stay silent, send garbage before a report,
 // cut reports short or split them, or keep a fan stuck at one speed; or turn
 // its reports off and send bytes of their own.
+//
+// It also stands behind the fan reader's line seam (Vx::FanLineCalls, put in
+// place with a FanLineCalls::Scoped): the calls go to the system as the
+// device's own do, and on demand the reader's waits are held off the line
+// across the controller's pauses, as a busy processor holds a thread off.
+
+#include "Panel/Engine/FanLineCalls.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +28,7 @@
 namespace Sim
 {
 
-class SimFanController
+class SimFanController final : public Vx::FanLineCalls
 {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -31,7 +38,7 @@ public:
     /** Opens the pseudo-terminal pair and starts the controller; the terminal
         end is raw until the product sets its line up. */
     SimFanController();
-    ~SimFanController();
+    ~SimFanController() override;
 
     SimFanController (const SimFanController&) = delete;
     SimFanController& operator= (const SimFanController&) = delete;
@@ -55,10 +62,20 @@ public:
         Bytes garbage;
         /** Only this many bytes of each report (0 ... 4). */
         std::optional<int> cutReportsTo;
-        /** Each report in two writes this far apart. */
+        /** Each report in two writes this far apart, the first of
+            splitReportsAt bytes (1 ... 4). */
         std::optional<std::chrono::milliseconds> splitReportsBy;
-        /** Fan 1 reports this speed whatever it is told. */
+        int splitReportsAt = 2;
+        /** Fan 1 reports this speed whatever it is told; fan 2 this one
+            whatever fan 1 does. */
         std::optional<int> fan1StuckAt;
+        std::optional<int> fan2StuckAt;
+        /** A wait of the reader that follows one it saw time out inside a
+            split report (after the first write) is held until the next
+            report has begun: the reader sleeps through the rest of the
+            report, the pause between reports and the next report's first
+            write, and finds them all at once. */
+        bool holdReaderAcrossPauses = false;
     };
 
     void setFaults (const Faults& faults);
@@ -85,6 +102,18 @@ public:
 
     int getFan1Rpm() const;
 
+    //==========================================================================
+    // The fan line seam: the system's calls, the reader's waits held off on
+    // demand (Faults::holdReaderAcrossPauses).
+    int Close (int fd) override;
+    long Write (int fd, const void* data, size_t length) override;
+    long Read (int fd, void* buffer, size_t length) override;
+    int Flush (int fd) override;
+    int WaitForInput (int fd, int timeoutMs) override;
+
+    /** How many of the reader's waits were held. */
+    int getReaderHolds() const;
+
 private:
     void run();
     void takeByte (uint8_t byte);
@@ -104,6 +133,14 @@ private:
     bool commandStarted = false;
     Bytes received;
     std::vector<int> speedCommands;
+
+    // The reports whose first write went out, and whether the last of them
+    // waits for its second write.
+    uint64_t reportsBegun = 0;
+    bool inSplitPause = false;
+    // The report inside which the reader's last wait timed out (0: it did not).
+    uint64_t readerQuietInReport = 0;
+    int readerHolds = 0;
 
     std::thread thread;
 };

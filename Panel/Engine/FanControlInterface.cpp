@@ -1,14 +1,14 @@
 #include "Panel/Engine/FanControlInterface.h"
 
 #include "JuceBackend/SystemPath.h"
-#include "VxFramework/Utilities/Threading/Thread.h"
+#include "Panel/Engine/FanLineCalls.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <iterator>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,6 +49,12 @@ void SleepMicroseconds(std::uint32_t microseconds)
 {
     usleep(microseconds);
 }
+
+FanReportFramer::Time Now()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 const char* const FanControlInterface::kPortPath = "/dev/ttyS1";
@@ -65,7 +71,7 @@ int FanControlInterface::OpenPort()
         return descriptor;
     if (!SetUpLine(descriptor))
     {
-        CloseDescriptor(descriptor);
+        FanLineCalls::Get().Close(descriptor);
         return -1;
     }
     return descriptor;
@@ -81,7 +87,7 @@ bool FanControlInterface::Open()
 void FanControlInterface::Close()
 {
     if (mDescriptor >= 0)
-        CloseDescriptor(mDescriptor);
+        FanLineCalls::Get().Close(mDescriptor);
     mDescriptor = -1;
 }
 
@@ -98,30 +104,36 @@ bool FanControlInterface::SetSpeed(double fraction)
     const unsigned char command[2] = {kSpeedCommand,
                                       static_cast<unsigned char>(static_cast<unsigned>(fraction * 255.0))};
     // A short write still reached the controller in part: not a failure.
-    return WriteDescriptor(mDescriptor, command, sizeof(command)) >= 0;
+    return FanLineCalls::Get().Write(mDescriptor, command, sizeof(command)) >= 0;
 }
 
 bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan1, std::uint32_t& fan2)
 {
     if (mDescriptor < 0)
         return false;
-    // A report already waiting may be old: only a fresh one counts.
-    FlushDescriptor(mDescriptor);
+    FanLineCalls& line = FanLineCalls::Get();
+    constexpr FanReportFramer::Time kQuietGap = kQuietGapMs * 1000;
 
-    Stopwatch stopwatch;
-    stopwatch.Start();
-    const std::int64_t limit = static_cast<std::int64_t>(timeoutMs) * 1000;
+    // A report already waiting may be old: only a fresh one counts.
+    FanReportFramer::Time emptyAt = Now();
+    line.Flush(mDescriptor);
+
+    const FanReportFramer::Time limit = emptyAt + static_cast<FanReportFramer::Time>(timeoutMs) * 1000;
     // A report whose last byte came in time may still wait this long for the
     // quiet that confirms it; never longer, whatever the line carries.
-    const std::int64_t hardLimit = limit + 2 * static_cast<std::int64_t>(kQuietGapMs) * 1000;
+    const FanReportFramer::Time hardLimit = limit + 2 * kQuietGap;
 
     FanReportFramer framer;
     std::uint8_t buffer[64];
     for (;;)
     {
-        const int ready = WaitForInput(mDescriptor, kQuietGapMs);
+        const FanReportFramer::Time waitAt = Now();
+        const int ready = line.WaitForInput(mDescriptor, kQuietGapMs);
         if (ready == 0)
         {
+            // Nothing came from the last read to the gap's end after the
+            // wait began, however late the thread ran again.
+            emptyAt = waitAt + kQuietGap;
             framer.Quiet();
             if (framer.HasReport())
             {
@@ -132,53 +144,34 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
         }
         else if (ready > 0)
         {
-            const long got = ReadDescriptor(mDescriptor, buffer, sizeof(buffer));
+            const FanReportFramer::Time readAt = Now();
+            const long got = line.Read(mDescriptor, buffer, sizeof(buffer));
             if (got > 0)
-                framer.Take(buffer, static_cast<std::size_t>(got));
+            {
+                framer.Take(buffer, static_cast<std::size_t>(got), emptyAt, Now());
+                // A full buffer may have left bytes behind, as old as these.
+                if (static_cast<std::size_t>(got) < sizeof(buffer))
+                    emptyAt = readAt;
+            }
             else
             {
                 // Readable yet nothing read: a line that hung up.  Not spun on.
                 SleepMicroseconds(kPollPauseMicroseconds);
             }
         }
-        else if (errno != EINTR)
+        else if (ready != -EINTR)
         {
             return false;
         }
-        const std::int64_t elapsed = stopwatch.GetElapsedMicroseconds();
-        if (elapsed >= hardLimit || (elapsed >= limit && !framer.AwaitsQuiet()))
+        const FanReportFramer::Time now = Now();
+        if (now >= hardLimit || (now >= limit && !framer.AwaitsQuiet()))
             return false;
     }
 }
 
-int FanControlInterface::CloseDescriptor(int descriptor)
-{
-    return close(descriptor);
-}
-
-long FanControlInterface::WriteDescriptor(int descriptor, const void* data, std::size_t length)
-{
-    return static_cast<long>(write(descriptor, data, length));
-}
-
-long FanControlInterface::ReadDescriptor(int descriptor, void* buffer, std::size_t length)
-{
-    return static_cast<long>(read(descriptor, buffer, length));
-}
-
-int FanControlInterface::FlushDescriptor(int descriptor)
-{
-    return tcflush(descriptor, TCIOFLUSH);
-}
-
-int FanControlInterface::WaitForInput(int descriptor, int timeoutMs)
-{
-    pollfd wait{descriptor, POLLIN, 0};
-    return poll(&wait, 1, timeoutMs);
-}
-
 void FanReportFramer::Quiet() noexcept
 {
+    mTakenSinceQuiet = false;
     switch (mState)
     {
     case State::AfterReport:
@@ -228,8 +221,21 @@ void FanReportFramer::Take(std::uint8_t byte) noexcept
     }
 }
 
-void FanReportFramer::Take(const std::uint8_t* bytes, std::size_t count) noexcept
+void FanReportFramer::Take(const std::uint8_t* bytes, std::size_t count, Time after, Time by) noexcept
 {
+    if (count == 0)
+        return;
+    const Time earliest = mTakenSinceQuiet ? mLastAfter : after;
+    mTakenSinceQuiet = true;
+    mLastAfter = after;
+    if (by - earliest > static_cast<Time>(kQuietGapMs) * 1000)
+    {
+        // A quiet may lie among these bytes or just before them: what is
+        // framed is void, and so is that quiet as a report's start, as for a
+        // quiet seen inside a frame.
+        mState = State::OutOfStep;
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i)
         Take(bytes[i]);
 }

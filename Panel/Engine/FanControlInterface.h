@@ -17,18 +17,40 @@ namespace Vx
 // two quiets counts.  The first quiet after a flush may be a pause inside a
 // report, where the next 0x01 may be a data byte: a controller sending
 // 01 00 00, a pause, 01 10, a pause would otherwise read as fan 1 at
-// 4097 RPM.  A controller that pauses inside its reports gives none.  Knows
-// nothing of time: the caller says when the line was quiet.
+// 4097 RPM.
+//
+// A quiet the reader did not see counts as one seen inside a frame.  The
+// reader says when the bytes of each read arrived at the earliest (after the
+// line was last known empty: an earlier read took all it held, or it stayed
+// quiet for the gap) and at the latest (when the read returned).  When the
+// bytes before them since the last quiet and these may lie more than the
+// quiet gap apart, the line may have fallen quiet among them unseen, as when
+// the reader was off the processor across a pause: the frame in progress,
+// and a report still waiting for its quiet, are void.
+//
+// What no reader can tell apart: a controller that pauses for the gap or
+// longer inside its reports and for less between them sends, byte for byte
+// and in time, what a controller reporting other speeds sends.  Sending
+// 01 00 00, a pause, then 01 10 at once before the next 01 00 00 (fan 1
+// stopped, fan 2 at 272 RPM), it reads as fan 1 at 4097 RPM and fan 2
+// stopped.
 class FanReportFramer
 {
 public:
     static constexpr std::size_t kReportSize = 5;
     static constexpr std::uint8_t kReportStart = 0x01;
+    // The quiet that separates two reports.  At 115200 baud a byte takes
+    // 87 us: the bytes of one report follow each other far closer.
+    static constexpr int kQuietGapMs = 5;
+
+    // Microseconds of one monotonic clock.
+    using Time = std::int64_t;
 
     // The line carried nothing for the quiet gap.
     void Quiet() noexcept;
-    void Take(std::uint8_t byte) noexcept;
-    void Take(const std::uint8_t* bytes, std::size_t count) noexcept;
+    // Bytes of the line that arrived after the moment after and by the
+    // moment by, nothing between them left out.
+    void Take(const std::uint8_t* bytes, std::size_t count, Time after, Time by) noexcept;
 
     // A report stands: started and ended at quiet gaps, whole reports
     // between them.  Stays until Reset.
@@ -49,11 +71,17 @@ private:
         AfterReport, // a whole report: next comes another, or the quiet
     };
 
+    void Take(std::uint8_t byte) noexcept;
+
     State mState = State::OutOfStep;
     std::uint8_t mFrame[kReportSize] = {};
     std::size_t mFilled = 0;
     std::uint8_t mReport[kReportSize] = {};
     bool mHasReport = false;
+    // Whether bytes were taken since the last quiet, and the earliest the
+    // last of them arrived.
+    bool mTakenSinceQuiet = false;
+    Time mLastAfter = 0;
 };
 
 // The fan controller on the serial port /dev/ttyS1: the speed command 00 ss
@@ -84,22 +112,13 @@ public:
     // Drops what the line holds, then waits up to about timeoutMs for one
     // report the controller sent whole, framed by quiet on the line (see
     // FanReportFramer); false when none came in time.  A controller that
-    // never pauses between its reports, or pauses inside them, gives none.
+    // never pauses between its reports gives none, nor does one that pauses
+    // for the gap both inside and between them; one that pauses inside them
+    // only is misread (see FanReportFramer).  The line is watched through
+    // FanLineCalls, the time on the monotonic clock.
     bool ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan1, std::uint32_t& fan2);
 
-    // The system calls on a descriptor, as the controller's line needs them.
-    static int CloseDescriptor(int descriptor);
-    static long WriteDescriptor(int descriptor, const void* data, std::size_t length);
-    static long ReadDescriptor(int descriptor, void* buffer, std::size_t length);
-    // Discards both queues.
-    static int FlushDescriptor(int descriptor);
-    // Waits up to timeoutMs for something to read: above 0 when there is,
-    // 0 when the line stayed quiet, below 0 on an error.
-    static int WaitForInput(int descriptor, int timeoutMs);
-
-    // The quiet that separates two reports.  At 115200 baud a byte takes
-    // 87 us: the bytes of one report follow each other far closer.
-    static constexpr int kQuietGapMs = 5;
+    static constexpr int kQuietGapMs = FanReportFramer::kQuietGapMs;
 
 private:
     static int OpenPort();

@@ -254,8 +254,12 @@ bool LRN31MotorTest::FitSpeed(const std::vector<PositionSample>& samples, double
     }
     if (timeSquares <= 0.0)
         return false;
-    // The line's counts between the first and the last timestamp.
+    // The slope itself, not the line's counts over the span from the first
+    // to the last timestamp: a last report stamped at or before the first
+    // one's millisecond leaves no span, or one of the wrong sign, while the
+    // slope through the reports stays good.
     const double countsPerMs = products / timeSquares;
-    return ComputeSpeed(countsPerMs * at(samples.back()), first, samples.back().timeStampMs, speedRpm);
+    speedRpm = countsPerMs / static_cast<double>(RN31MotorMidiProtocol::kCountsPerRevolution) * 60000.0;
+    return true;
 }
 } // namespace Vx

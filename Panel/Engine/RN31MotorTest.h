@@ -66,10 +66,9 @@ public:
         std::int32_t count;
     };
 
-    // RPM of the least-squares line of the counts over their timestamps
-    // (which may wrap round the 32-bit millisecond clock), between the first
-    // and the last timestamp; false for fewer than two samples or when no
-    // time passed between them.
+    // RPM of the slope of the least-squares line of the counts over their
+    // timestamps (which may wrap round the 32-bit millisecond clock); false
+    // for fewer than two samples or when all were stamped at one moment.
     static bool FitSpeed(const std::vector<PositionSample>& samples, double& speedRpm);
 
 protected:

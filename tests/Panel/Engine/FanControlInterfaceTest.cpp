@@ -5,6 +5,7 @@
 #include "Panel/Engine/FanControlInterface.h"
 
 #include "JuceBackend/SystemPath.h"
+#include "Panel/Engine/FanLineCalls.h"
 #include "sim/SimFanController.h"
 
 #include <gtest/gtest.h>
@@ -226,9 +227,7 @@ TEST_F(FanLink, GarbageBeforeTheReportsFromTheController)
 // A controller that pauses inside its reports gives no speeds, never wrong
 // ones: fan 1 stopped (01 00 00, a pause, then fan 2's 01 10, a pause) must
 // not read as 4097 RPM, inside the full-speed window.  The reads follow each
-// other as the fan test's do.  The pauses are long enough for a reader on a
-// loaded machine to see them all: one it slept through joins the bytes around
-// it, and no framing by quiet can tell that from a report sent whole.
+// other as the fan test's do.
 TEST_F(FanLink, AControllerPausingInsideItsReportsGivesNoSpeeds)
 {
     controller.setReporting(false);
@@ -289,24 +288,89 @@ TEST_F(FanLink, WithoutATerminalNothingOpens)
     EXPECT_FALSE(fans.IsOpen());
 }
 
+// Fan 1 stopped and fan 2 at 272 RPM, each report paused inside after
+// 01 00 00.  The reader, held off the line from a pause inside one report
+// until the next report has begun, finds 01 10 01 00 00 at once, which must
+// not read as fan 1 at 4097 RPM; held off or not, a controller that does not
+// pause inside its reports is still read.
+TEST_F(FanLink, AReaderHeldOffAcrossAPauseGivesNoSpeeds)
+{
+    const Vx::FanLineCalls::Scoped line(controller);
+    Sim::SimFanController::Faults faults;
+    faults.fan1StuckAt = 0;
+    faults.fan2StuckAt = 272;
+    faults.holdReaderAcrossPauses = true;
+    controller.setFaults(faults);
+    ASSERT_TRUE(fans.Open());
+    std::uint32_t fan1 = 7, fan2 = 7;
+    ASSERT_TRUE(fans.ReadSpeeds(500, fan1, fan2));
+    EXPECT_EQ(fan1, 0u);
+    EXPECT_EQ(fan2, 272u);
+
+    faults.splitReportsBy = 20ms;
+    faults.splitReportsAt = 3;
+    controller.setFaults(faults);
+    for (int i = 0; i < 3; ++i)
+    {
+        fan1 = fan2 = 7;
+        EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2)) << "read " << i << ": fan 1 " << fan1 << ", fan 2 " << fan2;
+    }
+    // Each read was held off at least once.
+    EXPECT_GE(controller.getReaderHolds(), 3);
+}
+
 namespace
 {
-// The bytes of the line in hexadecimal, "|" where it was quiet: the speeds
-// the framer takes from them, if any.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> Frame(const std::string& line)
+using Speeds = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+
+// What the reader saw: a quiet ("|"), or a read's bytes in hexadecimal and
+// when they arrived at the earliest and at the latest, in ms.
+struct Seen
+{
+    std::string bytes;
+    double afterMs = 0.0;
+    double byMs = 0.0;
+};
+
+// The speeds the framer takes from what the reader saw, if any.
+Speeds Frame(const std::vector<Seen>& seen)
 {
     Vx::FanReportFramer framer;
-    std::istringstream words(line);
-    for (std::string word; words >> word && !framer.HasReport();)
+    for (const Seen& s : seen)
     {
-        if (word == "|")
+        if (framer.HasReport())
+            break;
+        if (s.bytes == "|")
+        {
             framer.Quiet();
-        else
-            framer.Take(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+            continue;
+        }
+        std::vector<std::uint8_t> bytes;
+        std::istringstream words(s.bytes);
+        for (std::string word; words >> word;)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+        framer.Take(bytes.data(), bytes.size(), static_cast<Vx::FanReportFramer::Time>(s.afterMs * 1000),
+                    static_cast<Vx::FanReportFramer::Time>(s.byMs * 1000));
     }
     if (!framer.HasReport())
         return std::nullopt;
     return std::make_pair(framer.GetFan1(), framer.GetFan2());
+}
+
+// The bytes of the line in hexadecimal, "|" where it was quiet, each stretch
+// between quiets read at once as it came.
+Speeds Frame(const std::string& line)
+{
+    std::vector<Seen> seen{{}};
+    std::istringstream words(line);
+    for (std::string word; words >> word;)
+    {
+        if (word == "|")
+            seen.insert(seen.end(), {{"|"}, {}});
+        else
+            seen.back().bytes += " " + word;
+    }
+    return Frame(seen);
 }
 } // namespace
 
@@ -314,7 +378,6 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Frame(const std::string& 
 // begin and end.
 TEST(FanReportFramer, ReportsCountOnlyBetweenQuietGaps)
 {
-    using Speeds = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
     const struct
     {
         const char* what;
@@ -342,6 +405,39 @@ TEST(FanReportFramer, ReportsCountOnlyBetweenQuietGaps)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Frame(c.line), c.speeds) << c.what;
+}
+
+// Bytes that may lie more than the quiet gap (5 ms) apart may have a quiet
+// between them that the reader did not see: a controller sending 01 00 00,
+// a pause, 01 10, a pause (fan 1 stopped) and a reader off the processor
+// across the pause after 01 10 would otherwise read fan 1 at 4097 RPM.
+TEST(FanReportFramer, AQuietTheReaderMayHaveMissedVoidsTheFrame)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Seen> seen;
+        Speeds speeds;
+    } cases[] = {
+        {"read at once as they came", {{"|"}, {"01 10 01 00 00", 0, 1}, {"|"}}, std::make_pair(4097u, 0u)},
+        {"read at once, a pause slept through", {{"|"}, {"01 10 01 00 00", 0, 25}, {"|"}}, std::nullopt},
+        {"read in pieces as they came",
+         {{"|"}, {"01 12", 0, 1}, {"34 0F A0", 1, 4.5}, {"|"}},
+         std::make_pair(4660u, 4000u)},
+        {"within the gap at most", {{"|"}, {"01 12", 0, 1}, {"34 0F A0", 1, 5}, {"|"}}, std::make_pair(4660u, 4000u)},
+        // The first piece may have come right after 0 ms, the second just
+        // before 6 ms: the reader was off the processor before the second
+        // read, however soon after the first one it began.
+        {"read in pieces, a pause slept through", {{"|"}, {"01 10", 0, 1}, {"01 00 00", 1, 6}, {"|"}}, std::nullopt},
+        {"a report awaiting its quiet, then more read late",
+         {{"|"}, {"01 00 00 01 10", 0, 1}, {"01 10 01 00 00", 1, 20}, {"|"}},
+         std::nullopt},
+        {"in step again at the next quiet",
+         {{"|"}, {"01 10 01 00 00", 0, 25}, {"|"}, {"01 00 00 01 10", 30, 31}, {"|"}},
+         std::make_pair(0u, 272u)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Frame(c.seen), c.speeds) << c.what;
 }
 
 // A controller reporting fan 1 stopped and fan 2 at 272 RPM back to back,

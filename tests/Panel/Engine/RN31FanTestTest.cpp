@@ -4,6 +4,7 @@
 #include "Panel/Engine/RN31FanTest.h"
 
 #include "JuceBackend/SystemPath.h"
+#include "Panel/Engine/FanLineCalls.h"
 #include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimFanController.h"
@@ -124,15 +125,29 @@ TEST_F(FanTest, GarbageBeforeTheReportsStillPasses)
 }
 
 // Reports with a pause inside cannot be framed for sure: the test fails as
-// it does for a silent controller, rather than pass on misframed speeds.
+// it does for a silent controller, rather than pass on misframed speeds.  So
+// does a stopped fan whose reader is held off the line across the pauses: read
+// at once, 01 10 01 00 00 would be fan 1 at 4097 RPM, inside the window.
 TEST_F(FanTest, ReportsWithAPauseInsideFailTheFirstRead)
 {
-    Sim::SimFanController::Faults faults;
-    faults.splitReportsBy = 50ms;
-    controller.setFaults(faults);
-    TestRun run(Make());
-    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
-    EXPECT_EQ(run.Lines(), With(kStartLines, {"Failed read FAN speeds"}));
+    Sim::SimFanController::Faults split;
+    split.splitReportsBy = 50ms;
+    Sim::SimFanController::Faults stoppedAndHeldOff;
+    stoppedAndHeldOff.fan1StuckAt = 0;
+    stoppedAndHeldOff.fan2StuckAt = 272;
+    stoppedAndHeldOff.splitReportsBy = 20ms;
+    stoppedAndHeldOff.splitReportsAt = 3;
+    stoppedAndHeldOff.holdReaderAcrossPauses = true;
+    for (const auto& faults : {split, stoppedAndHeldOff})
+    {
+        SCOPED_TRACE(faults.holdReaderAcrossPauses ? "held off" : "split");
+        controller.setFaults(faults);
+        const Vx::FanLineCalls::Scoped line(controller);
+        TestRun run(Make());
+        EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
+        EXPECT_EQ(run.Lines(), With(kStartLines, {"Failed read FAN speeds"}));
+    }
+    EXPECT_GE(controller.getReaderHolds(), 1);
 }
 
 TEST_F(FanTest, ASilentControllerFailsTheFirstRead)

@@ -250,6 +250,33 @@ TEST(MotorMeasurement, TheLineStillFailsAFaultyPlatter)
     EXPECT_NEAR(speed, -45.0, 1e-9);
 }
 
+// The speed is the line's slope: a last report stamped at the first one's
+// millisecond, or before it, is one report off the line (a second early, it
+// pulls the speed down by some 6 %), not a span of no time or of the wrong
+// sign.
+TEST(MotorMeasurement, TheSpeedIsTheSlopeWhereverTheLastReportIsStamped)
+{
+    const struct
+    {
+        const char* what;
+        std::int32_t lastAtMs;
+        double tolerance;
+    } cases[] = {
+        {"in step", 1000, 1e-9},
+        {"at the first one's millisecond", 0, 2.1},
+        {"before the first one", -5, 2.1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Samples samples = Reports(5000, 2000);
+        samples.back().timeStampMs = 5000 + static_cast<std::uint32_t>(c.lastAtMs);
+        double speed = 0.0;
+        EXPECT_TRUE(LRN31MotorTest::FitSpeed(samples, speed));
+        EXPECT_NEAR(speed, 100.0 / 3.0, c.tolerance);
+    }
+}
+
 // Fewer than two reports, or reports all read at one moment, are no
 // measurement.
 TEST(MotorMeasurement, NoLineWithoutTime)

@@ -1,0 +1,42 @@
+#pragma once
+
+// The fan reader's calls on the controller's line once the port is open, each
+// as thin as the system call it names; the code above makes every decision.
+// The device runs the implementation over the real calls (FanLineCalls.cpp);
+// the simulated fan controller (sim/SimFanController) takes their place
+// inside a FanLineCalls::Scoped, so that a test can hold the reader off the
+// line as a busy processor does.
+//
+// Calls give 0 or more (the count, or 1 for input waiting) on success and a
+// negative error number on failure, never -1 with errno.
+
+#include "JuceBackend/juce_linuxfb_ScopedSystemCalls.h"
+
+#include <cstddef>
+
+namespace Vx
+{
+class FanLineCalls
+{
+public:
+    virtual ~FanLineCalls() = default;
+
+    // The calls in use: a scope's stand-in, else the device's own.
+    static FanLineCalls& Get() { return juce::getSystemCalls<FanLineCalls>(); }
+    // The device's own calls.
+    static FanLineCalls& GetDeviceCalls();
+    // The name the scope template asks for.
+    static FanLineCalls& getDeviceCalls() { return GetDeviceCalls(); }
+
+    using Scoped = juce::ScopedSystemCalls<FanLineCalls>;
+
+    virtual int Close(int fd) = 0;
+    virtual long Write(int fd, const void* data, std::size_t length) = 0;
+    virtual long Read(int fd, void* buffer, std::size_t length) = 0;
+    // tcflush(TCIOFLUSH): discards both queues.
+    virtual int Flush(int fd) = 0;
+    // poll(2) for input up to timeoutMs: 1 when there is some, 0 when the
+    // line stayed quiet that long.
+    virtual int WaitForInput(int fd, int timeoutMs) = 0;
+};
+} // namespace Vx
