@@ -377,7 +377,7 @@ TEST(SimApp, AWaitStepHoldsTheScriptUntilItsConditionHolds)
 
 // A wait that is not met within its bound, or that names no test on the
 // screen, stops the run with status 4 and the step's file and line (the
-// included file's); what came before is saved.
+// included file's) and what it saw; what came before is saved.
 TEST(SimApp, AWaitThatIsNotMetStopsTheRunWithItsFileAndLine)
 {
     const VxTest::RunFolder scratch;
@@ -397,6 +397,12 @@ TEST(SimApp, AWaitThatIsNotMetStopsTheRunWithItsFileAndLine)
          "/whole.script:2: no test viewDevice/system/noSuchTest on the screen"},
         {"+500 wait tool poweroff within 1000\n",
          "/whole.script:1: a call of \"poweroff\" in the tools' log not seen within 1000 ms"},
+        // The clock's page lies behind the memory page until the memory test passed.
+        {"+500 tap 640 44\n+0 wait page viewDevice/system/rtcTest within 1500\n",
+         "/whole.script:2: the page of viewDevice/system/rtcTest on the screen not seen within 1500 ms; it is hidden"},
+        // Nothing plays.
+        {"+500 wait sound 500 within 1500\n",
+         "/whole.script:1: 500 ms of sound from the card's outputs not seen within 1500 ms; it played 0 ms"},
     };
     for (const auto& c : cases)
     {
