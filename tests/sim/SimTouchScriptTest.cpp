@@ -399,15 +399,22 @@ TEST(TouchScript, TheSimulatorsScriptsAreReadable)
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].kind, Kind::tap);
 
-    // Two taps to the page, each of the 40 buttons pressed and released, a
-    // last tap for the picture.
+    // Each of the 40 buttons pressed and released, the first once the page is
+    // shown.
     ASSERT_TRUE(TouchScript::parse(ReadScript("switches.script"), steps, error)) << error;
-    ASSERT_EQ(steps.size(), 83u);
-    EXPECT_EQ(steps[2].bytes, (std::vector<uint8_t>{0x90, 0x0F, 0x7F}));
-    EXPECT_EQ(steps[3].bytes, (std::vector<uint8_t>{0x80, 0x0F, 0x00}));
+    std::vector<TouchStep> presses;
+    for (const TouchStep& step : steps)
+        if (step.kind == Kind::midi)
+            presses.push_back(step);
+    ASSERT_EQ(presses.size(), 80u);
+    EXPECT_EQ(presses[0].bytes, (std::vector<uint8_t>{0x90, 0x0F, 0x7F}));
+    EXPECT_EQ(presses[1].bytes, (std::vector<uint8_t>{0x80, 0x0F, 0x00}));
+    EXPECT_EQ(steps[2].kind, Kind::wait);
+    EXPECT_EQ(steps[2].condition, TouchStep::Condition::page);
 
     for (const char* name : {"memory-run.script", "faders.script", "encoders.script", "platter.script", "run-ui.script",
-                             "run-device.script", "run-system.script", "run-end.script", "motor-fan.script"})
+                             "run-device.script", "run-system.script", "run-end.script", "motor-fan.script",
+                             "replug.script", "bus-restart.script", "audio-out.script"})
         EXPECT_TRUE(TouchScript::parse(ReadScript(name), steps, error)) << name << ": " << error;
 
     // The whole run: the tabs' fragments and the end, one after the other.
