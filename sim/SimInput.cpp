@@ -91,6 +91,12 @@ void SimInput::queue (Event event)
     signalEventFd (libinputFd);
 }
 
+bool SimInput::allEventsTaken() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return queuedEvents.empty() && dispatchedEvents.empty();
+}
+
 void SimInput::setTime (uint32_t milliseconds)
 {
     const std::lock_guard<std::mutex> sl (lock);

@@ -88,6 +88,9 @@ public:
     /** An event of any libinput type with no fields, which the reader ignores. */
     void queueEventOfType (int type);
 
+    /** Whether the reader has fetched every event queued so far. */
+    bool allEventsTaken() const;
+
     /** The time of the next event, in ms; each event advances it by 8 ms. */
     void setTime (uint32_t milliseconds);
 

@@ -129,8 +129,21 @@ std::string TouchStep::where() const
 
 std::string TouchStep::describeWait() const
 {
-    if (condition == Condition::result)
-        return "the test " + name + " " + (result == "ended" ? std::string ("to end") : "to be " + result);
+    switch (condition)
+    {
+        case Condition::result:
+            return "the test " + name + " " + (result == "ended" ? std::string ("to end") : "to be " + result);
+        case Condition::toolCall:
+            break;
+        case Condition::page:
+            return "the page of " + name + " on the screen";
+        case Condition::board:
+            return "the board's port open in the application";
+        case Condition::bus:
+            return "the application letting go of the old bus";
+        case Condition::sound:
+            return std::to_string (sound) + " ms of sound from the card's outputs";
+    }
     std::string call;
     for (const auto& word : words)
         call += (call.empty() ? "" : " ") + word;
@@ -323,6 +336,7 @@ bool TouchScript::parse (const std::string& text, const std::string& file, State
         else if (kind == "bus-restart")
         {
             step.kind = TouchStep::Kind::busRestart;
+            state.busRestarted = true;
         }
         else if (kind == "wait")
         {
@@ -338,24 +352,27 @@ bool TouchScript::parse (const std::string& text, const std::string& file, State
                 step.within = (uint32_t) value;
                 end -= 2;
             }
-            if (w.size() < 3 || (w[2] != "test" && w[2] != "tool"))
-                return fail (error, number, "wait needs test <path> <result> or tool <tool> [<argument> ...]");
-            if (w[2] == "test")
+            const std::string what = w.size() >= 3 ? w[2] : std::string();
+            // The words a kind takes after its name.
+            size_t taken = 0;
+            if (what == "test" || what == "page")
             {
-                step.condition = TouchStep::Condition::result;
-                if (end < 5)
-                    return fail (error, number, "wait test needs the test's path and a result");
+                step.condition = what == "test" ? TouchStep::Condition::result : TouchStep::Condition::page;
+                taken = what == "test" ? 2 : 1;
+                if (end < 3 + taken)
+                    return fail (error, number, what == "test" ? "wait test needs the test's path and a result" : "wait page needs the test's path");
                 step.name = w[3];
                 const bool path = step.name.find ("//") == std::string::npos && step.name.front() != '/' && step.name.back() != '/';
                 if (! path)
                     return fail (error, number, "\"" + step.name + "\" is no test's path (names joined by '/')");
-                step.result = w[4];
-                if (! isWaitResult (step.result))
-                    return fail (error, number, "\"" + step.result + "\" is no result (untested, failed, passed, testing, inconclusive, ended)");
-                if (end > 5)
-                    return fail (error, number, "\"" + w[5] + "\" is one word too many");
+                if (what == "test")
+                {
+                    step.result = w[4];
+                    if (! isWaitResult (step.result))
+                        return fail (error, number, "\"" + step.result + "\" is no result (untested, failed, passed, testing, inconclusive, ended)");
+                }
             }
-            else
+            else if (what == "tool")
             {
                 step.condition = TouchStep::Condition::toolCall;
                 if (end < 4)
@@ -363,7 +380,36 @@ bool TouchScript::parse (const std::string& text, const std::string& file, State
                 if (w[3].find ('/') != std::string::npos)
                     return fail (error, number, "\"" + w[3] + "\" is no tool's name (no '/')");
                 step.words.assign (w.begin() + 3, w.begin() + (std::ptrdiff_t) end);
+                taken = end - 3;
             }
+            else if (what == "board")
+            {
+                step.condition = TouchStep::Condition::board;
+                if (state.unplugLine != 0)
+                    return fail (error, number, "the board is unplugged (" + at (state.unplugFile, state.unplugLine) + ")");
+            }
+            else if (what == "bus")
+            {
+                step.condition = TouchStep::Condition::bus;
+                if (! state.busRestarted)
+                    return fail (error, number, "wait bus needs a bus-restart before it");
+            }
+            else if (what == "sound")
+            {
+                step.condition = TouchStep::Condition::sound;
+                taken = 1;
+                if (end < 4)
+                    return fail (error, number, "wait sound needs how long in ms");
+                if (! readNumber (w[3], TouchStep::maxWithin, value) || value == 0)
+                    return fail (error, number, "\"" + w[3] + "\" is no length of sound in ms (1 to " + std::to_string (TouchStep::maxWithin) + ")");
+                step.sound = (uint32_t) value;
+            }
+            else
+            {
+                return fail (error, number, "wait needs test <path> <result>, tool <tool> [<argument> ...], page <path>, board, bus or sound <ms>");
+            }
+            if (end > 3 + taken)
+                return fail (error, number, "\"" + w[3 + taken] + "\" is one word too many");
             arguments = w.size() - 2;
         }
         else

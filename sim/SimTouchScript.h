@@ -37,6 +37,24 @@
 //   <ms> wait tool <tool> [<argument> ...] [within <ms>]
 //                        the next step waits until the tools' log holds a
 //                        call of the tool whose first arguments are these
+//   <ms> wait page <path> [within <ms>]
+//                        the next step waits until the page of the test module
+//                        at the path is on the screen (it and every control it
+//                        lies in shown): a page the tab moved on to, a page
+//                        that listens to the board, a question or a test
+//                        shown over the page
+//   <ms> wait board [within <ms>]
+//                        the next step waits until the application has the
+//                        board's port open both ways (after a plug: once it
+//                        found the port again)
+//   <ms> wait bus [within <ms>]
+//                        after a bus-restart: the next step waits until the
+//                        application has let go of the old bus (its Bluetooth
+//                        model knows no adapter any more)
+//   <ms> wait sound <ms> [within <ms>]
+//                        the next step waits until the sound card's outputs
+//                        have played that long since the wait began, counted
+//                        from the first sample that is not silence
 //                        (a wait holds at most a minute, or the bound given
 //                        with "within"; its time is added to every later
 //                        step's; a bound that runs out stops the run)
@@ -48,9 +66,10 @@
 // that are not whole messages, and a board step that the board's state rules
 // out (midi or unplug while unplugged, plug while plugged in), and a supply
 // step that the supply's state rules out (the supply is plugged in at the
-// start) are refused like
-// any unreadable line: with the line's number.  The board's and the supply's
-// state carry on through included files.
+// start), a wait for the board while it is unplugged and a wait for the bus
+// without a bus-restart before it are refused like any unreadable line: with
+// the line's number.  The board's, the supply's and the bus's state carry on
+// through included files.
 
 #include <cstdint>
 #include <string>
@@ -88,7 +107,11 @@ struct TouchStep
     enum class Condition
     {
         result,
-        toolCall
+        toolCall,
+        page,
+        board,
+        bus,
+        sound
     };
 
     /** A wait's bound when the step names none: generous, as a loaded
@@ -106,13 +129,15 @@ struct TouchStep
     // What the board sends for a midi step.
     std::vector<uint8_t> bytes;
     // The picture's name for a shot step; the test module's path for a
-    // wait for a result.
+    // wait for a result or a page.
     std::string name;
-    // A wait: what for, the result ("ended" for any end) or the tool's
-    // call's first words, and for how long at most (ms).
+    // A wait: what for, the result ("ended" for any end), the tool's call's
+    // first words or how long the sound plays (ms), and for how long at most
+    // (ms).
     Condition condition = Condition::result;
     std::string result;
     std::vector<std::string> words;
+    uint32_t sound = 0;
     uint32_t within = defaultWithin;
     // The script's file (empty for a text) and line, for messages.
     std::string file;
@@ -164,6 +189,8 @@ private:
         int unplugLine = 0;
         std::string supplyOffFile;
         int supplyOffLine = 0;
+        // Whether a bus-restart came before: a wait for the bus needs one.
+        bool busRestarted = false;
     };
 
     static bool parse (const std::string& text, const std::string& file, State& state, std::vector<TouchStep>& steps, std::string& error);

@@ -51,11 +51,15 @@
 // application finds that folder as its Resources (a test's copy); otherwise
 // the one beside this program.
 //
-// A script's wait step holds the next steps until the application or the
-// tools show what it waits for (a test's result, a tool's call in this run:
-// the tools' log keeps a soak's every run); its picture
-// is taken then, each named picture with the results table of its moment
-// beside it (<name>.results.txt).
+// A script's wait step holds the next steps until the application, the
+// tools or the simulated device show what it waits for (a test's result, a
+// tool's call in this run: the tools' log keeps a soak's every run; a page on
+// the screen, the board's port open in the application, the application done
+// with the bus before a restart, the card's outputs playing); its picture is
+// taken then, each named picture with the results table of its moment beside
+// it (<name>.results.txt).  A step's picture waits until the application has
+// read the step's touches and keys, so that a tap has landed before the next
+// step, whatever the machine's load.
 //
 // Exit status (sim/app/SimAppRules.h): the run's first failure, else the
 // application's own (1 its break).  64 bad arguments or an unreadable script
@@ -87,6 +91,7 @@
 #include "sim/app/SimAppFaults.h"
 #include "sim/app/SimAppRules.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
+#include "Panel/Engine/VB05Common/BluetoothTest.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
 #include "VxFramework/ControlBase/RootWindow.h"
 
@@ -105,6 +110,7 @@
 #include <fstream>
 #include <sstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -168,6 +174,8 @@ constexpr auto endDeadline = std::chrono::seconds (30);
 
 Sim::SimulatedDevice* device = nullptr;
 Sim::SimControllerBoard* board = nullptr;
+Sim::SimSequencer* sequencer = nullptr;
+Sim::SimAlsa* soundCards = nullptr;
 uint32_t panel = 0;
 Options options;
 
@@ -335,6 +343,50 @@ bool toolWasCalled (const std::vector<std::string>& words)
     return false;
 }
 
+/** Whether the application has the board's port open both ways: a port of
+    its own subscribed to what the board sends, and the board to what one of
+    its ports sends.  An unplugged board has no subscriptions. */
+bool boardIsOpen()
+{
+    const int client = board->getClient();
+    bool hears = false, speaks = false;
+    for (const auto& subscription : sequencer->getSubscriptions())
+    {
+        hears = hears || (subscription.senderClient == client && subscription.destClient != client);
+        speaks = speaks || (subscription.destClient == client && subscription.senderClient != client);
+    }
+    return hears && speaks;
+}
+
+/** Whether the application has let go of what the bus before the restart
+    told it: its Bluetooth model, if it has one, knows no adapter.  It does
+    not connect to the new bus, so nothing comes back. */
+bool busLetGo()
+{
+    const auto bluetooth = Vx::VB05::GetApplicationBluetoothManager();
+    return bluetooth.IsNull() || ! bluetooth->HasAdapter();
+}
+
+/** The rates of the card's four-channel (playback) streams, in the order
+    they were set up. */
+std::vector<unsigned int> playbackRates (const Sim::SimAlsa& alsa)
+{
+    std::vector<unsigned int> rates;
+    for (const auto& line : alsa.log (kCardId))
+    {
+        unsigned int channels = 0, rate = 0;
+        const auto at = line.find ("channels=");
+        if (line.rfind ("hw_params", 0) == 0 && at != std::string::npos
+            && std::sscanf (line.c_str() + at, "channels=%u rate=%u", &channels, &rate) == 2
+            && channels == (unsigned int) kCardOutputs)
+            rates.push_back (rate);
+    }
+    return rates;
+}
+
+// The card's recording holds its hardware frames: four 32-bit words.
+constexpr size_t kRecordedFrameBytes = (size_t) kCardOutputs * sizeof (int32_t);
+
 //==============================================================================
 /** Takes the pictures on the message thread, then asks for the exit. */
 class Photographer : private juce::Timer
@@ -383,11 +435,15 @@ private:
                 waiting = true;
                 waitStarted = now;
                 latest = std::max (latest, lateBy (now, step));
+                // A wait for sound counts what the card plays from now on.
+                soundScanned = soundCards->recordingSize (kCardId) / kRecordedFrameBytes * kRecordedFrameBytes;
+                soundStart.reset();
             }
             std::string seen;
             if (! waitIsOver (step, seen))
             {
-                if (step.condition == Sim::TouchStep::Condition::result && seen.empty())
+                const bool named = step.condition == Sim::TouchStep::Condition::result || step.condition == Sim::TouchStep::Condition::page;
+                if (named && seen.empty())
                 {
                     std::fprintf (stderr, "sim_app: %s: no test %s on the screen\n", step.where().c_str(), step.name.c_str());
                     return finish (SimApp::kStepFailedStatus, "a script's step failed");
@@ -402,10 +458,12 @@ private:
             stepSent = now;
         }
 
-        // The picture is on the panel once the first frame was put there and
-        // nothing is left to paint or in flight.
+        // The picture is on the panel once the first frame was put there,
+        // the application has read every touch and key sent to it (each is
+        // handled as it is read), and nothing is left to paint or in flight.
         if ((! boxShown && (app == nullptr || app->GetMainWindow() == nullptr)) || screen == nullptr
-            || ! screen->getFlipper().isReady() || screen->isBusy() || screen->isTimerRunning())
+            || ! device->input.allEventsTaken() || ! screen->getFlipper().isReady() || screen->isBusy()
+            || screen->isTimerRunning())
             return;
 
         const juce::uint32 now = juce::Time::getMillisecondCounter();
@@ -492,24 +550,90 @@ private:
         }
     }
 
-    /** Whether the wait step's condition holds; what the test's result is
-        seen as in seen (empty when there is no such test). */
-    static bool waitIsOver (const Sim::TouchStep& step, std::string& seen)
+    /** Whether the wait step's condition holds; what is seen of it in seen:
+        the test's result ("<result>[ ended]") or its page's state ("shown",
+        "hidden"), empty when there is no such test; what the card played
+        ("<ms> ms"). */
+    bool waitIsOver (const Sim::TouchStep& step, std::string& seen)
     {
-        if (step.condition == Sim::TouchStep::Condition::toolCall)
-            return toolWasCalled (step.words);
+        switch (step.condition)
+        {
+            case Sim::TouchStep::Condition::toolCall:
+                return toolWasCalled (step.words);
+            case Sim::TouchStep::Condition::board:
+                return boardIsOpen();
+            case Sim::TouchStep::Condition::bus:
+                return busLetGo();
+            case Sim::TouchStep::Condition::sound:
+            {
+                const auto played = soundPlayedMs();
+                seen = std::to_string (played) + " ms";
+                return played >= step.sound;
+            }
+            case Sim::TouchStep::Condition::page:
+            {
+                const auto top = topControl();
+                auto* control = top != nullptr ? findTestModule (top, {}, step.name) : nullptr;
+                if (control == nullptr)
+                    return false;
+                const bool shown = control->IsVisible (true);
+                seen = shown ? "shown" : "hidden";
+                return shown;
+            }
+            case Sim::TouchStep::Condition::result:
+                break;
+        }
         seen = observedResult (step.name);
         if (step.result == "ended")
             return seen.size() > 6 && seen.compare (seen.size() - 6, 6, " ended") == 0;
         return seen.compare (0, seen.find (' '), step.result) == 0;
     }
 
+    /** How long the card has played since the first sound after the wait
+        began, in ms at the rate of its latest playback stream. */
+    uint32_t soundPlayedMs()
+    {
+        const size_t size = soundCards->recordingSize (kCardId) / kRecordedFrameBytes * kRecordedFrameBytes;
+        if (! soundStart.has_value() && size > soundScanned)
+        {
+            const auto bytes = soundCards->recording (kCardId, soundScanned);
+            const size_t whole = std::min (bytes.size(), size - soundScanned) / kRecordedFrameBytes * kRecordedFrameBytes;
+            const auto sounding = [] (uint8_t byte)
+            { return byte != 0; };
+            for (size_t at = 0; at < whole && ! soundStart.has_value(); at += kRecordedFrameBytes)
+                if (std::any_of (bytes.data() + at, bytes.data() + at + kRecordedFrameBytes, sounding))
+                    soundStart = soundScanned + at;
+            soundScanned += whole;
+        }
+        const auto rates = playbackRates (*soundCards);
+        if (! soundStart.has_value() || rates.empty() || rates.back() == 0 || size <= *soundStart)
+            return 0;
+        const auto frames = (uint64_t) ((size - *soundStart) / kRecordedFrameBytes);
+        return (uint32_t) std::min<uint64_t> (frames * 1000 / rates.back(), UINT32_MAX);
+    }
+
     void waitRanOut (const Sim::TouchStep& step)
     {
         std::string seen;
         waitIsOver (step, seen);
-        if (step.condition == Sim::TouchStep::Condition::result)
-            seen = seen.empty() ? "; no such test on the screen" : "; it is " + seen.substr (0, seen.find (' '));
+        switch (step.condition)
+        {
+            case Sim::TouchStep::Condition::result:
+                seen = seen.empty() ? "; no such test on the screen" : "; it is " + seen.substr (0, seen.find (' '));
+                break;
+            case Sim::TouchStep::Condition::page:
+                seen = seen.empty() ? "; no such test on the screen" : "; it is " + seen;
+                break;
+            case Sim::TouchStep::Condition::sound:
+                seen = "; it played " + seen;
+                break;
+            case Sim::TouchStep::Condition::board:
+                seen = board->getClient() >= 0 && sequencer->hasPort (board->getClient(), 0) ? "" : "; the board is unplugged";
+                break;
+            case Sim::TouchStep::Condition::toolCall:
+            case Sim::TouchStep::Condition::bus:
+                break;
+        }
         std::fprintf (stderr, "sim_app: %s: %s not seen within %u ms%s\n", step.where().c_str(), step.describeWait().c_str(), (unsigned) step.within, seen.c_str());
         finish (SimApp::kStepFailedStatus, "a script's step failed");
     }
@@ -625,6 +749,10 @@ private:
     juce::uint32 latest = 0;
     // The wait in progress, and how long the waits so far took.
     bool waiting = false;
+    // A wait for sound: how far into the card's recording it has looked for
+    // the first sound (from where it began), and where that is.
+    size_t soundScanned = 0;
+    std::optional<size_t> soundStart;
     juce::uint32 waitStarted = 0;
     std::uint64_t waited = 0;
     bool stepPending = false;
@@ -770,23 +898,11 @@ Sim::SimSoundCard deviceCard()
 void saveRecording (const Sim::SimAlsa& alsa, const juce::File& file)
 {
     const auto bytes = alsa.recording (kCardId);
-    unsigned int rate = 0;
+    // The playback stream is the card's only four-channel one.
+    const auto rates = playbackRates (alsa);
+    const unsigned int rate = rates.empty() ? 0 : rates.front();
 
-    for (const auto& line : alsa.log (kCardId))
-    {
-        // The playback stream is the card's only four-channel one.
-        unsigned int channels = 0, lineRate = 0;
-        const auto at = line.find ("channels=");
-        if (line.rfind ("hw_params", 0) == 0 && at != std::string::npos
-            && std::sscanf (line.c_str() + at, "channels=%u rate=%u", &channels, &lineRate) == 2
-            && channels == (unsigned int) kCardOutputs)
-        {
-            rate = lineRate;
-            break;
-        }
-    }
-
-    const size_t frameBytes = (size_t) kCardOutputs * sizeof (int32_t);
+    const size_t frameBytes = kRecordedFrameBytes;
     const auto frames = bytes.size() / frameBytes;
     file.deleteFile();
 
@@ -957,12 +1073,14 @@ int main (int argc, char* argv[])
     Sim::SimAlsa alsa;
     alsa.setCards ({ deviceCard() });
 
-    Sim::SimSequencer sequencer;
-    juce::ScopedSequencerCalls sequencerScope (sequencer);
-    Sim::SimControllerBoard controllerBoard (sequencer, "Control Surface");
+    Sim::SimSequencer simulatedSequencer;
+    juce::ScopedSequencerCalls sequencerScope (simulatedSequencer);
+    Sim::SimControllerBoard controllerBoard (simulatedSequencer, "Control Surface");
     Sim::SimPlatterMotor motor (controllerBoard);
-    Sim::SimBoardLeds leds (sequencer, controllerBoard);
+    Sim::SimBoardLeds leds (simulatedSequencer, controllerBoard);
     board = &controllerBoard;
+    sequencer = &simulatedSequencer;
+    soundCards = &alsa;
 
     {
         // The motor controller's firmware version, 18.5, in the reply's additional data.
@@ -1037,6 +1155,8 @@ int main (int argc, char* argv[])
     simulated.uninstall();
     device = nullptr;
     board = nullptr;
+    sequencer = nullptr;
+    soundCards = nullptr;
 
     saveRecording (alsa, options.folder.getChildFile (kRecordingFile));
     saveLitLeds (leds, options.folder.getChildFile (kLitLedsFile));

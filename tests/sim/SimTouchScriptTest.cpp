@@ -160,8 +160,10 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"10 up finger 2\n", "line 1: up without finger 2 down"},
         {"10 move 1 2 finger 3\n", "line 1: move without finger 3 down"},
         {"10 down 1 2\n20 down 1 2 finger 4\n30 up\n", "line 2: the finger put down here never lifts"},
-        {"10 wait\n", "line 1: wait needs test <path> <result> or tool <tool> [<argument> ...]"},
-        {"10 wait for a/b passed\n", "line 1: wait needs test <path> <result> or tool <tool> [<argument> ...]"},
+        {"10 wait\n", "line 1: wait needs test <path> <result>, tool <tool> [<argument> ...], page <path>, board, "
+                      "bus or sound <ms>"},
+        {"10 wait for a/b passed\n", "line 1: wait needs test <path> <result>, tool <tool> [<argument> ...], page "
+                                     "<path>, board, bus or sound <ms>"},
         {"10 wait test a/b\n", "line 1: wait test needs the test's path and a result"},
         {"10 wait test a/b within 5\n", "line 1: wait test needs the test's path and a result"},
         {"10 wait test a/b done\n",
@@ -176,6 +178,23 @@ TEST(TouchScript, RefusesWhatItCannotTakeWithTheLinesNumber)
         {"10 wait tool\n", "line 1: wait tool needs the tool's name"},
         {"10 wait tool within 500\n", "line 1: wait tool needs the tool's name"},
         {"10 wait tool /sbin/poweroff\n", "line 1: \"/sbin/poweroff\" is no tool's name (no '/')"},
+        {"10 wait page\n", "line 1: wait page needs the test's path"},
+        {"10 wait page within 500\n", "line 1: wait page needs the test's path"},
+        {"10 wait page /a\n", "line 1: \"/a\" is no test's path (names joined by '/')"},
+        {"10 wait page a/b passed\n", "line 1: \"passed\" is one word too many"},
+        {"10 wait board now\n", "line 1: \"now\" is one word too many"},
+        {"10 wait board within\n", "line 1: within needs the bound in ms"},
+        {"10 unplug\n20 wait board\n", "line 2: the board is unplugged (line 1)"},
+        {"10 wait bus\n", "line 1: wait bus needs a bus-restart before it"},
+        {"10 wait bus within 500\n", "line 1: wait bus needs a bus-restart before it"},
+        {"10 bus-restart\n20 wait bus now\n", "line 2: \"now\" is one word too many"},
+        {"10 wait sound\n", "line 1: wait sound needs how long in ms"},
+        {"10 wait sound within 500\n", "line 1: wait sound needs how long in ms"},
+        {"10 wait sound 0\n", "line 1: \"0\" is no length of sound in ms (1 to 3600000)"},
+        {"10 wait sound 2s\n", "line 1: \"2s\" is no length of sound in ms (1 to 3600000)"},
+        {"10 wait sound 3600001\n", "line 1: \"3600001\" is no length of sound in ms (1 to 3600000)"},
+        {"10 wait sound 500 loud\n", "line 1: \"loud\" is one word too many"},
+        {"10 wait sound 500 within 0\n", "line 1: \"0\" is no bound in ms (1 to 3600000)"},
     };
     for (const auto& c : cases)
     {
@@ -194,11 +213,19 @@ TEST(TouchScript, AWaitReadsItsConditionAndItsBound)
     const std::string text = "100 wait test viewDevice/device/mediaTest ended\n"
                              "+0 wait test followFingerTest passed within 500\n"
                              "+5 wait tool poweroff\n"
-                             "+5 wait tool ip link set eth0 within 90000\n";
+                             "+5 wait tool ip link set eth0 within 90000\n"
+                             "+5 wait page viewDevice/ui/switchTest\n"
+                             "+0 wait board within 10000\n"
+                             "+0 wait sound 3000\n"
+                             "+0 bus-restart\n"
+                             "+0 wait bus\n";
     std::vector<TouchStep> steps;
     std::string error;
     ASSERT_TRUE(TouchScript::parse(text, steps, error)) << error;
-    ASSERT_EQ(steps.size(), 4u);
+    ASSERT_EQ(steps.size(), 9u);
+    // The bus's restart is no wait.
+    EXPECT_EQ(steps[7].kind, Kind::busRestart);
+    steps.erase(steps.begin() + 7);
     using Condition = TouchStep::Condition;
     using Words = std::vector<std::string>;
     const struct
@@ -208,6 +235,7 @@ TEST(TouchScript, AWaitReadsItsConditionAndItsBound)
         const char* name;
         const char* result;
         Words words;
+        uint32_t sound;
         uint32_t within;
         const char* described;
     } expected[] = {
@@ -216,17 +244,30 @@ TEST(TouchScript, AWaitReadsItsConditionAndItsBound)
          "viewDevice/device/mediaTest",
          "ended",
          {},
+         0,
          60000,
          "the test viewDevice/device/mediaTest to end"},
-        {100, Condition::result, "followFingerTest", "passed", {}, 500, "the test followFingerTest to be passed"},
-        {105, Condition::toolCall, "", "", {"poweroff"}, 60000, "a call of \"poweroff\" in the tools' log"},
+        {100, Condition::result, "followFingerTest", "passed", {}, 0, 500, "the test followFingerTest to be passed"},
+        {105, Condition::toolCall, "", "", {"poweroff"}, 0, 60000, "a call of \"poweroff\" in the tools' log"},
         {110,
          Condition::toolCall,
          "",
          "",
          {"ip", "link", "set", "eth0"},
+         0,
          90000,
          "a call of \"ip link set eth0\" in the tools' log"},
+        {115,
+         Condition::page,
+         "viewDevice/ui/switchTest",
+         "",
+         {},
+         0,
+         60000,
+         "the page of viewDevice/ui/switchTest on the screen"},
+        {115, Condition::board, "", "", {}, 0, 10000, "the board's port open in the application"},
+        {115, Condition::sound, "", "", {}, 3000, 60000, "3000 ms of sound from the card's outputs"},
+        {115, Condition::bus, "", "", {}, 0, 60000, "the application letting go of the old bus"},
     };
     for (size_t i = 0; i < steps.size(); ++i)
     {
@@ -237,9 +278,10 @@ TEST(TouchScript, AWaitReadsItsConditionAndItsBound)
         EXPECT_EQ(steps[i].name, expected[i].name);
         EXPECT_EQ(steps[i].result, expected[i].result);
         EXPECT_EQ(steps[i].words, expected[i].words);
+        EXPECT_EQ(steps[i].sound, expected[i].sound);
         EXPECT_EQ(steps[i].within, expected[i].within);
         EXPECT_EQ(steps[i].describeWait(), expected[i].described);
-        EXPECT_EQ(steps[i].where(), "line " + std::to_string(i + 1));
+        EXPECT_EQ(steps[i].where(), "line " + std::to_string(i < 7 ? i + 1 : i + 2));
     }
 }
 
@@ -357,15 +399,22 @@ TEST(TouchScript, TheSimulatorsScriptsAreReadable)
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].kind, Kind::tap);
 
-    // Two taps to the page, each of the 40 buttons pressed and released, a
-    // last tap for the picture.
+    // Each of the 40 buttons pressed and released, the first once the page is
+    // shown.
     ASSERT_TRUE(TouchScript::parse(ReadScript("switches.script"), steps, error)) << error;
-    ASSERT_EQ(steps.size(), 83u);
-    EXPECT_EQ(steps[2].bytes, (std::vector<uint8_t>{0x90, 0x0F, 0x7F}));
-    EXPECT_EQ(steps[3].bytes, (std::vector<uint8_t>{0x80, 0x0F, 0x00}));
+    std::vector<TouchStep> presses;
+    for (const TouchStep& step : steps)
+        if (step.kind == Kind::midi)
+            presses.push_back(step);
+    ASSERT_EQ(presses.size(), 80u);
+    EXPECT_EQ(presses[0].bytes, (std::vector<uint8_t>{0x90, 0x0F, 0x7F}));
+    EXPECT_EQ(presses[1].bytes, (std::vector<uint8_t>{0x80, 0x0F, 0x00}));
+    EXPECT_EQ(steps[2].kind, Kind::wait);
+    EXPECT_EQ(steps[2].condition, TouchStep::Condition::page);
 
     for (const char* name : {"memory-run.script", "faders.script", "encoders.script", "platter.script", "run-ui.script",
-                             "run-device.script", "run-system.script", "run-end.script", "motor-fan.script"})
+                             "run-device.script", "run-system.script", "run-end.script", "motor-fan.script",
+                             "replug.script", "bus-restart.script", "audio-out.script"})
         EXPECT_TRUE(TouchScript::parse(ReadScript(name), steps, error)) << name << ": " << error;
 
     // The whole run: the tabs' fragments and the end, one after the other.
@@ -395,6 +444,8 @@ TEST(TouchScript, IncludedScriptsTakeTheirPlaceAndTime)
     write("board.script", "# the board's buttons\n+5 midi 90 0F 7F\n");
     write("unplug.script", "+5 unplug\n");
     write("supply-off.script", "+5 supply off\n");
+    write("wait-board.script", "+5 wait board\n");
+    write("wait-bus.script", "+5 wait bus\n");
     std::vector<TouchStep> steps;
     std::string error;
     ASSERT_TRUE(TouchScript::parseFile(whole, steps, error)) << error;
@@ -407,11 +458,13 @@ TEST(TouchScript, IncludedScriptsTakeTheirPlaceAndTime)
         EXPECT_EQ(steps[i].where(), (folder / where[i]).string()) << i;
     }
 
-    // A state put right across an include reads.
+    // A state put right across an include reads; a restart before an include
+    // lets it wait for the bus.
     const std::string replug = write("replug.script", "include unplug.script\n+10 plug\n+10 midi 90 0F 7F\n"
-                                                      "include supply-off.script\n+10 supply on\n");
+                                                      "include supply-off.script\n+10 supply on\n"
+                                                      "+10 bus-restart\ninclude wait-bus.script\n");
     ASSERT_TRUE(TouchScript::parseFile(replug, steps, error)) << error;
-    EXPECT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps.size(), 7u);
 
     const struct
     {
@@ -437,6 +490,9 @@ TEST(TouchScript, IncludedScriptsTakeTheirPlaceAndTime)
          "/supply-off.script: line 1: the supply is pulled out already (@/bad.script: line 1)"},
         {"include supply-off.script\n+0 tap 1 1\n+0 supply off\n",
          "/bad.script: line 3: the supply is pulled out already (@/supply-off.script: line 1)"},
+        {"10 unplug\ninclude wait-board.script\n",
+         "/wait-board.script: line 1: the board is unplugged (@/bad.script: line 1)"},
+        {"include wait-bus.script\n", "/wait-bus.script: line 1: wait bus needs a bus-restart before it"},
     };
     for (const auto& c : cases)
     {

@@ -59,12 +59,14 @@ void ExpectLabels(const VxTest::ScriptedRun& run, const Labels& labels)
             << labels.picture << " label " << i << ": " << run.Picture(labels.picture).getFullPathName();
 }
 
-// The fragment, then a tap on the Media tab: the last picture shows the
-// application still switching pages.
-VxTest::ScriptedRun RunDeviceTab(const juce::StringArray& faults, const juce::TemporaryFile& script, std::string& why)
+// The fragment as the unit's operator goes through it, then a tap on the
+// Media tab: the last picture shows the application still switching pages.
+VxTest::ScriptedRun RunDeviceTab(const juce::StringArray& faults, const std::vector<VxTest::ScriptEdit>& edits,
+                                 const juce::TemporaryFile& script, std::string& why)
 {
     const juce::String fragment =
-        juce::File(VX_SOURCE_DIR "/sim/scripts/run-device.script").loadFileAsString() + "\n+500 tap 126 120\n";
+        VxTest::WithEdits(juce::File(VX_SOURCE_DIR "/sim/scripts/run-device.script").loadFileAsString(), edits) +
+        "+500 tap 126 120\n";
     if (!script.getFile().replaceWithText(fragment))
     {
         why = "no room for the script";
@@ -103,7 +105,7 @@ TEST(DeviceRun, AGoodUnitPassesEveryTestOfTheDeviceTab)
 {
     const juce::TemporaryFile script(".script");
     std::string why;
-    const VxTest::ScriptedRun run = RunDeviceTab({}, script, why);
+    const VxTest::ScriptedRun run = RunDeviceTab({}, {}, script, why);
     if (!why.empty())
         GTEST_SKIP() << why;
     VxTest::ExpectResults(run, GoodUnit(), {kPrefix});
@@ -123,6 +125,9 @@ struct FaultCase
     std::vector<const char*> failed;
     // The labels of the page that shows the fault.
     Labels labels;
+    // Where the operator's run differs: the failed page and the tab stay
+    // where they are rather than move on.
+    std::vector<VxTest::ScriptEdit> edits;
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out)
@@ -139,7 +144,7 @@ TEST_P(DeviceRunFault, FailsItsOwnTestAndLeavesTheOthersPassed)
     const FaultCase& fault = GetParam();
     const juce::TemporaryFile script(".script");
     std::string why;
-    const VxTest::ScriptedRun run = RunDeviceTab({fault.fault}, script, why);
+    const VxTest::ScriptedRun run = RunDeviceTab({fault.fault}, fault.edits, script, why);
     if (!why.empty())
         GTEST_SKIP() << why;
     auto expected = GoodUnit();
@@ -153,19 +158,28 @@ TEST_P(DeviceRunFault, FailsItsOwnTestAndLeavesTheOthersPassed)
 
 constexpr std::uint32_t P = kPassedLook;
 constexpr std::uint32_t F = kFailedLook;
+// A failed tab stays: the wait for the device view to move on becomes one
+// for the tab's result.
+constexpr VxTest::ScriptEdit kTabStays{"device-moved-on", "+0 wait test viewDevice/device failed", true};
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DeviceRunFault,
     testing::Values(
         // All four runs measure the wrong speed.
-        FaultCase{
-            "motor-wrong-speed", {"viewDevice/device", "viewDevice/device/motorTest"}, {"device-motor", {F, F, F, F}}},
+        FaultCase{"motor-wrong-speed",
+                  {"viewDevice/device", "viewDevice/device/motorTest"},
+                  {"device-motor", {F, F, F, F}},
+                  {{"motor-moved-on", "+0 wait test viewDevice/device/motorTest failed", true}, kTabStays}},
         // The second back port's stick is missing: only its test fails.
-        FaultCase{
-            "storage-missing", {"viewDevice/device", "viewDevice/device/mediaTest"}, {"device-media", {P, P, F, P, P}}},
+        FaultCase{"storage-missing",
+                  {"viewDevice/device", "viewDevice/device/mediaTest"},
+                  {"device-media", {P, P, F, P, P}},
+                  {{"media-moved-on", "+0 wait test viewDevice/device/mediaTest failed", true}, kTabStays}},
         // No link: Ethernet fails, Wi-Fi, Bluetooth and USB-B pass.
-        FaultCase{
-            "ethernet-no-carrier", {"viewDevice/device", "viewDevice/device/ioTest"}, {"device-io", {F, P, P, P}}}),
+        FaultCase{"ethernet-no-carrier",
+                  {"viewDevice/device", "viewDevice/device/ioTest"},
+                  {"device-io", {F, P, P, P}},
+                  {{"io-moved-on", "+0 wait test viewDevice/device/ioTest failed", true}, kTabStays}}),
     [](const testing::TestParamInfo<FaultCase>& info) {
         std::string name;
         for (const char* c = info.param.fault; *c != '\0'; ++c)

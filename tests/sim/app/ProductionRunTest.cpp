@@ -105,18 +105,6 @@ const Page kPages[] = {
     {"shutdown", {}},
 };
 
-// The results table saved beside a named picture: a test module's path, its result.
-std::map<std::string, std::string> ResultsAt(const VxTest::ScriptedRun& run, const char* picture)
-{
-    std::map<std::string, std::string> results;
-    juce::StringArray lines;
-    lines.addLines(run.folder.getChildFile(juce::String(picture) + ".results.txt").loadFileAsString());
-    for (const auto& line : lines)
-        if (const int space = line.lastIndexOfChar(' '); space > 0)
-            results[line.substring(0, space).toStdString()] = line.substring(space + 1).toStdString();
-    return results;
-}
-
 std::map<std::string, std::string> GoodUnit()
 {
     std::map<std::string, std::string> rows = kGoodUnitPages;
@@ -145,7 +133,7 @@ TEST(ProductionRun, AGoodUnitPassesEveryTestAndIsSwitchedOffByThePowerKey)
         // earlier page that fails later (the next page's tests pulling the
         // USB ports from under the storage tests), shows here.
         passedSoFar.insert(passedSoFar.end(), page.tests.begin(), page.tests.end());
-        const auto results = ResultsAt(run, page.picture);
+        const auto results = VxTest::ResultsAt(run, page.picture);
         ASSERT_FALSE(results.empty()) << "no results beside " << page.picture;
         for (const char* test : passedSoFar)
         {

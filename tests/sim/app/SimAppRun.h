@@ -41,6 +41,37 @@ inline constexpr const char* kSwitchButtons[] = {
     "button33Pad01",       "button34Pad02",        "button35Pad03",         "button36Pad04",
     "button37Pad05",       "button38Pad06",        "button39Pad07",         "button40Pad08"};
 
+// Where a run differs from a script of sim/scripts: the step after the
+// script's "# @<marker>: ..." line replaced by the step given, or the step
+// inserted after that line.
+struct ScriptEdit
+{
+    const char* marker;
+    const char* step;
+    bool replaces;
+};
+
+inline juce::String WithEdits(const juce::String& text, const std::vector<ScriptEdit>& edits)
+{
+    juce::StringArray lines;
+    lines.addLines(text);
+    for (const auto& edit : edits)
+    {
+        int at = -1;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(juce::String("# @") + edit.marker + ":"))
+                at = i;
+        EXPECT_GE(at, 0) << "no marker " << edit.marker;
+        if (at < 0 || (edit.replaces && at + 1 >= lines.size()))
+            continue;
+        if (edit.replaces)
+            lines.set(at + 1, edit.step);
+        else
+            lines.insert(at + 1, edit.step);
+    }
+    return lines.joinIntoString("\n") + "\n";
+}
+
 inline int DifferingPixels(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
 {
     int differing = 0;
@@ -177,6 +208,19 @@ inline void ExpectResults(const ScriptedRun& run, const std::map<std::string, st
     for (const auto& [path, result] : run.results)
         if (chosen(path) && expected.count(path) == 0)
             ADD_FAILURE() << "unexpected row " << path << " " << result;
+}
+
+// The results table saved beside a named picture: a test module's path, its
+// result.
+inline std::map<std::string, std::string> ResultsAt(const ScriptedRun& run, const char* picture)
+{
+    std::map<std::string, std::string> results;
+    juce::StringArray lines;
+    lines.addLines(run.folder.getChildFile(juce::String(picture) + ".results.txt").loadFileAsString());
+    for (const auto& line : lines)
+        if (const int space = line.lastIndexOfChar(' '); space > 0)
+            results[line.substring(0, space).toStdString()] = line.substring(space + 1).toStdString();
+    return results;
 }
 
 // The assertions a run printed ("JUCE Assertion failure in <file>:<line>"),

@@ -163,26 +163,23 @@ TEST(SimApp, AScriptedMemoryRunPassesAndTheSystemPageMovesOn)
     if (!why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(run.status, 0u) << run.output;
-    std::vector<juce::Image> pictures;
-    for (int i = 0; i < 7; ++i)
-        pictures.push_back(
-            juce::ImageFileFormat::loadFrom(run.folder.getChildFile("screen-" + juce::String(i) + ".png")));
-    ASSERT_FALSE(run.folder.getChildFile("screen-7.png").exists()) << run.output;
-    for (const juce::Image& picture : pictures)
-        ASSERT_TRUE(picture.isValid()) << run.output;
+    const juce::Image tab = juce::ImageFileFormat::loadFrom(run.folder.getChildFile("screen-1.png"));
+    const juce::Image started = juce::ImageFileFormat::loadFrom(run.folder.getChildFile("screen-2.png"));
+    const juce::Image movedOn = juce::ImageFileFormat::loadFrom(run.Picture("memory-moved-on"));
+    for (const juce::Image* picture : {&tab, &started, &movedOn})
+        ASSERT_TRUE(picture->isValid()) << run.output;
 
     // The start tap changed the page (whether the picture caught the RAM test
     // running or already passed depends on the machine's speed).
-    EXPECT_GT(DifferingPixels(pictures[1], pictures[2], {0, 152, 1280, 560}), 0);
-    // The memory tab's button (the system page's first) in the passed look,
-    // the clock tab's in the selected look.
-    const juce::Image& movedOn = pictures[3];
+    EXPECT_GT(DifferingPixels(tab, started, {0, 152, 1280, 560}), 0);
+    // Once the page moved on: the memory tab's button (the system page's
+    // first) in the passed look, the clock tab's in the selected look, and
+    // the memory test passed at that moment.
     EXPECT_EQ(movedOn.getPixelAt(30, 100).getARGB(), kPassedTab) << run.output;
     EXPECT_EQ(movedOn.getPixelAt(210, 100).getARGB(), kSelectedTab) << run.output;
-    // Back on the memory page: both labels passed, the RAM test's log; the
-    // shot step saved the same picture under its name.
-    ExpectGolden(run.folder.getChildFile("screen-6.png"), "memory-run.png", run.output);
-    EXPECT_TRUE(run.Picture("system-memory").hasIdenticalContentTo(run.folder.getChildFile("screen-6.png")));
+    EXPECT_EQ(VxTest::ResultsAt(run, "memory-moved-on")["viewDevice/system/memoryTest"], "passed");
+    // Back on the memory page: both labels passed, the RAM test's log.
+    ExpectGolden(run.Picture("system-memory"), "memory-run.png", run.output);
 
     // The results table: the memory page passed, every other test untouched.
     std::map<std::string, std::string> expected;
@@ -193,8 +190,6 @@ TEST(SimApp, AScriptedMemoryRunPassesAndTheSystemPageMovesOn)
     for (const char* path :
          {"viewDevice", "viewDevice/ui/switchTest/button01EjectMedia", "viewDevice/calibration/rgbLedCalibration"})
         EXPECT_EQ(run.results.count(path), 1u) << path;
-    // Start-up, the script's own times, and what the run added.
-    EXPECT_TRUE(run.output.contains("the script's times 7000 ms")) << run.output;
 }
 
 // A soak's machinery: the run three times in one process, each with the first
@@ -278,14 +273,13 @@ TEST(SimApp, ScriptedMotorAndFanRunsPass)
         GTEST_SKIP() << why;
     const juce::String& output = run.output;
     ASSERT_EQ(run.status, 0u) << output;
-    const juce::File& folder = run.folder;
-    std::vector<juce::Image> pictures;
-    for (int i = 0; folder.getChildFile("screen-" + juce::String(i) + ".png").existsAsFile(); ++i)
-        pictures.push_back(juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-" + juce::String(i) + ".png")));
-    // Each run's wait has a picture of its own.
-    ASSERT_EQ(pictures.size(), 11u) << output;
-    EXPECT_EQ(pictures[5].getPixelAt(480, 100).getARGB(), kPassedTab) << "motor\n" << output;
-    EXPECT_EQ(pictures[10].getPixelAt(560, 100).getARGB(), kPassedTab) << "fan\n" << output;
+    const juce::Image motor = juce::ImageFileFormat::loadFrom(run.Picture("motor-passed"));
+    const juce::Image fan = juce::ImageFileFormat::loadFrom(run.Picture("fan-passed"));
+    ASSERT_TRUE(motor.isValid() && fan.isValid()) << output;
+    EXPECT_EQ(motor.getPixelAt(480, 100).getARGB(), kPassedTab) << "motor\n" << output;
+    EXPECT_EQ(fan.getPixelAt(560, 100).getARGB(), kPassedTab) << "fan\n" << output;
+    EXPECT_EQ(run.results.at("viewDevice/device/motorTest"), "passed");
+    EXPECT_EQ(run.results.at("viewDevice/system/fanTest"), "passed");
 }
 
 // The audio output page plays into the device's card on the simulated device:
@@ -377,7 +371,7 @@ TEST(SimApp, AWaitStepHoldsTheScriptUntilItsConditionHolds)
 
 // A wait that is not met within its bound, or that names no test on the
 // screen, stops the run with status 4 and the step's file and line (the
-// included file's); what came before is saved.
+// included file's) and what it saw; what came before is saved.
 TEST(SimApp, AWaitThatIsNotMetStopsTheRunWithItsFileAndLine)
 {
     const VxTest::RunFolder scratch;
@@ -397,6 +391,12 @@ TEST(SimApp, AWaitThatIsNotMetStopsTheRunWithItsFileAndLine)
          "/whole.script:2: no test viewDevice/system/noSuchTest on the screen"},
         {"+500 wait tool poweroff within 1000\n",
          "/whole.script:1: a call of \"poweroff\" in the tools' log not seen within 1000 ms"},
+        // The clock's page lies behind the memory page until the memory test passed.
+        {"+500 tap 640 44\n+0 wait page viewDevice/system/rtcTest within 1500\n",
+         "/whole.script:2: the page of viewDevice/system/rtcTest on the screen not seen within 1500 ms; it is hidden"},
+        // Nothing plays.
+        {"+500 wait sound 500 within 1500\n",
+         "/whole.script:1: 500 ms of sound from the card's outputs not seen within 1500 ms; it played 0 ms"},
     };
     for (const auto& c : cases)
     {
@@ -553,56 +553,58 @@ TEST(SimApp, AScriptedRunOfTheBoardsButtonsPassesTheSwitchesPage)
         GTEST_SKIP() << why;
     const juce::String& output = run.output;
     ASSERT_EQ(run.status, 0u) << output;
-    const juce::File& folder = run.folder;
 
-    const juce::Image page = juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-2.png"));
-    const juce::Image movedOn = juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-82.png"));
+    const juce::Image page = juce::ImageFileFormat::loadFrom(run.Picture("switches-open"));
+    const juce::Image movedOn = juce::ImageFileFormat::loadFrom(run.Picture("switches-moved-on"));
     ASSERT_TRUE(page.isValid()) << output;
     ASSERT_TRUE(movedOn.isValid()) << output;
     // The Switches tab's button: not passed before the first press, passed
-    // after the last release, with the Faders tab's selected.
-    EXPECT_NE(page.getPixelAt(30, 100).getARGB(), 0xFF1E7D3Au) << output;
-    EXPECT_EQ(movedOn.getPixelAt(30, 100).getARGB(), 0xFF1E7D3Au) << output;
-    EXPECT_EQ(movedOn.getPixelAt(210, 100).getARGB(), 0xFF2F5597u) << output;
+    // once the UI tab moved on after the last release, with the Faders tab's
+    // selected.
+    EXPECT_NE(page.getPixelAt(30, 100).getARGB(), kPassedTab) << output;
+    EXPECT_EQ(movedOn.getPixelAt(30, 100).getARGB(), kPassedTab) << output;
+    EXPECT_EQ(movedOn.getPixelAt(210, 100).getARGB(), kSelectedTab) << output;
     // Every label passed.
-    ExpectGolden(folder.getChildFile("screen-83.png"), "screen-switches-passed.png", output);
+    ExpectGolden(run.Picture("switches-passed"), "screen-switches-passed.png", output);
+    EXPECT_EQ(run.results.at("viewDevice/ui/switchTest"), "passed");
 }
 
 // The other pages of the board's controls, each run on its own: the faders
 // moved from top to bottom, the encoders turned on and back, the platter turned
 // a revolution on and one back.  The page's tab turns to the passed look with
-// the last message, and a tap on it shows the passed page again.
+// the last message and the UI tab moves on, and a tap on the page's tab shows
+// the passed page again.
 TEST(SimApp, ScriptedRunsOfTheBoardsControlsPassTheirPages)
 {
     const struct
     {
-        const char* script;
-        int tabX; // inside the page's tab button
-        int steps;
+        const char* name; // of the script and its pictures
+        int tabX;         // inside the page's tab button
+        const char* test;
         const char* golden;
     } cases[] = {
-        {"faders.script", 210, 9, "screen-faders-passed.png"},
-        {"encoders.script", 389, 9, "screen-encoders-passed.png"},
-        {"platter.script", 568, 14, "screen-platter-passed.png"},
+        {"faders", 210, "viewDevice/ui/potTest", "screen-faders-passed.png"},
+        {"encoders", 389, "viewDevice/ui/encoderTest", "screen-encoders-passed.png"},
+        {"platter", 568, "viewDevice/ui/platterTest", "screen-platter-passed.png"},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.script);
+        SCOPED_TRACE(c.name);
+        const juce::String name(c.name);
         std::string why;
-        const VxTest::ScriptedRun run = VxTest::RunScript(c.script, {}, why);
+        const VxTest::ScriptedRun run = VxTest::RunScript(name + ".script", {}, why);
         if (!why.empty())
             GTEST_SKIP() << why;
         const juce::String& output = run.output;
         ASSERT_EQ(run.status, 0u) << output;
-        const juce::File& folder = run.folder;
 
-        const juce::Image page = juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-2.png"));
-        const juce::Image passed =
-            juce::ImageFileFormat::loadFrom(folder.getChildFile("screen-" + juce::String(c.steps - 1) + ".png"));
+        const juce::Image page = juce::ImageFileFormat::loadFrom(run.Picture(name + "-open"));
+        const juce::Image movedOn = juce::ImageFileFormat::loadFrom(run.Picture(name + "-moved-on"));
         ASSERT_TRUE(page.isValid()) << output;
-        ASSERT_TRUE(passed.isValid()) << output;
-        EXPECT_NE(page.getPixelAt(c.tabX, 100).getARGB(), 0xFF1E7D3Au) << output;
-        EXPECT_EQ(passed.getPixelAt(c.tabX, 100).getARGB(), 0xFF1E7D3Au) << output;
-        ExpectGolden(folder.getChildFile("screen-" + juce::String(c.steps) + ".png"), c.golden, output);
+        ASSERT_TRUE(movedOn.isValid()) << output;
+        EXPECT_NE(page.getPixelAt(c.tabX, 100).getARGB(), kPassedTab) << output;
+        EXPECT_EQ(movedOn.getPixelAt(c.tabX, 100).getARGB(), kPassedTab) << output;
+        ExpectGolden(run.Picture(name + "-passed"), c.golden, output);
+        EXPECT_EQ(run.results.at(c.test), "passed");
     }
 }

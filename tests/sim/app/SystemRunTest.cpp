@@ -42,20 +42,21 @@ const Results kGoodUnit = {
     {"viewDevice/calibration/rgbLedCalibration", "untested"},
 };
 
-// The fragment, then a tap on the System tab and its picture: the
-// application still takes the operator's input after the run.  Alone, the
-// fragment finds the serial number page closed: its Program tap does nothing,
-// so the wait for the programming's end is one for the test still untested.
-juce::File WriteScript(const juce::File& folder)
+// The fragment as the unit's operator goes through it, then a tap on the
+// System tab and its picture: the application still takes the operator's
+// input after the run.  Alone, the fragment finds the serial number page
+// closed: its Program tap does nothing, so the wait for the programming's end
+// is one for the test still untested, and the System tab stays.
+juce::File WriteScript(const juce::File& folder, const std::vector<VxTest::ScriptEdit>& edits)
 {
-    juce::StringArray lines;
-    lines.addLines(juce::File(VX_SOURCE_DIR "/sim/scripts/run-system.script").loadFileAsString());
-    const int marker = lines.indexOf("# @serial-programmed: the test has ended");
-    EXPECT_GE(marker, 0) << "no serial number marker in run-system.script";
-    if (marker >= 0 && marker + 1 < lines.size())
-        lines.set(marker + 1, "+0 wait test viewDevice/system/serialTest untested");
+    std::vector<VxTest::ScriptEdit> all = {
+        {"serial-programmed", "+0 wait test viewDevice/system/serialTest untested", true},
+        {"system-moved-on", "+0 wait page viewDevice/system", true}};
+    all.insert(all.end(), edits.begin(), edits.end());
+    const juce::String text =
+        VxTest::WithEdits(juce::File(VX_SOURCE_DIR "/sim/scripts/run-system.script").loadFileAsString(), all);
     const juce::File script = folder.getChildFile("run-system-then-answers.script");
-    EXPECT_TRUE(script.replaceWithText(lines.joinIntoString("\n") + "\n+300 tap 640 44\n+300 shot answers\n"));
+    EXPECT_TRUE(script.replaceWithText(text + "+300 tap 640 44\n+300 shot answers\n"));
     return script;
 }
 
@@ -73,6 +74,9 @@ struct FaultCase
 {
     const char* fault;
     Results changed;
+    // Where the operator's run differs: a failed page stays rather than
+    // move on.
+    std::vector<VxTest::ScriptEdit> edits;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -91,7 +95,7 @@ TEST_P(SystemRun, TheTabsEndWithTheirResultsAndTheApplicationAnswers)
     ASSERT_TRUE(scratch.getFile().createDirectory());
     std::string why;
     const VxTest::ScriptedRun run =
-        VxTest::RunScript(WriteScript(scratch.getFile()).getFullPathName(),
+        VxTest::RunScript(WriteScript(scratch.getFile(), c.edits).getFullPathName(),
                           c.fault[0] == '\0' ? juce::StringArray() : juce::StringArray{c.fault}, why);
     if (!why.empty())
         GTEST_SKIP() << why;
@@ -112,12 +116,15 @@ TEST_P(SystemRun, TheTabsEndWithTheirResultsAndTheApplicationAnswers)
 
 INSTANTIATE_TEST_SUITE_P(
     Units, SystemRun,
-    testing::Values(FaultCase{"", {}},
+    testing::Values(FaultCase{"", {}, {}},
                     // The fan controller never reports a speed.
-                    FaultCase{"fan-silent", {{"viewDevice/system", "failed"}, {"viewDevice/system/fanTest", "failed"}}},
+                    FaultCase{"fan-silent",
+                              {{"viewDevice/system", "failed"}, {"viewDevice/system/fanTest", "failed"}},
+                              {{"fan-moved-on", "+0 wait test viewDevice/system/fanTest failed", true}}},
                     // A RAM cell that does not hold the second pattern.
                     FaultCase{"ram-mismatch",
-                              {{"viewDevice/system", "failed"}, {"viewDevice/system/memoryTest", "failed"}}}),
+                              {{"viewDevice/system", "failed"}, {"viewDevice/system/memoryTest", "failed"}},
+                              {{"memory-moved-on", "+0 wait test viewDevice/system/memoryTest failed", true}}}),
     [](const testing::TestParamInfo<FaultCase>& info) {
         std::string name = info.param.fault[0] == '\0' ? "GoodUnit" : info.param.fault;
         for (char& c : name)

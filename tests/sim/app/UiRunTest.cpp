@@ -47,36 +47,6 @@ juce::String GoodFragment()
     return juce::File(VX_SOURCE_DIR "/sim/scripts/run-ui.script").loadFileAsString();
 }
 
-// Where a faulty unit's run differs: the step after the "# @<marker>" line
-// replaced by the step given, or the step inserted after that line.
-struct Edit
-{
-    const char* marker;
-    const char* step;
-    bool replaces;
-};
-
-juce::String WithEdits(const juce::String& text, const std::vector<Edit>& edits)
-{
-    juce::StringArray lines;
-    lines.addLines(text);
-    for (const auto& edit : edits)
-    {
-        int at = -1;
-        for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].startsWith(juce::String("# @") + edit.marker + ":"))
-                at = i;
-        EXPECT_GE(at, 0) << "no marker " << edit.marker;
-        if (at < 0)
-            continue;
-        if (edit.replaces)
-            lines.set(at + 1, edit.step);
-        else
-            lines.insert(at + 1, edit.step);
-    }
-    return lines.joinIntoString("\n") + "\n";
-}
-
 using VxTest::DifferingPixels;
 
 // The picture after the script's first step that is the given one.
@@ -134,7 +104,7 @@ struct FaultCase
 {
     const char* fault;
     // How the operator's run differs on that unit.
-    std::vector<Edit> edits;
+    std::vector<VxTest::ScriptEdit> edits;
     // The rows that differ from the good unit's.
     Results rows;
     // The board's LED that never lit ("note <number>"), if any.
@@ -159,7 +129,7 @@ TEST_P(UiRunFault, TheTestTheFaultTouchesFailsAndTheOthersPass)
 {
     const FaultCase& c = GetParam();
     const juce::TemporaryFile script(".script");
-    const juce::String text = WithEdits(GoodFragment(), c.edits) + "+100 tap 280 120\n";
+    const juce::String text = VxTest::WithEdits(GoodFragment(), c.edits) + "+100 tap 280 120\n";
     ASSERT_TRUE(script.getFile().replaceWithText(text));
     std::string why;
     const VxTest::ScriptedRun run = VxTest::RunScript(script.getFile().getFullPathName(), {c.fault}, why);
@@ -199,9 +169,11 @@ TEST_P(UiRunFault, TheTestTheFaultTouchesFailsAndTheOthersPass)
 INSTANTIATE_TEST_SUITE_P(Faults, UiRunFault,
                          testing::Values(
                              // The USB LED never lights: the operator sees it dark where the screen
-                             // shows it on, and answers "fail".
+                             // shows it on, and answers "fail"; the failed page and the UI tab stay.
                              FaultCase{"led-dead-channel",
-                                       {{"leds-verdict", "+300 tap 550 720", true}},
+                                       {{"leds-verdict", "+300 tap 550 720", true},
+                                        {"leds-moved-on", "+0 wait test viewDevice/ui/ledTest failed", true},
+                                        {"ui-moved-on", "+0 wait test viewDevice/ui/displayTest passed", true}},
                                        {{"viewDevice/ui", "failed"},
                                         {"viewDevice/ui/ledTest", "failed"},
                                         {"viewDevice/ui/ledTest/manualVerificationTest", "failed"}},
@@ -212,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, UiRunFault,
                              // match-finger test stays open until the operator turns the encoder on.
                              FaultCase{"touch-corner",
                                        {{"touch-follow-verdict", "+100 tap 780 410", true},
-                                        {"touch-leave", "+100 midi B0 06 01", false}},
+                                        {"touch-leave", "+100 midi B0 06 01", false},
+                                        {"touch-moved-on", "+0 wait test viewDevice/ui/ctpTest failed", true},
+                                        {"ui-moved-on", "+0 wait test viewDevice/ui/displayTest passed", true}},
                                        {{"viewDevice/ui", "failed"},
                                         {"viewDevice/ui/ctpTest", "failed"},
                                         {"followFingerTest", "failed"},
