@@ -2,7 +2,9 @@
 # Fails when a C++ line added or changed since the formatting rules came in
 # (the commit that added .clang-format) is not formatted by the rules of its
 # folder.  Older lines are left as they are.  Formats nothing itself: to format
-# your changed lines, run  git clang-format-14 --extensions h,cpp "$(git log --diff-filter=A --format=%H -- .clang-format | tail -1)"
+# your changed lines, add new files to git (git add -N <file>), then run
+#   git clang-format-14 --force --extensions h,cpp "$(git log --diff-filter=A --format=%H -- .clang-format | tail -1)"
+# (--force: files with unstaged changes too, which it keeps).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,16 +14,23 @@ if [ -z "$base" ]; then
   exit 1
 fi
 
-report=$(git diff -U0 --no-color "$base" -- '*.h' '*.cpp' | clang-format-diff-14 -p1)
+# Files not yet added to git are new throughout: each is diffed whole against
+# nothing, beside the diff of the files git knows.
+changed_lines() {
+  git diff -U0 --no-color "$base" -- '*.h' '*.cpp'
+  git ls-files -z -o --exclude-standard -- '*.h' '*.cpp' |
+    while IFS= read -r -d '' file; do git diff --no-index -U0 --no-color /dev/null "$file" || true; done
+}
+report=$(changed_lines | clang-format-diff-14 -p1)
 if [ -n "$report" ]; then
   echo "$report"
-  echo "check-format: the lines above are not formatted; run  git clang-format-14 --extensions h,cpp $base" >&2
+  echo "check-format: the lines above are not formatted; add new files to git (git add -N <file>), then run  git clang-format-14 --force --extensions h,cpp $base" >&2
   exit 1
 fi
 
 # Result codes by their names: a comment that cites 0x80000003 is read by
 # looking the number up; VXR_E_INVALIDARG says it (ObjectBase/Result.h).
-hex_codes=$(git grep -nE '(//|^ *\*).*0x8000(0001|0002|0003|0004|0008|[fF]{4})' -- \
+hex_codes=$(git grep --untracked -nE '(//|^ *\*).*0x8000(0001|0002|0003|0004|0008|[fF]{4})' -- \
   'VxFramework/*.h' 'VxFramework/*.cpp' 'Panel/*.h' 'Panel/*.cpp' 'DeviceControl/*.h' 'DeviceControl/*.cpp' \
   'DeviceControlClient/*.h' 'DeviceControlClient/*.cpp' 'JuceBackend/*.h' 'JuceBackend/*.cpp' 'sim/*.h' 'sim/*.cpp' \
   ':!VxFramework/ObjectBase/Result.h' || true)
@@ -32,7 +41,7 @@ if [ -n "$hex_codes" ]; then
 fi
 # Notification ids by their names: the application's texts are the protocol
 # and stand once, in its id table (Panel/Engine/TestAppCommon/AppNotificationIds.h).
-nid_texts=$(git grep -n '"NID_' -- 'Panel/*.h' 'Panel/*.cpp' ':!Panel/Engine/TestAppCommon/AppNotificationIds.h' || true)
+nid_texts=$(git grep --untracked -n '"NID_' -- 'Panel/*.h' 'Panel/*.cpp' ':!Panel/Engine/TestAppCommon/AppNotificationIds.h' || true)
 if [ -n "$nid_texts" ]; then
   echo "$nid_texts"
   echo "check-format: the lines above spell notification ids; use Vx::Nid's names (AppNotificationIds.h, NotificationIds.h)" >&2

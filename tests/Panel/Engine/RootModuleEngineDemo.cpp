@@ -118,7 +118,8 @@ int main()
     const Vx::RCPtr<Script> script = Vx::MakeRCPtr<Script>(std::vector<Step>{
         {"start",
          nullptr,
-         {std::string(values) + " 106 values", std::string(Vx::Nid::kDeviceConnectionStateChange) + " state 3"}},
+         {std::string(values) + " " + std::to_string(Vx::LRootModule::kParamCount) + " values",
+          std::string(Vx::Nid::kDeviceConnectionStateChange) + " state 3"}},
         {"a write of id 54",
          [&] { acted = Vx::Succeeded(Write(54, 2)) && acted; },
          {std::string(values) + " id 54 value 2"}},

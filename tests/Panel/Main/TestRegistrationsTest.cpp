@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,7 @@ TEST_F(RegistrationsTest, TheStorageAndUSBBIdsMakeTheirTestsEachTime)
     }
 }
 
-// Seventeen test creators: every id but the loopback's.
+// A test creator for every id of kTestIds but the loopback's.
 TEST_F(RegistrationsTest, EveryIdButTheLoopbackHasATest)
 {
     int made = 0;
@@ -124,11 +125,12 @@ TEST_F(RegistrationsTest, EveryIdButTheLoopbackHasATest)
             continue;
         SCOPED_TRACE(id);
         const Vx::RCPtr<Vx::LThreadedTest> test = sTestFactory->Create(String(id));
-        ASSERT_FALSE(test.IsNull());
+        ASSERT_FALSE(test.IsNull())
+            << "no test creator: a new id gets one in RegisterTestCreators (TestRegistrations.cpp)";
         EXPECT_EQ(test->GetResult(), Vx::LThreadedTest::kResultNotRun);
         ++made;
     }
-    EXPECT_EQ(made, 17);
+    EXPECT_EQ(made, static_cast<int>(std::size(Vx::kTestIds)) - 1);
 }
 
 // The loopback id has an engine but no test: its engine cannot start.

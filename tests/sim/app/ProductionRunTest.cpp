@@ -119,7 +119,10 @@ TEST(ProductionRun, AGoodUnitPassesEveryTestAndIsSwitchedOffByThePowerKey)
     const VxTest::ScriptedRun run = VxTest::RunScript("production-run.script", {}, why);
     if (!why.empty())
         GTEST_SKIP() << why;
-    VxTest::ExpectResults(run, GoodUnit());
+    {
+        SCOPED_TRACE("the rows are kGoodUnitPages' (ProductionRunTest.cpp): a new test module gets its row there");
+        VxTest::ExpectResults(run, GoodUnit());
+    }
     VxTest::ExpectOnlyAssertions(run);
 
     std::vector<const char*> passedSoFar;

@@ -42,6 +42,29 @@ const Results kGoodUnit = {
     {"viewDevice/calibration/rgbLedCalibration", "untested"},
 };
 
+juce::StringArray FragmentLines()
+{
+    juce::StringArray lines;
+    lines.addLines(juce::File(VX_SOURCE_DIR "/sim/scripts/run-system.script").loadFileAsString());
+    return lines;
+}
+
+// The pictures the fragment names (its shot steps): one of every page of the
+// three tabs.
+juce::StringArray PagePictures()
+{
+    juce::StringArray pictures;
+    for (const juce::String& line : FragmentLines())
+    {
+        juce::StringArray words;
+        words.addTokens(line, " ", "");
+        words.removeEmptyStrings();
+        if (words.size() == 3 && words[1] == "shot")
+            pictures.add(words[2]);
+    }
+    return pictures;
+}
+
 // The fragment as the unit's operator goes through it, then a tap on the
 // System tab and its picture: the application still takes the operator's
 // input after the run.  Alone, the fragment finds the serial number page
@@ -103,14 +126,18 @@ TEST_P(SystemRun, TheTabsEndWithTheirResultsAndTheApplicationAnswers)
     Results expected = kGoodUnit;
     for (const auto& [path, result] : c.changed)
         expected[path] = result;
-    VxTest::ExpectResults(run, expected, kTabs);
+    {
+        SCOPED_TRACE(
+            "the rows of these tabs are kGoodUnit's (SystemRunTest.cpp): a new test module gets its row there");
+        VxTest::ExpectResults(run, expected, kTabs);
+    }
     VxTest::ExpectOnlyAssertions(run);
     ExpectAnswers(run);
 
     // A picture of every page of the three tabs.
-    for (const char* page :
-         {"system-memory", "system-clock", "system-backup-power", "system-fan", "system-mac-address", "system-versions",
-          "system-serial-number", "diagnostic-motor", "diagnostic-system", "diagnostic-status", "calibration-rgb-leds"})
+    const juce::StringArray pages = PagePictures();
+    EXPECT_FALSE(pages.isEmpty()) << "no shot steps in run-system.script";
+    for (const juce::String& page : pages)
         EXPECT_TRUE(run.Picture(page).existsAsFile()) << page;
 }
 

@@ -12,11 +12,11 @@
 
 namespace Vx
 {
-// The engine's root of the parameter tree.  It keeps every value of its 106
-// parameters in the cache (indexed by id minus the first id), takes the
-// batches the device sends as the transport's receiver, and reports every
-// change through the engine's callback.  While no device is connected it
-// works on the cache alone (cached only).
+// The engine's root of the parameter tree.  It keeps every value of its
+// kParamCount parameters in the cache (indexed by id minus the first id),
+// takes the batches the device sends as the transport's receiver, and reports
+// every change through the engine's callback.  While no device is connected
+// it works on the cache alone (cached only).
 //
 // Locks: its own recursive lock is taken by ApplyValues, SetParamValue and
 // GetParamValue and held while a change is reported; it is taken before the

@@ -25,6 +25,8 @@ using VxTest::TestRoot;
 
 constexpr const char* kHeader = "RootModuleInterface.h";
 constexpr const char* kHeaderPath = "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h";
+// The first id past the tree's.
+constexpr std::int32_t kEnd = static_cast<std::int32_t>(IRootModule::kSpan);
 
 std::string SourcePath(const std::string& name)
 {
@@ -93,6 +95,29 @@ const LayoutRow kLayout[] = {
     {103, 105, typeid(LFanTest), typeid(LSystemTests), Owner::OneForTheRun},
 };
 
+// The owning modules the layout gives: one a run, or one an id.
+std::size_t OwnersOfTheLayout()
+{
+    std::size_t owners = 0;
+    for (const LayoutRow& row : kLayout)
+        owners += row.kind == Owner::OneForTheRun ? 1u : static_cast<std::size_t>(row.last - row.first + 1);
+    return owners;
+}
+
+// Every module of the tree: those on the way from an owning module up to the
+// root.
+std::set<LParameterizedModule*> ModulesOf(const Tree& tree)
+{
+    std::set<LParameterizedModule*> modules;
+    for (std::int32_t id = 0; id < kEnd; ++id)
+    {
+        for (LParameterizedModule* module = tree.root->GetModule(id).Get(); module != tree.root.Get();
+             module = module->GetParent())
+            modules.insert(module);
+    }
+    return modules;
+}
+
 const LayoutRow& RowOf(std::int32_t index)
 {
     for (const LayoutRow& row : kLayout)
@@ -105,14 +130,14 @@ const LayoutRow& RowOf(std::int32_t index)
 
 TEST(GeneratedModules, EveryIdOfTheSpaceRoutesToTheModuleAndIndexOfTheLayout)
 {
-    // The layout covers 0..105 without a gap.
+    // The layout covers the root's span without a gap.
     std::int32_t next = 0;
     for (const LayoutRow& row : kLayout)
     {
         EXPECT_EQ(row.first, next);
         next = row.last + 1;
     }
-    EXPECT_EQ(next, 106);
+    EXPECT_EQ(next, kEnd) << "kLayout ends where the tree does: a module added to the tree gets its row";
 
     // Ids are relative to the root's first id, wherever it is.
     for (const std::int32_t first : {0, 1000, -500})
@@ -121,7 +146,7 @@ TEST(GeneratedModules, EveryIdOfTheSpaceRoutesToTheModuleAndIndexOfTheLayout)
         std::set<const LParameterizedModule*> owners;
         std::map<const LParameterizedModule*, std::int32_t> idsPerOwner;
         const std::size_t assertions = CountAllAssertions([&] {
-            for (std::int32_t index = 0; index < 106; ++index)
+            for (std::int32_t index = 0; index < kEnd; ++index)
             {
                 const std::int32_t id = first + index;
                 const LayoutRow& row = RowOf(index);
@@ -150,7 +175,7 @@ TEST(GeneratedModules, EveryIdOfTheSpaceRoutesToTheModuleAndIndexOfTheLayout)
         });
         EXPECT_EQ(assertions, 0u);
         // Every owning module holds exactly its own ids.
-        EXPECT_EQ(owners.size(), 68u);
+        EXPECT_EQ(owners.size(), OwnersOfTheLayout());
         for (const auto& [module, count] : idsPerOwner)
             EXPECT_EQ(static_cast<std::uint32_t>(count), module->GetOwnParamCount());
     }
@@ -159,14 +184,7 @@ TEST(GeneratedModules, EveryIdOfTheSpaceRoutesToTheModuleAndIndexOfTheLayout)
 TEST(GeneratedModules, TheTreeHoldsTheModulesOfTheTableAtTheirFirstIds)
 {
     const Tree tree;
-    // Every module lies on the way from an owning module up to the root.
-    std::set<LParameterizedModule*> modules;
-    for (std::int32_t id = 0; id < 106; ++id)
-    {
-        for (LParameterizedModule* module = tree.root->GetModule(id).Get(); module != tree.root.Get();
-             module = module->GetParent())
-            modules.insert(module);
-    }
+    const std::set<LParameterizedModule*> modules = ModulesOf(tree);
     std::multiset<std::pair<std::type_index, std::int32_t>> found;
     for (LParameterizedModule* module : modules)
         found.insert({typeid(*module), module->GetFirstParamID()});
@@ -209,8 +227,8 @@ TEST(GeneratedModules, TheTreeHoldsTheModulesOfTheTableAtTheirFirstIds)
     for (const std::int32_t first : {41, 42, 44, 45, 52})
         expected.insert({typeid(LMidiCommunicatingTestModule), first});
 
-    EXPECT_EQ(modules.size(), 84u);
-    EXPECT_EQ(found, expected);
+    EXPECT_EQ(modules.size(), expected.size());
+    EXPECT_EQ(found, expected) << "a module added to the tree joins expected, with its first id";
     const auto countOf = [&](const std::type_info& type) {
         return std::count_if(found.begin(), found.end(), [&](const auto& entry) { return entry.first == type; });
     };
@@ -223,7 +241,7 @@ TEST(GeneratedModules, TheTreeHoldsTheModulesOfTheTableAtTheirFirstIds)
 TEST(GeneratedModules, IdsOutsideTheSpaceFindNoModule)
 {
     const Tree tree;
-    for (const std::int32_t id : {106, 107, -1, -2, -128, -129, -256, -257, INT32_MIN, INT32_MAX})
+    for (const std::int32_t id : {kEnd, kEnd + 1, -1, -2, -128, -129, -256, -257, INT32_MIN, INT32_MAX})
     {
         RCPtr<LParameterizedModule> module;
         EXPECT_EQ(CountAssertions(kHeader, [&] { module = tree.root->GetModule(id); }), 1u) << id;
@@ -237,7 +255,8 @@ TEST(GeneratedModules, IdsOutsideTheSpaceFindNoModule)
     EXPECT_EQ(std::as_const(*tree.root).GetModule(105).Get(), tree.device->GetSystemTests()->GetFanTest().Get());
     // A container refuses what lies outside its own span too.
     const RCPtr<ISystemTests> system = tree.device->GetSystemTests();
-    for (const std::int32_t id : {90, 106, 0})
+    const std::int32_t systemEnd = system->GetFirstParamID() + static_cast<std::int32_t>(ISystemTests::kSpan);
+    for (const std::int32_t id : {90, systemEnd, 0})
     {
         RCPtr<LParameterizedModule> module;
         EXPECT_EQ(CountAssertions(kHeader, [&] { module = system->GetModule(id); }), 1u) << id;
@@ -339,10 +358,26 @@ TEST(GeneratedModules, WithoutAParentOnlyTheClassesPlacedAtTheRootsFirstIdAttach
         {"UITests", ""},
         {"VersionTest", "ManualVerificationTest"},
     };
-    ASSERT_EQ(AllClasses().size(), 29u);
+    // AllClasses() holds every class of the tree, once.
+    std::set<std::type_index> classes;
     for (const ModuleClass& moduleClass : AllClasses())
     {
-        const std::string& expected = thrower.at(moduleClass.name);
+        const RCPtr<LParameterizedModule> module = moduleClass.create();
+        const LParameterizedModule& made = *module;
+        EXPECT_TRUE(classes.insert(typeid(made)).second) << moduleClass.name << " twice in AllClasses()";
+    }
+    const Tree tree;
+    for (const LParameterizedModule* module : ModulesOf(tree))
+    {
+        const LParameterizedModule& inTree = *module;
+        EXPECT_EQ(classes.count(typeid(inTree)), 1u) << typeid(inTree).name() << " is not in AllClasses()";
+    }
+    EXPECT_EQ(classes.size(), AllClasses().size());
+    for (const ModuleClass& moduleClass : AllClasses())
+    {
+        const auto row = thrower.find(moduleClass.name);
+        ASSERT_TRUE(row != thrower.end()) << moduleClass.name << " has no row in thrower";
+        const std::string& expected = row->second;
         for (const std::int32_t first : {0, 77})
         {
             const RCPtr<LParameterizedModule> module = moduleClass.create();
@@ -423,7 +458,7 @@ TEST(GeneratedModules, DefaultsAreEmptyExceptTheMidiMonitorsListOfOneEmptyText)
 {
     const Tree tree;
     const std::set<std::int32_t> monitors = {40, 43, 46, 53, 68};
-    for (std::int32_t id = 0; id < 106; ++id)
+    for (std::int32_t id = 0; id < kEnd; ++id)
     {
         const Variant value = tree.root->GetModule(id)->GetDefaultValue(id);
         if (monitors.count(id) == 0)

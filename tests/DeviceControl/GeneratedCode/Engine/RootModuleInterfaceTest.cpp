@@ -19,6 +19,8 @@ using VxTest::TestRoot;
 using VxTest::Text;
 
 constexpr const char* kHeader = "RootModuleInterface.h";
+// The first id past the tree's.
+constexpr std::int32_t kEnd = static_cast<std::int32_t>(IRootModule::kSpan);
 
 using Log = std::vector<std::string>;
 
@@ -369,7 +371,7 @@ TEST(RootModuleInterface, CachedOnlyWritesAndReadsReachOnlyTheCache)
     root.SetCachedOnly(true);
     EXPECT_TRUE(root.IsCachedOnly());
     root.cachedResult = 3;
-    for (const std::int32_t id : {47, 106, -4, -129})
+    for (const std::int32_t id : {47, kEnd, -4, -129})
     {
         root.cachedWrites.clear();
         EXPECT_EQ(root.SetParamValue(ParamDescriptor(id), Variant(id)), 3) << id;
@@ -402,7 +404,7 @@ TEST(RootModuleInterface, WritesGoToTheOwningModuleAndTheTransportWhoseResultIsR
         std::size_t assertions;
     };
     const Case cases[] = {
-        {103, 1, 0}, {0, 1, 0}, {-129, 0, 0}, {-256, 0, 0}, {-8, 0, 0}, {-4, 0, 0}, {-300, 0, 0}, {106, 0, 2},
+        {103, 1, 0}, {0, 1, 0}, {-129, 0, 0}, {-256, 0, 0}, {-8, 0, 0}, {-4, 0, 0}, {-300, 0, 0}, {kEnd, 0, 2},
     };
     for (const Case& c : cases)
     {
@@ -438,7 +440,7 @@ TEST(RootModuleInterface, ReadsAskTheOwningModuleOrFailWithoutOne)
     EXPECT_EQ(value, Variant(5));
     EXPECT_EQ(root.readsFromChildren, (std::vector<std::int32_t>{103}));
 
-    for (const std::int32_t id : {106, -1, -129})
+    for (const std::int32_t id : {kEnd, -1, -129})
     {
         value = Variant(1);
         std::int32_t result = 0;

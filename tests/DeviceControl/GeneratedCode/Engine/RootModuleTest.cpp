@@ -16,6 +16,9 @@ namespace
 using Vx::ParamDescriptor;
 using Vx::Variant;
 
+// The first id past the tree's, the end of the cache's slots.
+constexpr std::int32_t kEnd = static_cast<std::int32_t>(Vx::LRootModule::kParamCount);
+
 // Counts the tree notifications that reach the root.
 class CountingRoot : public Vx::LRootModule
 {
@@ -78,7 +81,7 @@ protected:
         return ids;
     }
 
-    Vx::RCPtr<Vx::LParamCache> cache = Vx::MakeRCPtr<Vx::LParamCache>(106);
+    Vx::RCPtr<Vx::LParamCache> cache = Vx::MakeRCPtr<Vx::LParamCache>(Vx::LRootModule::kParamCount);
     Vx::RCPtr<Vx::LDeviceCommunicationInterface> transport = Vx::MakeRCPtr<Vx::LDeviceCommunicationInterface>();
     Vx::RCPtr<CountingRoot> root;
     std::vector<Write> reports;
@@ -114,7 +117,7 @@ TEST_F(RootModule, CachedWritesReportOnlyChanges)
     EXPECT_EQ(ReportedIDs().size(), 3u);
     EXPECT_EQ(Cached(12), Variant(std::int8_t{1}));
 
-    for (const std::int32_t outside : {106, -1, 1000})
+    for (const std::int32_t outside : {kEnd, -1, 1000})
     {
         SCOPED_TRACE(outside);
         EXPECT_EQ(
@@ -137,7 +140,8 @@ TEST_F(RootModule, WritesAndReadsThroughTheRootInCachedOnlyMode)
     // Beyond the run: an assertion, an empty value and a failure.
     value = Variant(5);
     EXPECT_EQ(
-        CountAssertions("RootModule.cpp", [&] { EXPECT_LT(root->GetParamValue(ParamDescriptor(106), value), 0); }), 1u);
+        CountAssertions("RootModule.cpp", [&] { EXPECT_LT(root->GetParamValue(ParamDescriptor(kEnd), value), 0); }),
+        1u);
     EXPECT_EQ(value.GetTag(), Variant::T_NONE);
 }
 

@@ -27,6 +27,9 @@ using VxTest::CaptureStderr;
 using VxTest::MakeArray;
 using VxTest::Text;
 
+// The first id past the tree's.
+constexpr std::int32_t kEnd = static_cast<std::int32_t>(Vx::LRootModule::kParamCount);
+
 Vx::RCPtr<Vx::LNotificationCenter> Center()
 {
     return Vx::LNotificationCenterManager::GetInstance()->GetCenter(
@@ -170,8 +173,8 @@ TEST_F(EngineWithoutLibrary, StartPostsEveryValueThenTheConnectionState)
     ASSERT_EQ(listener->Kinds(), (std::vector<std::string>{"list", "state"}));
     const Seen& all = listener->received[0];
     EXPECT_EQ(all.id, Vx::Nid::kParamModuleStateChange);
-    ASSERT_EQ(all.ids.size(), 106u);
-    for (std::int32_t id = 0; id < 106; ++id)
+    ASSERT_EQ(all.ids.size(), static_cast<std::size_t>(kEnd));
+    for (std::int32_t id = 0; id < kEnd; ++id)
         EXPECT_EQ(all.ids[static_cast<std::size_t>(id)], id);
     EXPECT_EQ(all.values[40], MakeArray({Text("")}));
     EXPECT_EQ(listener->received[1].number, LRootModuleEngine::kConnected);
@@ -255,7 +258,7 @@ TEST_F(EngineWithoutLibrary, WritesBeyondTheSpaceFailAndPostNothing)
     Pump();
     listener->received.clear();
     CaptureStderr capture;
-    EXPECT_LT(engine->SetParamValue(ParamDescriptor(106), Variant(1)), 0);
+    EXPECT_LT(engine->SetParamValue(ParamDescriptor(kEnd), Variant(1)), 0);
     EXPECT_LT(engine->SetParamValue(ParamDescriptor(-300), Variant(1)), 0);
     const std::string err = capture.Finish();
     EXPECT_NE(err.find("LRootModuleEngine::SetParamValue failed. - Updating Connection State."), std::string::npos);

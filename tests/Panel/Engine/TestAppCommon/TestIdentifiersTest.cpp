@@ -168,7 +168,9 @@ TEST(TestIdentifiers, EveryPageBindsKnownIdsInsideItsModulesParameters)
         if (pageOf.count(id) == 0)
             unbound.insert(id);
     }
-    EXPECT_EQ(unbound, (std::set<std::string>{Vx::TID_DUMMY, Vx::TID_MIDI_LOOPBACK}));
+    EXPECT_EQ(unbound, (std::set<std::string>{Vx::TID_DUMMY, Vx::TID_MIDI_LOOPBACK}))
+        << "an id on no sequence page: bind it in TestIdentifiers.cpp, or, for a test a page of its own runs "
+           "(TestRunLink), add it to the expected unbound ids here";
 }
 
 TEST(TestIdentifiers, EachPagesTableIsOneForTheProcess)

@@ -146,14 +146,16 @@ protected:
 
 TEST_F(MainControlTest, EveryIdOfTheTreeReachesTheDeviceModuleAndOthersAreTracedAsOwnerless)
 {
+    // The first id past the tree's.
+    const std::int32_t end = static_cast<std::int32_t>(Vx::LRootModule::kParamCount);
     Start();
     Vx::ParamValues batch;
-    for (std::int32_t id = 0; id < 106; ++id)
+    for (std::int32_t id = 0; id < end; ++id)
         batch.SetValue(ParamDescriptor(id), Variant(id * 10));
     library.script().sendBatch(&batch);
     ASSERT_TRUE(library.script().waitUntilSent(10000));
-    ASSERT_TRUE(IdleUntilSeen(106));
-    for (std::int32_t id = 0; id < 106; ++id)
+    ASSERT_TRUE(IdleUntilSeen(static_cast<std::size_t>(end)));
+    for (std::int32_t id = 0; id < end; ++id)
     {
         EXPECT_EQ(device->seen[static_cast<std::size_t>(id)].first, id);
         EXPECT_EQ(device->seen[static_cast<std::size_t>(id)].second, Variant(id * 10));
@@ -161,12 +163,14 @@ TEST_F(MainControlTest, EveryIdOfTheTreeReachesTheDeviceModuleAndOthersAreTraced
 
     device->seen.clear();
     VxTest::CaptureStderr capture;
-    EXPECT_EQ(main->DeliverParamValue(ParamDescriptor(106), Variant(7)), 0);
+    EXPECT_EQ(main->DeliverParamValue(ParamDescriptor(end), Variant(7)), 0);
     EXPECT_EQ(main->DeliverParamValue(ParamDescriptor(-5), VxTest::Text("seven")), 0);
     const std::string err = capture.Finish();
     EXPECT_TRUE(device->seen.empty());
     EXPECT_EQ(VxTest::AssertionsIn(err, "RootModuleInterface.h"), 2) << err;
-    EXPECT_NE(err.find("MainControl No Module for Received ParamID = 106, value = 7"), std::string::npos) << err;
+    EXPECT_NE(err.find("MainControl No Module for Received ParamID = " + std::to_string(end) + ", value = 7"),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("MainControl No Module for Received ParamID = -5, value = seven"), std::string::npos) << err;
 }
 
