@@ -211,7 +211,7 @@ VxRESULT LMidiMonitorPanel::OpenMidiClient()
         mClient->SetFilter(mFilter);
         mClientOpen = result >= 0;
         if (mClientOpen)
-            RequestIdle();
+            mClientIdle.Hold();
     }
     UpdateConnectionLabel();
     return result;
@@ -222,7 +222,7 @@ VxRESULT LMidiMonitorPanel::CloseMidiClient()
     VxRESULT result = VXR_NOTHING_DONE;
     if (mClientOpen)
     {
-        ReleaseIdle();
+        mClientIdle.Release();
         mClient->Close();
         mClientOpen = false;
         result = VXR_OK;

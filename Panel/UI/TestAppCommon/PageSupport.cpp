@@ -71,18 +71,21 @@ void IdleWhileShown::Hold()
     mHeld = true;
 }
 
+void IdleWhileShown::Release()
+{
+    if (!mHeld)
+        return;
+    mPage.ReleaseIdle();
+    mHeld = false;
+}
+
 void IdleWhileShown::Follow(const RCPtr<LConditionsParam>& conditions)
 {
     const VisibilityEdge edge = VisibilityEdgeOf(conditions);
     if (edge == VisibilityEdge::kShown)
-    {
         Hold();
-    }
-    else if (edge == VisibilityEdge::kHidden && mHeld)
-    {
-        mPage.ReleaseIdle();
-        mHeld = false;
-    }
+    else if (edge == VisibilityEdge::kHidden)
+        Release();
 }
 
 std::int64_t NowMs()

@@ -194,8 +194,11 @@ RCPtr<LNotificationHandler<Owner>> MakePageHandlerTable(Owner& page,
 // The idle tick a page takes while it is shown, held for the page: at most
 // one request, made by Hold or a shown edge and given back by a hidden edge,
 // so that repeated edges neither stack requests nor give back one the holder
-// did not make.  Teardown needs nothing of it: the control's Detach hides the
-// control (a hidden edge) and drops any request left.  Main thread only.
+// did not make.  A page that needs the tick while it is busy instead (a
+// pending delay, an open client) holds it with Hold and gives it back with
+// Release, by the same rule.  A page may keep one holder for each reason.
+// Teardown needs nothing of it: the control's Detach hides the control (a
+// hidden edge) and drops any request left.  Main thread only.
 class IdleWhileShown
 {
 public:
@@ -206,6 +209,8 @@ public:
     // Requests the tick unless it is held, for a page that runs before any
     // change of its visibility is reported.
     void Hold();
+    // Gives the request back if it is held.
+    void Release();
     // Hold on a shown edge, the release on a hidden one; nothing for a null
     // change or one that left the visibility as it was.
     void Follow(const RCPtr<LConditionsParam>& conditions);

@@ -1,6 +1,6 @@
 // The page kit: parts found by name and path, subscriptions, visibility
-// edges and the route into the parameter model, each failure reported at the
-// calling page's own source position.
+// edges, the idle holder and the route into the parameter model, each failure
+// reported at the calling page's own source position.
 
 #include "Panel/UI/TestAppCommon/PageSupport.h"
 
@@ -232,6 +232,12 @@ TEST(PageIdle, TheHolderKeepsOneRequestWhileShownAndGivesBackOnlyItsOwn)
         {"no visibility change", [&] { idle.Follow(change(kShown, kShown | 0x1)); }, 2},
         {"no change at all", [&] { idle.Follow(nullptr); }, 2},
         {"hidden at last", [&] { idle.Follow(change(kShown, 0)); }, 1},
+        // Held while busy rather than while shown.
+        {"released while nothing is held", [&] { idle.Release(); }, 1},
+        {"held while busy", [&] { idle.Hold(); }, 2},
+        {"released", [&] { idle.Release(); }, 1},
+        {"released again", [&] { idle.Release(); }, 1},
+        {"hidden after the release", [&] { idle.Follow(change(kShown, 0)); }, 1},
     };
     for (const auto& s : steps)
     {
