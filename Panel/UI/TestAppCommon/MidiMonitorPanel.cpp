@@ -105,19 +105,7 @@ LMidiMonitorPanel::~LMidiMonitorPanel() = default;
 
 RCPtr<IMidiMonitor> LMidiMonitorPanel::FindMidiMonitor(const RCPtr<LControl>& parent, const Text& name)
 {
-    const RCPtr<LControl> child = parent.IsNull() ? nullptr : parent->FindChild(name);
-    if (child.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    auto* const monitor = dynamic_cast<LMidiMonitorPanel*>(child.Get());
-    if (monitor == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    return RCPtr<IMidiMonitor>(monitor);
+    return PageSupport::ExpectedChild<LMidiMonitorPanel>(parent, name.GetCString());
 }
 
 VxRESULT LMidiMonitorPanel::Initialize()
