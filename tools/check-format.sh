@@ -94,10 +94,14 @@ refuse_outside_kits() {
     exit 1
   fi
 }
-find_child_cast_kits=(Panel/UI/TestAppCommon/PageSupport.h)
+# The page kit and the controls' kit (FindPart).  A cast of a name that a
+# FindChild call gave, later in the same function, is the same cast: splitting
+# the call over two statements does not hide it.
+find_child_cast_kits=(Panel/UI/TestAppCommon/PageSupport.h VxFramework/ControlBase/ControlSupport.h)
 refuse_outside_kits 'a dynamic_cast of FindChild' \
-  'dynamic_cast\s*<(?<type>(?:[^<>]|<(?&type)>)*)>\s*\((?<operand>(?:[^()]|\((?&operand)\))*)\)' '\bFindChild\s*\(' \
-  'use PageSupport::RequiredChild or OptionalChild (a page), FindPart or FindRequiredPart (a control, ControlBase/ControlSupport.h)' \
+  'dynamic_cast\s*<(?<type>(?:[^<>]|<(?&type)>)*)>\s*\((?<operand>(?:[^()]|\((?&operand)\))*)\)|\b(?<held>[A-Za-z_]\w*)\s*(?:=|\(|\{)[^;{}]*?\bFindChild\s*\([^;]*;(?:(?!(?m:^)\})[\s\S])*?dynamic_cast\s*<(?<cast>(?:[^<>]|<(?&cast)>)*)>\s*\(\s*\k<held>\b' \
+  '\bFindChild\s*\(' \
+  'use PageSupport::RequiredChild, OptionalChild or ExpectedChild (a page), FindPart or FindRequiredPart (a control, ControlBase/ControlSupport.h)' \
   "${find_child_cast_kits[@]}"
 # The engine's own definition, the engine's module base (below the page kit)
 # and the page kit.

@@ -147,7 +147,8 @@ void LApplication::OnPowerButtonPressed()
         return;
     }
     const RCPtr<LMainControl> mainControl(dynamic_cast<LMainControl*>(main->GetTopControl().Get()));
-    const RCPtr<LDeviceView> deviceView = mainControl.IsNull() ? RCPtr<LDeviceView>() : mainControl->GetDeviceView();
+    // The main control knows the device view as the devices' common one.
+    const RCPtr<LDeviceView> deviceView(mainControl.IsNull() ? nullptr : mainControl->GetDeviceView());
     if (deviceView.IsNull())
     {
         VX_ASSERT_FALSE();

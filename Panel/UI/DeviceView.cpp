@@ -71,7 +71,7 @@ VxRESULT LDeviceView::RegisterIdleHandlers()
     const VxRESULT result = LVB05TestAppDeviceView::RegisterIdleHandlers();
     SetUpRemotePlayer();
     SetUpMidiMonitors();
-    RequestIdle();
+    mStartUpIdle.Hold();
     return result;
 }
 
@@ -147,7 +147,7 @@ VxRESULT LDeviceView::ProcessIdle()
         {
             SendStartUpKey();
             gStartUpKeysSent = true;
-            ReleaseIdle();
+            mStartUpIdle.Release();
         }
         ++gStartUpIdlePasses;
     }

@@ -58,5 +58,8 @@ private:
     void SetUpMidiMonitors();
     void UpdateSerialScanGate();
     void SendStartUpKey();
+
+    // The idle tick until the start-up keys are sent.
+    PageSupport::IdleWhileShown mStartUpIdle{*this};
 };
 } // namespace Vx

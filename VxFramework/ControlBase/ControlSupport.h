@@ -28,8 +28,7 @@ double ElapsedSeconds();
 template <class T = LControl>
 RCPtr<T> FindPart(const LControl& owner, const char* name)
 {
-    const RCPtr<LControl> child = owner.FindChild(LControl::Text(name));
-    return RCPtr<T>(dynamic_cast<T*>(child.Get()));
+    return RCPtr<T>(dynamic_cast<T*>(owner.FindChild(LControl::Text(name)).Get()));
 }
 
 // FindPart for a part the control needs: a missing or wrongly typed part is an

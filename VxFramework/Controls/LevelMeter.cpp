@@ -2,6 +2,7 @@
 
 #include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/LayoutDescriptor.h"
+#include "VxFramework/Controls/PartNames.h"
 #include "VxFramework/Notification/Notification.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -40,7 +41,7 @@ VxRESULT LLevelMeter::Initialize()
     mPeakLo = FindPart<LPanel>(*this, kPeakLoPart);
     if (!mPeakLo.IsNull())
         mPeakLo->SetUseParentToolTip(true);
-    mActiveOverlay = FindRequiredPart<LPanel>(*this, kActiveOverlayPart);
+    mActiveOverlay = FindRequiredPart<LPanel>(*this, PartName::kActiveOverlay);
     if (!mActiveOverlay.IsNull())
         mActiveOverlay->SetUseParentToolTip(true);
     mClipButton = FindRequiredPart<LControl>(*this, kClipButtonPart);

@@ -27,7 +27,6 @@ class LLevelMeter : public LControl
 public:
     static constexpr const char* kPeakLoPart = "peakLo";
     static constexpr const char* kPeakHiPart = "peakHi";
-    static constexpr const char* kActiveOverlayPart = "activeOverlay";
     static constexpr const char* kClipButtonPart = "clipButton";
 
     LLevelMeter(const RCPtr<LControl>& parent, const Text& name);

@@ -4,6 +4,7 @@
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlSupport.h"
 #include "VxFramework/ControlBase/LayoutDescriptor.h"
+#include "VxFramework/Controls/PartNames.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Computation/MathUtils.h"
 
@@ -50,7 +51,7 @@ VxRESULT LProgressBar::Initialize()
 {
     const VxRESULT result = LControl::Initialize();
     mHandler = MakeHandlerTable(this);
-    mActiveOverlay = FindRequiredPart<LPanel>(*this, kActiveOverlayPart);
+    mActiveOverlay = FindRequiredPart<LPanel>(*this, PartName::kActiveOverlay);
     mTimeRemainingLabel = FindRequiredPart<LLabel>(*this, kTimeRemainingLabelPart);
     if (!mTimeRemainingLabel.IsNull())
         mTimeRemainingLabel->SetVisible(false);

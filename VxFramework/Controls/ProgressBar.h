@@ -24,7 +24,6 @@ namespace Vx
 class LProgressBar : public LControl
 {
 public:
-    static constexpr const char* kActiveOverlayPart = "activeOverlay";
     static constexpr const char* kTimeRemainingLabelPart = "timeRemainingLabel";
     static constexpr const char* kPercentCompleteLabelPart = "percentCompleteLabel";
 

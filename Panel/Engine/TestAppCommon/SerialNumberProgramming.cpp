@@ -16,9 +16,16 @@ bool IsPrintable(signed char byte)
     return value >= 0x20 && value < 0x7F;
 }
 
-bool SameBytes(const IArray<signed char>& a, const IArray<signed char>& b)
+// A read-back's verdict: passed when it was read and equals the serial number.
+SerialNumberProgramming::Verification Verified(const IArray<signed char>& serial, VxRESULT read,
+                                               const IArray<signed char>& readBack)
 {
-    return MidiMessage(a).IsEqual(b);
+    SerialNumberProgramming::Verification verification;
+    verification.readBack = true;
+    verification.readResult = read;
+    if (Succeeded(read) && MidiMessage(readBack).IsEqual(serial))
+        verification.status = ITestModule::kPassed;
+    return verification;
 }
 
 void TraceRefusal(const char* what)
@@ -104,31 +111,31 @@ VxRESULT SerialNumberProgramming::ReadBootloaderSerialNumber(Bytes& serial)
     return VXR_OK;
 }
 
-signed char SerialNumberProgramming::ProgramAndVerifyMidiDeviceSerialNumber(const IArray<signed char>& serial,
-                                                                            Bytes& readBack)
+SerialNumberProgramming::Verification
+SerialNumberProgramming::ProgramAndVerifyMidiDeviceSerialNumber(const IArray<signed char>& serial, Bytes& readBack)
 {
     DebugTracer& tracer = DebugTracer::Get();
     readBack.RemoveAll();
     tracer.Trace(-1, "Programming MIDI serial number");
     if (Failed(ProgramMidiDeviceSerialNumber(serial)))
-        return kStatusFailed;
+        return Verification();
     tracer.Trace(-1, "Reading back MIDI serial number");
     const VxRESULT read = ReadMidiDeviceSerialNumber(readBack);
     tracer.Trace(-1, "MIDI Serial: %s", TextOf(readBack).GetCString());
-    return Succeeded(read) && SameBytes(readBack, serial) ? kStatusPassed : kStatusFailed;
+    return Verified(serial, read, readBack);
 }
 
-signed char SerialNumberProgramming::ProgramAndVerifyBootloaderSerialNumber(const IArray<signed char>& serial,
-                                                                            Bytes& readBack)
+SerialNumberProgramming::Verification
+SerialNumberProgramming::ProgramAndVerifyBootloaderSerialNumber(const IArray<signed char>& serial, Bytes& readBack)
 {
     DebugTracer& tracer = DebugTracer::Get();
     readBack.RemoveAll();
     tracer.Trace(-1, "Programming bootloader serial number");
     if (Failed(ProgramBootloaderSerialNumber(serial)))
-        return kStatusFailed;
+        return Verification();
     tracer.Trace(-1, "Reading back bootloader serial number");
     const VxRESULT read = ReadBootloaderSerialNumber(readBack);
     tracer.Trace(-1, "Bootloader Serial: %s", TextOf(readBack).GetCString());
-    return Succeeded(read) && SameBytes(readBack, serial) ? kStatusPassed : kStatusFailed;
+    return Verified(serial, read, readBack);
 }
 } // namespace Vx

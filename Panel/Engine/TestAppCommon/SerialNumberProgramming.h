@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Panel/Engine/TestAppCommon/MidiInquirerAndSerialProgrammer.h"
+#include "Panel/Engine/TestAppCommon/TestModule.h"
 #include "VxFramework/MidiAndAudio/Midi/MidiPortProperties.h"
 #include "VxFramework/Utilities/Storage/StringT.h"
 
@@ -33,10 +34,6 @@ public:
     using Bytes = MidiPortProperties::Bytes;
     using String = StringT<char, unsigned short>;
 
-    // Sub-statuses of the serial test.
-    static constexpr signed char kStatusFailed = 1;
-    static constexpr signed char kStatusPassed = 2;
-
     static constexpr std::int32_t kFunctionID = 0;
     static constexpr std::int32_t kFunctionIndex = 0;
     static constexpr std::uint32_t kReadBackTimeoutMs = 1000;
@@ -63,11 +60,21 @@ public:
     // be read.
     VxRESULT ReadBootloaderSerialNumber(Bytes& serial);
 
-    // Programs, reads back and compares: kStatusPassed when what came back
-    // equals the serial number, else kStatusFailed (also without a read-back
-    // after a failed programming).  readBack holds what was read.
-    signed char ProgramAndVerifyMidiDeviceSerialNumber(const IArray<signed char>& serial, Bytes& readBack);
-    signed char ProgramAndVerifyBootloaderSerialNumber(const IArray<signed char>& serial, Bytes& readBack);
+    // What a programming and its read-back came to.
+    struct Verification
+    {
+        // Passed when what came back equals the serial number, else failed.
+        ITestModule::TestResult status = ITestModule::kFailed;
+        // Whether it was read back (not after a failed programming), and the
+        // read's code.
+        bool readBack = false;
+        VxRESULT readResult = VXR_E_FAIL;
+    };
+
+    // Programs, reads back and compares.  readBack holds what was read, none
+    // when the read fails or is not made.
+    Verification ProgramAndVerifyMidiDeviceSerialNumber(const IArray<signed char>& serial, Bytes& readBack);
+    Verification ProgramAndVerifyBootloaderSerialNumber(const IArray<signed char>& serial, Bytes& readBack);
 
     const RCPtr<LMidiInquirer>& GetInquirer() const { return mInquirer; }
 

@@ -1,7 +1,6 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
-#include "Panel/UI/DeviceView.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Controls/Panel.h"
 #include "VxFramework/Notification/NotificationCenter.h"
@@ -50,8 +49,11 @@ VxRESULT LMainControl::Initialize()
         {
             try
             {
-                mDeviceView = PageSupport::RequiredChild<LDeviceView>(*this, "viewDevice",
-                                                                      "LMainControl couldn't find viewDevice");
+                const RCPtr<IDevice> device =
+                    PageSupport::RequiredChild<IDevice>(*this, "viewDevice", "LMainControl couldn't find viewDevice");
+                mDeviceView = PageSupport::RequiredChild<LTestAppDeviceView>(*this, "viewDevice",
+                                                                             "LMainControl couldn't find viewDevice");
+                mDevice = device;
                 mStatusView = PageSupport::OptionalChild<LPanel>(*this, "viewStatus");
                 mDeviceSelector = PageSupport::OptionalChild<LPanel>(*this, "panelDeviceSelector");
                 // A failed registration leaves Initialize: the start-up that
@@ -92,7 +94,7 @@ VX_NOTIFICATION_HANDLER_CHAIN(LMainControl, LControl, mHandler, IsCreated())
 
 RCPtr<IDevice> LMainControl::GetDevice()
 {
-    return RCPtr<IDevice>(mDeviceView.Get());
+    return mDevice;
 }
 
 bool LMainControl::IsBeingDelivered(const ParamDescriptor& descriptor) const

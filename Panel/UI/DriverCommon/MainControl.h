@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
+#include "Panel/UI/TestAppCommon/TestAppDeviceView.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/Notification/NotificationHandler.h"
 
@@ -10,12 +11,13 @@
 
 namespace Vx
 {
-class LDeviceView;
 class LPanel;
 
 // The root control of the application's window and the user interface's side
 // of the parameter model: the root of a second module tree whose device
-// module is the child "viewDevice".  It is the one path between the views and
+// module is the child "viewDevice", a test-app device view that is the
+// device module (IDevice).  Shared by the application's devices: it knows
+// no device's own view.  It is the one path between the views and
 // the engine: views write through OnValueChangedInternal (the page kit's
 // parameter route, which every main control installs when it is made), and
 // the engine's value changes, posted on the "application" centre, are handed
@@ -58,8 +60,8 @@ public:
     RCPtr<IDevice> GetDevice() override;
 
     // The child "viewDevice"; null when the skin has none or it is no device
-    // view.
-    const RCPtr<LDeviceView>& GetDeviceView() const noexcept { return mDeviceView; }
+    // view and device module.
+    const RCPtr<LTestAppDeviceView>& GetDeviceView() const noexcept { return mDeviceView; }
     const RCPtr<LPanel>& GetStatusView() const noexcept { return mStatusView; }
     const RCPtr<LPanel>& GetDeviceSelector() const noexcept { return mDeviceSelector; }
 
@@ -87,7 +89,10 @@ private:
     std::int32_t mDeliveredID = -1;
     Variant mDeliveredQualifier;
     std::atomic<std::thread::id> mDeliveringThread{};
-    RCPtr<LDeviceView> mDeviceView;
+    // The one child "viewDevice" as the view and as the device module: both
+    // or neither.
+    RCPtr<LTestAppDeviceView> mDeviceView;
+    RCPtr<IDevice> mDevice;
     RCPtr<LPanel> mStatusView;
     RCPtr<LPanel> mDeviceSelector;
 };

@@ -174,7 +174,7 @@ void LAudioOutTestConfigurationView::StartSignal()
         mSampleRate = static_cast<double>(configuration.mSampleRate);
         mPeriodsSeen = mPeriodsAtCheck = 0;
         mCheckStartTick = mLastPeriodTick = PageSupport::NowMs();
-        RequestIdle();
+        mWatchIdle.Hold();
     }
     ApplyOutputSelection(nullptr, nullptr);
     ApplySignalType(nullptr, nullptr);
@@ -183,11 +183,8 @@ void LAudioOutTestConfigurationView::StartSignal()
 void LAudioOutTestConfigurationView::StopSignal()
 {
     mShown = false;
-    if (mWatching)
-    {
-        mWatching = false;
-        ReleaseIdle();
-    }
+    mWatching = false;
+    mWatchIdle.Release();
     if (!mEngine.IsNull())
         mEngine->Stop();
 }

@@ -3,6 +3,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
 #include "Panel/Engine/TestAppCommon/AudioSignalOutTest.h"
 #include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Notification/NotificationHandler.h"
@@ -116,5 +117,7 @@ private:
     std::uint32_t mPeriodsAtCheck = 0;
     std::int64_t mCheckStartTick = 0;
     std::int64_t mLastPeriodTick = 0;
+    // The idle tick while the pace is watched.
+    PageSupport::IdleWhileShown mWatchIdle{*this};
 };
 } // namespace Vx

@@ -2,7 +2,6 @@
 
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
-#include "Panel/UI/TestAppCommon/UIUtils.h"
 #include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
@@ -50,8 +49,8 @@ VxRESULT LLEDTestView::Initialize()
     const RCPtr<LControl> self(this);
     for (std::uint32_t i = 0; i < mBindings.GetCount(); ++i)
     {
-        VX_THROW_IF_NULL(UIUtils::FindControlByPath(self, mBindings.GetAtConst(i)->controlPath).Get(),
-                         "Cannot find descendent control");
+        PageSupport::RequiredChildAt<LControl>(self, mBindings.GetAtConst(i)->controlPath,
+                                               "Cannot find descendent control");
     }
 
     mEncoder.Create(*this, "Failed to create EncoderMidiClient");
@@ -184,7 +183,7 @@ void LLEDTestView::CloseMidiDevices()
 
 void LLEDTestView::ApplyLook(const LEDBinding& binding, const LEDBinding::Look& look)
 {
-    const RCPtr<LControl> control = UIUtils::FindControlByPath(RCPtr<LControl>(this), binding.controlPath);
+    const RCPtr<LControl> control = PageSupport::FindControlAt(RCPtr<LControl>(this), binding.controlPath);
     static_cast<void>(mLEDClient->SendMessages(look.messages));
     if (!control.IsNull())
         control->SetLook(look.lookIndex);
@@ -208,7 +207,7 @@ void LLEDTestView::ApplyAll(const Array<MidiMessage>& common, bool on)
     for (std::uint32_t i = 0; i < mBindings.GetCount(); ++i)
     {
         const LEDBinding& binding = *mBindings.GetAtConst(i);
-        const RCPtr<LControl> control = UIUtils::FindControlByPath(self, binding.controlPath);
+        const RCPtr<LControl> control = PageSupport::FindControlAt(self, binding.controlPath);
         if (!control.IsNull())
             control->SetLook(on ? binding.onLook.lookIndex : binding.offLook.lookIndex);
     }

@@ -20,19 +20,7 @@ LManualVerificationTestPanel::~LManualVerificationTestPanel() = default;
 RCPtr<IManualVerificationTest> LManualVerificationTestPanel::FindManualVerificationTest(const RCPtr<LControl>& parent,
                                                                                         const Text& name)
 {
-    const RCPtr<LControl> child = parent.IsNull() ? nullptr : parent->FindChild(name);
-    if (child.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    auto* const panel = dynamic_cast<LManualVerificationTestPanel*>(child.Get());
-    if (panel == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    return RCPtr<IManualVerificationTest>(panel);
+    return PageSupport::ExpectedChild<LManualVerificationTestPanel>(parent, name.GetCString());
 }
 
 VxRESULT LManualVerificationTestPanel::Initialize()

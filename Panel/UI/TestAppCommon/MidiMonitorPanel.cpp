@@ -105,19 +105,7 @@ LMidiMonitorPanel::~LMidiMonitorPanel() = default;
 
 RCPtr<IMidiMonitor> LMidiMonitorPanel::FindMidiMonitor(const RCPtr<LControl>& parent, const Text& name)
 {
-    const RCPtr<LControl> child = parent.IsNull() ? nullptr : parent->FindChild(name);
-    if (child.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    auto* const monitor = dynamic_cast<LMidiMonitorPanel*>(child.Get());
-    if (monitor == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    return RCPtr<IMidiMonitor>(monitor);
+    return PageSupport::ExpectedChild<LMidiMonitorPanel>(parent, name.GetCString());
 }
 
 VxRESULT LMidiMonitorPanel::Initialize()
@@ -211,7 +199,7 @@ VxRESULT LMidiMonitorPanel::OpenMidiClient()
         mClient->SetFilter(mFilter);
         mClientOpen = result >= 0;
         if (mClientOpen)
-            RequestIdle();
+            mClientIdle.Hold();
     }
     UpdateConnectionLabel();
     return result;
@@ -222,7 +210,7 @@ VxRESULT LMidiMonitorPanel::CloseMidiClient()
     VxRESULT result = VXR_NOTHING_DONE;
     if (mClientOpen)
     {
-        ReleaseIdle();
+        mClientIdle.Release();
         mClient->Close();
         mClientOpen = false;
         result = VXR_OK;

@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/Controls/Label.h"
 #include "VxFramework/Controls/Listbox.h"
 #include "VxFramework/Controls/Panel.h"
@@ -109,6 +110,8 @@ private:
     RCPtr<LNotificationHandler<LMidiMonitorPanel>> mHandler;
     bool mListening = false;
     bool mClientOpen = false;
+    // The idle tick while the client is open.
+    PageSupport::IdleWhileShown mClientIdle{*this};
     bool mAutoListening = false;
     // Read by the MIDI worker.
     std::atomic<std::int32_t> mMaximum{kDefaultMaxNumOfMessages};

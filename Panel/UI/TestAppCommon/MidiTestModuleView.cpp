@@ -3,7 +3,6 @@
 #include "Panel/Engine/SwitchesTestDeviceSpecificInfo.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
-#include "Panel/UI/TestAppCommon/UIUtils.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/System/KeyUtils.h"
@@ -107,14 +106,10 @@ void LMidiTestSequenceView<T>::CollectChildTestModules(RCPtrArray<ITestModule>& 
     for (std::uint32_t b = 0; b < bindings.GetCount(); ++b)
     {
         const MidiInputTestBinding& binding = *bindings.GetAtConst(b);
-        const RCPtr<LControl> control = UIUtils::FindControlByPath(self, binding.controlPath);
-        const RCPtr<LMidiCommunicatingTestModuleMultiLookLabel> label(
-            dynamic_cast<LMidiCommunicatingTestModuleMultiLookLabel*>(control.Get()));
-        if (label.IsNull())
-        {
-            VX_ASSERT_FALSE();
-        }
-        else
+        const RCPtr<LControl> control = PageSupport::FindControlAt(self, binding.controlPath);
+        const RCPtr<LMidiCommunicatingTestModuleMultiLookLabel> label =
+            PageSupport::ExpectedAs<LMidiCommunicatingTestModuleMultiLookLabel>(control);
+        if (!label.IsNull())
         {
             out.Add(RCPtr<ITestModule>(label.Get()));
             mLabels.Add(label);

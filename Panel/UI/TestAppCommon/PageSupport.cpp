@@ -27,11 +27,24 @@ void ThrowMissingChild(const char* name, const char* message, const Where& where
     ThrowNullPointer(text, where.file_name(), LineOf(where));
 }
 
+void ThrowMissingChild(const UIUtils::Path& path, const char* message, const Where& where)
+{
+    std::string name;
+    for (std::uint32_t i = 0; i < path.GetCount(); ++i)
+        name += (i == 0 ? "" : "/") + std::string(path.GetAtConst(i)->GetCString());
+    ThrowMissingChild(name.c_str(), message, where);
+}
+
 RCPtr<LControl> FindControlAt(const RCPtr<LControl>& start, const char* path)
 {
     if (path == nullptr)
         return RCPtr<LControl>();
     return UIUtils::FindControlByPathString(start, UIUtils::Text(path));
+}
+
+RCPtr<LControl> FindControlAt(const RCPtr<LControl>& start, const UIUtils::Path& path)
+{
+    return UIUtils::FindControlByPath(start, path);
 }
 
 void ThrowIfFailed(VxRESULT result, const Where& where)
@@ -71,18 +84,21 @@ void IdleWhileShown::Hold()
     mHeld = true;
 }
 
+void IdleWhileShown::Release()
+{
+    if (!mHeld)
+        return;
+    mPage.ReleaseIdle();
+    mHeld = false;
+}
+
 void IdleWhileShown::Follow(const RCPtr<LConditionsParam>& conditions)
 {
     const VisibilityEdge edge = VisibilityEdgeOf(conditions);
     if (edge == VisibilityEdge::kShown)
-    {
         Hold();
-    }
-    else if (edge == VisibilityEdge::kHidden && mHeld)
-    {
-        mPage.ReleaseIdle();
-        mHeld = false;
-    }
+    else if (edge == VisibilityEdge::kHidden)
+        Release();
 }
 
 std::int64_t NowMs()

@@ -1,13 +1,15 @@
 #pragma once
 
 // What every page needs to wire itself, whatever its base class: its parts
-// found by name or path, its subscriptions, the edges of its visibility, the
+// found by name or path (a missing one thrown, asserted or answered as null),
+// its subscriptions, the edges of its visibility and its idle tick, the
 // application clock, and the one route into the parameter model.  Errors are
 // reported at the caller's source position, so that a page's exception or
 // assertion names the page's own file.  Main thread only.
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
 #include "Panel/Engine/TestAppCommon/TestModule.h"
+#include "Panel/UI/TestAppCommon/UIUtils.h"
 #include "VxFramework/ControlBase/Control.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/Notification/Holder.h"
@@ -57,14 +59,25 @@ RCPtr<T> OptionalChild(const LControl& parent, const char* name)
     return RCPtr<T>(dynamic_cast<T*>(parent.FindChild(LControl::Text(name)).Get()));
 }
 
-// The control the "/"-separated path names below the start, as a T; null when
-// a name on the way is missing or the control is of another type.
-template <class T>
-RCPtr<T> OptionalChildAt(const RCPtr<LControl>& start, const char* path);
+// The control a path names below the start: a "/"-separated text, or the
+// names in a list (UIUtils::MakeControlPath); null for a null start, an
+// empty path, or as soon as a name is missing.
+RCPtr<LControl> FindControlAt(const RCPtr<LControl>& start, const char* path);
+RCPtr<LControl> FindControlAt(const RCPtr<LControl>& start, const UIUtils::Path& path);
+
+// The control the path names below the start, as a T; null when a name on
+// the way is missing or the control is of another type.
+template <class T, class Path>
+RCPtr<T> OptionalChildAt(const RCPtr<LControl>& start, const Path& path)
+{
+    return RCPtr<T>(dynamic_cast<T*>(FindControlAt(start, path).Get()));
+}
 
 // The null-pointer exception at the caller's position: the message, or
-// "Cannot find child " and the name when there is none.
+// "Cannot find child " and the name (the path's names joined by "/") when
+// there is none.
 [[noreturn]] void ThrowMissingChild(const char* name, const char* message, const Where& where);
+[[noreturn]] void ThrowMissingChild(const UIUtils::Path& path, const char* message, const Where& where);
 
 // The child as OptionalChild finds it; a missing or wrongly typed one throws
 // the null-pointer exception with the message (by default "Cannot find child
@@ -79,9 +92,9 @@ RCPtr<T> RequiredChild(const LControl& parent, const char* name, const char* mes
     return child;
 }
 
-// RequiredChild for a "/"-separated path below the start.
-template <class T>
-RCPtr<T> RequiredChildAt(const RCPtr<LControl>& start, const char* path, const char* message = nullptr,
+// RequiredChild for a path below the start.
+template <class T, class Path>
+RCPtr<T> RequiredChildAt(const RCPtr<LControl>& start, const Path& path, const char* message = nullptr,
                          const Where& where = Where::current())
 {
     RCPtr<T> child = OptionalChildAt<T>(start, path);
@@ -90,12 +103,26 @@ RCPtr<T> RequiredChildAt(const RCPtr<LControl>& start, const char* path, const c
     return child;
 }
 
-RCPtr<LControl> FindControlAt(const RCPtr<LControl>& start, const char* path);
+// An assertion logged at the caller's position.
+void AssertAt(const Where& where) noexcept;
 
+// For a page that reports a missing part as an assertion and goes on without
+// it, rather than throwing: the control as a T, a null control or one of
+// another type an assertion at the caller's position, and null.
 template <class T>
-RCPtr<T> OptionalChildAt(const RCPtr<LControl>& start, const char* path)
+RCPtr<T> ExpectedAs(const RCPtr<LControl>& control, const Where& where = Where::current())
 {
-    return RCPtr<T>(dynamic_cast<T*>(FindControlAt(start, path).Get()));
+    RCPtr<T> typed(dynamic_cast<T*>(control.Get()));
+    if (typed.IsNull())
+        AssertAt(where);
+    return typed;
+}
+
+// ExpectedAs of the direct child of that name (of nothing for a null parent).
+template <class T>
+RCPtr<T> ExpectedChild(const RCPtr<LControl>& parent, const char* name, const Where& where = Where::current())
+{
+    return ExpectedAs<T>(parent.IsNull() ? RCPtr<LControl>() : OptionalChild<LControl>(*parent, name), where);
 }
 
 // --- Notifications --------------------------------------------------------
@@ -103,8 +130,6 @@ RCPtr<T> OptionalChildAt(const RCPtr<LControl>& start, const char* path)
 // The failed-result exception at the caller's position when the result is a
 // failure.
 void ThrowIfFailed(VxRESULT result, const Where& where);
-// An assertion logged at the caller's position.
-void AssertAt(const Where& where) noexcept;
 
 // Registers the handler's method for the source's notification; a null
 // source or a failed registration throws the failed-result exception at the
@@ -194,8 +219,11 @@ RCPtr<LNotificationHandler<Owner>> MakePageHandlerTable(Owner& page,
 // The idle tick a page takes while it is shown, held for the page: at most
 // one request, made by Hold or a shown edge and given back by a hidden edge,
 // so that repeated edges neither stack requests nor give back one the holder
-// did not make.  Teardown needs nothing of it: the control's Detach hides the
-// control (a hidden edge) and drops any request left.  Main thread only.
+// did not make.  A page that needs the tick while it is busy instead (a
+// pending delay, an open client) holds it with Hold and gives it back with
+// Release, by the same rule.  A page may keep one holder for each reason.
+// Teardown needs nothing of it: the control's Detach hides the control (a
+// hidden edge) and drops any request left.  Main thread only.
 class IdleWhileShown
 {
 public:
@@ -206,6 +234,8 @@ public:
     // Requests the tick unless it is held, for a page that runs before any
     // change of its visibility is reported.
     void Hold();
+    // Gives the request back if it is held.
+    void Release();
     // Hold on a shown edge, the release on a hidden one; nothing for a null
     // change or one that left the visibility as it was.
     void Follow(const RCPtr<LConditionsParam>& conditions);

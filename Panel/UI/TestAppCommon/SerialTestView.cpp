@@ -9,14 +9,6 @@
 
 namespace Vx
 {
-namespace
-{
-bool SameBytes(const IArray<signed char>& a, const IArray<signed char>& b)
-{
-    return MidiMessage(a).IsEqual(b);
-}
-} // namespace
-
 LSerialTestView::LSerialTestView(const RCPtr<LControl>& parent, const Text& name) : LTestModuleView(parent, name) {}
 
 LSerialTestView::~LSerialTestView() = default;
@@ -93,54 +85,23 @@ NotificationHandlerResultCode LSerialTestView::OnProgramSerialButtonClicked(cons
     serial.SetCount(count);
     for (std::uint32_t i = 0; i < count; ++i)
         serial[i] = static_cast<signed char>(scanned.GetCString()[kSerialOffset + i]);
-    ProgramAndVerifyMidiDeviceSerialNumber(serial);
-    ProgramAndVerifyBootloaderSerialNumber(serial);
+    Bytes readBack;
+    const SerialNumberProgramming::Verification midi =
+        mProgramming->ProgramAndVerifyMidiDeviceSerialNumber(serial, readBack);
+    ShowVerification(mMidiDeviceSerialLabel, kMidiDeviceSerialOffset, midi, readBack);
+    const SerialNumberProgramming::Verification bootloader =
+        mProgramming->ProgramAndVerifyBootloaderSerialNumber(serial, readBack);
+    ShowVerification(mBootloaderSerialLabel, kBootloaderSerialOffset, bootloader, readBack);
     mSerialInput->SetText(Text());
     return 1;
 }
 
-VxRESULT LSerialTestView::ProgramMidiDeviceSerialNumber(const Bytes& serial)
+void LSerialTestView::ShowVerification(const RCPtr<LTestStatusMultiLookLabel>& label, std::uint32_t offset,
+                                       const SerialNumberProgramming::Verification& verification, const Bytes& readBack)
 {
-    return mProgramming->ProgramMidiDeviceSerialNumber(serial);
-}
-
-VxRESULT LSerialTestView::ProgramBootloaderSerialNumber(const Bytes& serial)
-{
-    return mProgramming->ProgramBootloaderSerialNumber(serial);
-}
-
-void LSerialTestView::ProgramAndVerifyMidiDeviceSerialNumber(const Bytes& serial)
-{
-    DebugTracer& tracer = DebugTracer::Get();
-    tracer.Trace(-1, "Programming MIDI serial number");
-    std::int32_t status = kFailed;
-    if (ProgramMidiDeviceSerialNumber(serial) >= 0)
-    {
-        tracer.Trace(-1, "Reading back MIDI serial number");
-        Bytes readBack;
-        const VxRESULT read = ReadMidiDeviceSerialNumber(readBack);
-        tracer.Trace(-1, "MIDI Serial: %s", SerialNumberProgramming::TextOf(readBack).GetCString());
-        if (read >= 0 && SameBytes(readBack, serial))
-            status = kPassed;
-    }
-    WriteStatus(kMidiDeviceSerialOffset, status);
-}
-
-void LSerialTestView::ProgramAndVerifyBootloaderSerialNumber(const Bytes& serial)
-{
-    DebugTracer& tracer = DebugTracer::Get();
-    tracer.Trace(-1, "Programming bootloader serial number");
-    std::int32_t status = kFailed;
-    if (ProgramBootloaderSerialNumber(serial) >= 0)
-    {
-        tracer.Trace(-1, "Reading back bootloader serial number");
-        Bytes readBack;
-        const VxRESULT read = ReadBootloaderSerialNumber(readBack);
-        tracer.Trace(-1, "Bootloader Serial: %s", SerialNumberProgramming::TextOf(readBack).GetCString());
-        if (read >= 0 && SameBytes(readBack, serial))
-            status = kPassed;
-    }
-    WriteStatus(kBootloaderSerialOffset, status);
+    if (verification.readBack)
+        ShowSerialNumber(label, verification.readResult, readBack);
+    WriteStatus(offset, verification.status);
 }
 
 VxRESULT LSerialTestView::ReadMidiDeviceSerialNumber(Bytes& serial)

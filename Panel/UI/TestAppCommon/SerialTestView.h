@@ -60,11 +60,6 @@ public:
     std::int32_t SetValue(const ParamDescriptor& descriptor, const Variant& value, std::uint32_t flags) override;
     using LControl::GetValue;
     using LControl::SetValue;
-    // 0, or the refusal (VXR_E_INVALIDARG: not 15 printable characters) or the
-    // tool's failure (VXR_E_FAIL).
-    virtual VxRESULT ProgramBootloaderSerialNumber(const Bytes& serial);
-    // 0, or the refusal or the programmer's failure.
-    virtual VxRESULT ProgramMidiDeviceSerialNumber(const Bytes& serial);
 
     NotificationHandlerResultCode OnSerialNumberTextChanged(const RCPtr<LNotificationDistributor>& from,
                                                             const ConstRCPtr<LNotification>& notification);
@@ -76,8 +71,11 @@ public:
     VxRESULT ReadBootloaderSerialNumber(Bytes& serial);
 
 private:
-    void ProgramAndVerifyMidiDeviceSerialNumber(const Bytes& serial);
-    void ProgramAndVerifyBootloaderSerialNumber(const Bytes& serial);
+    // What a copy's programming came to: what was read back on the label (a
+    // failed programming reads nothing and leaves it), the verdict in the
+    // parameter at the offset.
+    void ShowVerification(const RCPtr<LTestStatusMultiLookLabel>& label, std::uint32_t offset,
+                          const SerialNumberProgramming::Verification& verification, const Bytes& readBack);
     // Attach's and ResetTest's read: present is passed, absent untested.
     void ReadPresentSerialNumbers();
     void ShowSerialNumber(const RCPtr<LTestStatusMultiLookLabel>& label, VxRESULT result, const Bytes& serial);

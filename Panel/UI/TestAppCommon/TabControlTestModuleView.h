@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 #include "VxFramework/Controls/TabControl.h"
-#include "VxFramework/ObjectBase/Exception.h"
 
 namespace Vx
 {
@@ -85,47 +85,13 @@ template <class T>
 RCPtr<T> LTabControlTestModuleView::GetChild(const Text& name)
 {
     FindTabControl();
-    if (mTabControl.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    const RCPtr<LControl> page = mTabControl->GetPage(name);
-    if (page.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    T* const typed = dynamic_cast<T*>(page.Get());
-    if (typed == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    return RCPtr<T>(typed);
+    return PageSupport::ExpectedAs<T>(mTabControl.IsNull() ? nullptr : mTabControl->GetPage(name));
 }
 
 template <class T>
 RCPtr<T> LTabControlTestModuleView::GetChild(std::int32_t index)
 {
     FindTabControl();
-    if (mTabControl.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    const RCPtr<LControl> page = mTabControl->GetPage(index);
-    if (page.IsNull())
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    T* const typed = dynamic_cast<T*>(page.Get());
-    if (typed == nullptr)
-    {
-        VX_ASSERT_FALSE();
-        return nullptr;
-    }
-    return RCPtr<T>(typed);
+    return PageSupport::ExpectedAs<T>(mTabControl.IsNull() ? nullptr : mTabControl->GetPage(index));
 }
 } // namespace Vx

@@ -4,10 +4,10 @@
 #include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestRunLink.h"
+#include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Application/FrameworkApp.h"
 #include "VxFramework/Notification/NotificationIds.h"
 #include "VxFramework/ObjectBase/Exception.h"
-#include "VxFramework/Utilities/Storage/TextSubstitution.h"
 
 #include <new>
 #include <type_traits>
@@ -60,9 +60,9 @@ String InstructionText(LListBox& list)
 } // namespace
 
 template <class T>
-String SequenceLabelText(std::int32_t /*resultIndex*/, const String& format, const String& statusText)
+String SequenceLabelText(LControl& page, LControl& label, std::int32_t /*resultIndex*/, ITestModule::TestResult status)
 {
-    return SubstituteStrings(format, {statusText});
+    return MakeTestStatusLabelText(page, label, status);
 }
 
 template <class T>
@@ -254,18 +254,15 @@ void LTestSequenceView<T>::ShowSelectedTestLog()
     if (mSelectedLabel.IsNull() || mLogList.IsNull() ||
         !mEntries.FindByStatusLabel(RCPtr<LControl>(mSelectedLabel), entry))
         return;
-    const RCPtr<LRootModuleEngine> engine = PageSupport::RootEngine();
-    if (engine.IsNull())
+    if (PageSupport::RootEngine().IsNull())
     {
         VX_ASSERT_FALSE();
         return;
     }
+    // A failed read shows an empty log.
     Variant value;
-    if (engine->GetParamValue(ParamDescriptor(ParamID(entry.logParamIndex)), value) < 0)
-    {
+    if (!PageSupport::ReadParameter(ParamID(entry.logParamIndex), value))
         VX_ASSERT_FALSE();
-        value.Clear();
-    }
     ShowLog(*mLogList, value);
 }
 
@@ -318,24 +315,13 @@ void LTestSequenceView<T>::ShowLog(LListBox& list, const Variant& value)
 }
 
 template <class T>
-typename LTestSequenceView<T>::Text LTestSequenceView<T>::StatusText(std::int8_t status)
-{
-    static constexpr const char* kKeys[] = {"TEST_UNTESTED_LABEL", "TEST_FAILED_LABEL", "TEST_PASSED_LABEL",
-                                            "TEST_TESTING_LABEL", "TEST_INCONCLUSIVE_LABEL"};
-    if (status < kUntested || status > kInconclusive)
-        return Text("INVALID STATUS");
-    return GetCreateParam(kKeys[status]);
-}
-
-template <class T>
 void LTestSequenceView<T>::UpdateStatusLabel(const TestEntry& entry, std::int8_t status)
 {
     if (entry.statusLabel.IsNull())
         return;
-    const Text statusText = StatusText(status);
-    const Text text =
-        SequenceLabelText<T>(entry.resultParamIndex, entry.statusLabel->GetCreateParam("LABEL"), statusText);
-    static_cast<void>(entry.statusLabel->SelectStatusLook(static_cast<TestResult>(status)));
+    const auto result = static_cast<TestResult>(status);
+    const Text text = SequenceLabelText<T>(*this, *entry.statusLabel, entry.resultParamIndex, result);
+    static_cast<void>(entry.statusLabel->SelectStatusLook(result));
     static_cast<void>(entry.statusLabel->SetText(text));
 }
 

@@ -77,7 +77,6 @@ private:
     void WriteTestStatus(const Vx::TestEntry& entry, TestResult status);
     void UpdateStatusLabel(const Vx::TestEntry& entry, std::int8_t status);
     void ShowSelectedTestLog();
-    Text StatusText(std::int8_t status);
     std::int32_t ParamID(std::int32_t index) const;
 
     Vx::RCPtr<Vx::LNotificationHandler<LTestSequenceView<T>>> mHandler;
@@ -88,18 +87,18 @@ private:
     Vx::RCPtr<Vx::LButton> mStartButton;
 };
 
-// The text of a test's status label: the label's "LABEL" format filled with
-// the status's text.  A module type whose labels show more has its own,
-// defined with the device's code: the memory page's rows show the size of the
-// memory they test (Panel/UI/VB05Common/MemoryTestView.cpp).
+// The text of a test's status label on the page, the row of the result
+// index: the label's "LABEL" format filled with the page's text for the
+// status (MakeTestStatusLabelText).  A module type whose labels show more has
+// its own, defined with the device's code: the memory page's rows show the
+// size of the memory they test (Panel/UI/VB05Common/MemoryTestView.cpp).
 template <class T>
-Vx::StringT<char, unsigned short> SequenceLabelText(std::int32_t resultIndex,
-                                                    const Vx::StringT<char, unsigned short>& format,
-                                                    const Vx::StringT<char, unsigned short>& statusText);
+Vx::StringT<char, unsigned short> SequenceLabelText(Vx::LControl& page, Vx::LControl& label, std::int32_t resultIndex,
+                                                    Vx::ITestModule::TestResult status);
 template <>
-Vx::StringT<char, unsigned short>
-SequenceLabelText<Vx::IMemoryTest>(std::int32_t resultIndex, const Vx::StringT<char, unsigned short>& format,
-                                   const Vx::StringT<char, unsigned short>& statusText);
+Vx::StringT<char, unsigned short> SequenceLabelText<Vx::IMemoryTest>(Vx::LControl& page, Vx::LControl& label,
+                                                                     std::int32_t resultIndex,
+                                                                     Vx::ITestModule::TestResult status);
 
 extern template class LTestSequenceView<Vx::IIOTests>;
 extern template class LTestSequenceView<Vx::IMediaTests>;

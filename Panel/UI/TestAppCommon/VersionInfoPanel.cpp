@@ -3,11 +3,9 @@
 #include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
-#include "VxFramework/ControlBase/ControlHost.h"
 #include "VxFramework/ControlBase/ControlParams.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/Utilities/Storage/TextSubstitution.h"
-#include "VxFramework/Utilities/Threading/Thread.h"
 
 namespace Vx
 {
@@ -15,21 +13,12 @@ LVersionInfoPanel::LVersionInfoPanel(const RCPtr<LControl>& parent, const Text& 
 
 LVersionInfoPanel::~LVersionInfoPanel() = default;
 
-std::int64_t LVersionInfoPanel::Now() const
-{
-    // The application's tick count is the millisecond counter; a 32-bit
-    // count that wraps reads as a jump backwards, which refreshes.
-    IControlHost* const host = GetControlHost();
-    const std::uint32_t ticks = host != nullptr ? host->GetTickCount() : GetMilliseconds();
-    return static_cast<std::int64_t>(static_cast<std::int32_t>(ticks));
-}
-
 VxRESULT LVersionInfoPanel::Initialize()
 {
     const VxRESULT result = LPanel::Initialize();
     if (result >= 0)
     {
-        mLastRefresh = Now();
+        mLastRefresh = PageSupport::NowMs();
         RefreshLines();
         mIdle.Hold();
     }
@@ -38,7 +27,7 @@ VxRESULT LVersionInfoPanel::Initialize()
 
 VxRESULT LVersionInfoPanel::ProcessIdle()
 {
-    const std::int64_t now = Now();
+    const std::int64_t now = PageSupport::NowMs();
     if (static_cast<std::uint64_t>(now - mLastRefresh) > kRefreshIntervalMs)
     {
         RefreshLines();

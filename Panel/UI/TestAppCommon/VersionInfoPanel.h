@@ -33,8 +33,7 @@ public:
     void RefreshLines();
 
 private:
-    std::int64_t Now() const;
-
+    // When the lines were last read (PageSupport::NowMs).
     std::int64_t mLastRefresh = 0;
     PageSupport::IdleWhileShown mIdle{*this};
 };

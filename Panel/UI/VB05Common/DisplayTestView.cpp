@@ -30,7 +30,6 @@ LDisplayTestView::LDisplayTestView(const RCPtr<LControl>& parent, const Text& na
 
 LDisplayTestView::~LDisplayTestView()
 {
-    mRestoreStopwatch.Stop();
     mEncoder.Drop();
     mHandler = nullptr;
 }
@@ -85,13 +84,9 @@ void LDisplayTestView::SetDisplayStep(std::int32_t step)
         pictures->SetVisible(false);
         ShowVerificationPanel(true);
         mRestoreLevel = mSavedBacklight;
-        mRestoreDelayUs = kRestoreDelayUs;
-        mRestoreStopwatch.Start();
-        if (!mRestorePending)
-        {
-            mRestorePending = true;
-            RequestIdle();
-        }
+        mRestoreAskedMs = PageSupport::NowMs();
+        mRestorePending = true;
+        mRestoreIdle.Hold();
         break;
     default:
         SetBacklight(step == 4 ? kDimBacklight : kFullBacklight);
@@ -108,17 +103,16 @@ void LDisplayTestView::CancelRestore()
     if (!mRestorePending)
         return;
     mRestorePending = false;
-    mRestoreStopwatch.Stop();
-    ReleaseIdle();
+    mRestoreIdle.Release();
 }
 
 VxRESULT LDisplayTestView::ProcessIdle()
 {
-    if (mRestorePending && static_cast<std::uint64_t>(mRestoreStopwatch.GetElapsedMicroseconds()) >= mRestoreDelayUs)
+    if (mRestorePending && PageSupport::NowMs() - mRestoreAskedMs >= kRestoreDelayMs)
     {
         mRestorePending = false;
         SetBacklight(mRestoreLevel);
-        ReleaseIdle();
+        mRestoreIdle.Release();
     }
     return VXR_OK;
 }

@@ -4,10 +4,10 @@
 #include "Panel/Engine/TestAppCommon/EncoderMidiClient.h"
 #include "Panel/UI/TestAppCommon/EncoderClientLink.h"
 #include "Panel/UI/TestAppCommon/EncoderStepQueue.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 #include "VxFramework/MidiAndAudio/Midi/MidiMessage.h"
 #include "VxFramework/Notification/NotificationHandler.h"
-#include "VxFramework/Utilities/Threading/Thread.h"
 
 #include <cstdint>
 
@@ -26,7 +26,7 @@ class LDisplayTestView : public LTestModuleView, public IDisplayTest, public LEn
 {
 public:
     static constexpr std::int32_t kLastStep = 5;
-    static constexpr std::uint64_t kRestoreDelayUs = 50 * 1000;
+    static constexpr std::int64_t kRestoreDelayMs = 50;
 
     LDisplayTestView(const RCPtr<LControl>& parent, const Text& name);
     ~LDisplayTestView() override;
@@ -79,9 +79,11 @@ private:
     EncoderClientLink mEncoder;
     std::int32_t mSavedBacklight = 100;
     bool mRestorePending = false;
-    std::uint64_t mRestoreDelayUs = 0;
+    // When the pending restore was asked for (PageSupport::NowMs).
+    std::int64_t mRestoreAskedMs = 0;
     std::int32_t mRestoreLevel = 100;
-    Stopwatch mRestoreStopwatch;
+    // The idle tick while a restore is pending.
+    PageSupport::IdleWhileShown mRestoreIdle{*this};
     EncoderStepQueue mEncoderSteps;
 };
 } // namespace Vx

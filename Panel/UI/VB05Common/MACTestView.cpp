@@ -47,11 +47,7 @@ NotificationHandlerResultCode LMACTestView::OnTextChange(const RCPtr<LNotificati
                                                          const ConstRCPtr<LNotification>&)
 {
     mLastChange = PageSupport::NowMs();
-    if (!mProcessingRequested)
-    {
-        RequestIdle();
-        mProcessingRequested = true;
-    }
+    mIdle.Hold();
     return 1;
 }
 
@@ -59,8 +55,7 @@ VxRESULT LMACTestView::ProcessIdle()
 {
     if (PageSupport::NowMs() < mLastChange + kSettleMs)
         return VXR_OK;
-    ReleaseIdle();
-    mProcessingRequested = false;
+    mIdle.Release();
 
     // Twelve hexadecimal digits and nothing else; the address reaches the
     // tools only as the six bytes decoded here.

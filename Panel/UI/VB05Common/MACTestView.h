@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h"
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/Controls/Label.h"
@@ -62,6 +63,7 @@ private:
     RCPtr<LTestStatusMultiLookLabel> mPermanentAddressLabel;
     Text mInterfaceName;
     std::int64_t mLastChange = 0;
-    bool mProcessingRequested = false;
+    // The idle tick from a change of the text until it is taken.
+    PageSupport::IdleWhileShown mIdle{*this};
 };
 } // namespace Vx

@@ -2,8 +2,8 @@
 
 #include "Panel/Engine/VB05Common/Platform/VB05Memory.h"
 #include "Panel/UI/TestAppCommon/TestSequenceView.h"
+#include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "VxFramework/ObjectBase/Exception.h"
-#include "VxFramework/Utilities/Storage/TextSubstitution.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,16 +34,16 @@ String FormatMemorySize(std::uint64_t bytes)
     return String(text);
 }
 
-String MemoryTestLabelText(std::int32_t resultIndex, const String& format, const String& statusText)
+String MemoryTestLabelText(LControl& page, LControl& label, std::int32_t resultIndex, ITestModule::TestResult status)
 {
     switch (resultIndex)
     {
     case 1:
-        return SubstituteStrings(format, {SizeText(MEMORY_KIND_RAM), statusText});
+        return MakeTestStatusLabelText(page, label, status, {SizeText(MEMORY_KIND_RAM)});
     case 2:
-        return SubstituteStrings(format, {SizeText(MEMORY_KIND_EMMC), statusText});
+        return MakeTestStatusLabelText(page, label, status, {SizeText(MEMORY_KIND_EMMC)});
     default:
-        return SubstituteStrings(format, {statusText});
+        return MakeTestStatusLabelText(page, label, status);
     }
 }
 } // namespace Vx::VB05
@@ -51,10 +51,9 @@ String MemoryTestLabelText(std::int32_t resultIndex, const String& format, const
 namespace Vx
 {
 template <>
-StringT<char, unsigned short> SequenceLabelText<IMemoryTest>(std::int32_t resultIndex,
-                                                             const StringT<char, unsigned short>& format,
-                                                             const StringT<char, unsigned short>& statusText)
+StringT<char, unsigned short> SequenceLabelText<IMemoryTest>(LControl& page, LControl& label, std::int32_t resultIndex,
+                                                             ITestModule::TestResult status)
 {
-    return VB05::MemoryTestLabelText(resultIndex, format, statusText);
+    return VB05::MemoryTestLabelText(page, label, resultIndex, status);
 }
 } // namespace Vx

@@ -3,6 +3,7 @@
 #include "Panel/Engine/VB05Common/Platform/VB05Peripherals.h"
 #include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "VxFramework/ControlBase/ControlParams.h"
+#include "VxFramework/Controls/PartNames.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
 #include <algorithm>
@@ -98,10 +99,8 @@ void LSuperCapTestView::Poll()
     const bool connected = raw >= GetConnectedThreshold();
     ShowParam(*mPowerLabel, connected ? "LABEL_EXTERNAL_POWER_CONNECTED" : "LABEL_EXTERNAL_POWER_DISCONNECTED");
 
-    const RCPtr<LControl> overlay = mChargeBar->FindChild(Text("activeOverlay"));
-    if (overlay.IsNull())
-        VX_ASSERT_FALSE();
-    else
+    if (const RCPtr<LControl> overlay = PageSupport::ExpectedChild<LControl>(mChargeBar, PartName::kActiveOverlay);
+        !overlay.IsNull())
         overlay->SetLook(connected ? 1 : 0);
 
     if (mPowerWasConnected && !connected)

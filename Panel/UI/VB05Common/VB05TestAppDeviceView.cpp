@@ -8,9 +8,7 @@
 #include "VxFramework/ControlBase/VisualPart.h"
 #include "VxFramework/Utilities/DebugTracer.h"
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
-#include "VxFramework/Utilities/Threading/Thread.h"
 
-#include <atomic>
 #include <cstdlib>
 
 namespace Vx
@@ -18,21 +16,8 @@ namespace Vx
 namespace
 {
 // Time for the shutdown picture to be seen before the power goes.
-constexpr std::int32_t kPowerOffDelayMilliseconds = 6000;
-
-std::atomic<LVB05TestAppDeviceView::MillisecondSource> gMillisecondSource{nullptr};
-
-std::uint32_t Now()
-{
-    const LVB05TestAppDeviceView::MillisecondSource source = gMillisecondSource.load(std::memory_order_acquire);
-    return source != nullptr ? source() : GetMilliseconds();
-}
+constexpr std::int64_t kPowerOffDelayMilliseconds = 6000;
 } // namespace
-
-void LVB05TestAppDeviceView::SetMillisecondSource(MillisecondSource source) noexcept
-{
-    gMillisecondSource.store(source, std::memory_order_release);
-}
 
 LVB05TestAppDeviceView::LVB05TestAppDeviceView(const RCPtr<LControl>& parent, const Text& name)
     : LTestAppDeviceView(parent, name)
@@ -78,10 +63,10 @@ void LVB05TestAppDeviceView::PerformSystemShutdown()
         VX_ASSERT_FALSE();
     SetVisible(false);
     panel->SetVisible(true);
-    mShutdownRequestTime = Now();
+    mShutdownRequestTime = PageSupport::NowMs();
     mShutdownRequested = true;
     mPowerOffStarted = false;
-    RequestIdle();
+    mShutdownIdle.Hold();
 }
 
 VxRESULT LVB05TestAppDeviceView::ProcessIdle()
@@ -89,11 +74,10 @@ VxRESULT LVB05TestAppDeviceView::ProcessIdle()
     const VxRESULT result = LTestAppDeviceView::ProcessIdle();
     if (!mShutdownRequested || mPowerOffStarted)
         return result;
-    const auto elapsed = static_cast<std::int32_t>(Now() - mShutdownRequestTime);
-    if (elapsed <= kPowerOffDelayMilliseconds)
+    if (PageSupport::NowMs() - mShutdownRequestTime <= kPowerOffDelayMilliseconds)
         return result;
     DebugTracer::Get().Trace(-1, "LVB05TestAppDeviceView::ProcessIdle: Initiating shutdown");
-    ReleaseIdle();
+    mShutdownIdle.Release();
     mPowerOffStarted = true;
     // Its exit status tells nothing the operator could act on.
     static_cast<void>(std::system("poweroff"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Panel/UI/TestAppCommon/PageSupport.h"
 #include "Panel/UI/TestAppCommon/TestAppDeviceView.h"
 
 #include <cstdint>
@@ -12,7 +13,8 @@ class LShutdownPanel;
 // The device view of the hardware platform: the power-off sequence.  The
 // power key's handler calls PerformSystemShutdown; the shutdown picture goes
 // straight into the framebuffer, the view gives way to the "shutdownPanel",
-// and on the first idle pass more than 6000 ms later "poweroff" runs, once.
+// and on the first idle pass more than 6000 ms later (on the application's
+// clock, PageSupport::NowMs) "poweroff" runs, once.
 // The application then runs until the system stops it.
 //
 // Main thread only.
@@ -33,17 +35,15 @@ public:
     // The picture of the panel's first look; null when the skin gives none.
     static RCPtr<LBitmap> GetShutdownPicture(const LShutdownPanel& panel);
 
-    // The power-off delay's clock: Vx::GetMilliseconds, or a test's own
-    // clock (null gives GetMilliseconds back).
-    using MillisecondSource = std::uint32_t (*)();
-    static void SetMillisecondSource(MillisecondSource source) noexcept;
-
 protected:
     LVB05TestAppDeviceView(const RCPtr<LControl>& parent, const Text& name);
 
 private:
     bool mShutdownRequested = false;
     bool mPowerOffStarted = false;
-    std::uint32_t mShutdownRequestTime = 0;
+    // When the shutdown was asked for (PageSupport::NowMs).
+    std::int64_t mShutdownRequestTime = 0;
+    // The idle tick from the request until "poweroff" runs.
+    PageSupport::IdleWhileShown mShutdownIdle{*this};
 };
 } // namespace Vx

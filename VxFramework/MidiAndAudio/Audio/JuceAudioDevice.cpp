@@ -17,11 +17,6 @@ String ToFramework(const juce::String& text)
     return String(text.toRawUTF8());
 }
 
-juce::String ToJuce(const String& text)
-{
-    return ToJuceString(text.GetCString());
-}
-
 StringArray ToFramework(const juce::StringArray& names)
 {
     StringArray result;
@@ -149,7 +144,7 @@ AudioIODevice* JuceAudioIODeviceType::CreateDeviceFromID(const AudioDeviceID& id
     if (type == nullptr)
         return nullptr;
     type->scanForDevices();
-    const juce::String name = ToJuce(id.mName);
+    const juce::String name = ToJuceString(id.mName.GetCString());
     juce::AudioIODevice* device = type->createDevice(name, name);
     if (device == nullptr)
         return nullptr;

@@ -52,11 +52,6 @@ juce::Colour ToJuceColour(const Color& color, float opacity)
     return juce::Colour(color.ToARGB()).withMultipliedAlpha(opacity);
 }
 
-juce::String ToJuceString(const StringT<char, unsigned short>& text)
-{
-    return Vx::ToJuceString(text.GetCString());
-}
-
 // A line width for JUCE's int outlines: truncated, not below 0.
 int ToLineThickness(float width) noexcept
 {
@@ -406,7 +401,8 @@ juce::Font LJUCERenderer::GetNativeFont(const RCPtr<LFont>& font)
 {
     const RCPtr<LCachedNativeFont> cached = GetNativeFontEntry(font);
     if (cached.IsNull())
-        return juce::Font(ToJuceString(font->GetName()), font->GetSize() * 96.0f / 72.0f, font->GetStyle() & 7);
+        return juce::Font(ToJuceString(font->GetName().GetCString()), font->GetSize() * 96.0f / 72.0f,
+                          font->GetStyle() & 7);
     // A copy shares the font's typeface: JUCE finds it again by identity, not
     // by comparing names.
     return cached->native;
@@ -451,13 +447,14 @@ RectT<float> LJUCERenderer::MeasureText(const Text& text, const RCPtr<LFont>& fo
     const RCPtr<LCachedNativeFont> cached = GetNativeFontEntry(font);
     if (!cached.IsNull())
         return RectT<float>{0.0f, static_cast<float>(cached->top),
-                            cached->native.getStringWidthFloat(ToJuceString(text)), static_cast<float>(cached->height)};
+                            cached->native.getStringWidthFloat(ToJuceString(text.GetCString())),
+                            static_cast<float>(cached->height)};
     const juce::Font native = GetNativeFont(font);
     std::int32_t height = 0;
     std::int32_t top = 0;
     std::int32_t descent = 0;
     GetFontMetrics(font, height, top, descent);
-    return RectT<float>{0.0f, static_cast<float>(top), native.getStringWidthFloat(ToJuceString(text)),
+    return RectT<float>{0.0f, static_cast<float>(top), native.getStringWidthFloat(ToJuceString(text.GetCString())),
                         static_cast<float>(height)};
 }
 
@@ -493,12 +490,12 @@ void LJUCERenderer::DrawText(const Text& text, const RCPtr<LFont>& font, const P
     graphics->setFont(native);
     if (std::strchr(text.GetCString(), '\n') != nullptr)
     {
-        graphics->drawMultiLineText(ToJuceString(text), static_cast<int>(x), static_cast<int>(baseline),
+        graphics->drawMultiLineText(ToJuceString(text.GetCString()), static_cast<int>(x), static_cast<int>(baseline),
                                     kMultiLineWidth);
     }
     else if (cached.IsNull())
     {
-        graphics->drawSingleLineText(ToJuceString(text), static_cast<int>(x), static_cast<int>(baseline),
+        graphics->drawSingleLineText(ToJuceString(text.GetCString()), static_cast<int>(x), static_cast<int>(baseline),
                                      juce::Justification::left);
     }
     else if (x <= graphics->getClipBounds().getRight() && !text.IsEmpty())

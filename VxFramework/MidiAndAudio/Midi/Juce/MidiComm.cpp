@@ -12,16 +12,11 @@ namespace
 {
 using String = LMidiCommInterface::String;
 
-juce::String ToJuce(const String& text)
-{
-    return ToJuceString(text.GetCString());
-}
-
 // The device JUCE lists under exactly this name, case and all.
 template <class Device>
 juce::String FindIdentifier(const String& name)
 {
-    const juce::String wanted = ToJuce(name);
+    const juce::String wanted = ToJuceString(name.GetCString());
     for (const auto& device : Device::getAvailableDevices())
     {
         if (device.name == wanted)

@@ -83,8 +83,9 @@ protected:
     {
         CaptureStderr capture;
         SerialNumberProgramming::Bytes midi, bootloader;
-        const int midiStatus = programming->ProgramAndVerifyMidiDeviceSerialNumber(ByteArray(serial), midi);
-        const int bootloaderStatus = programming->ProgramAndVerifyBootloaderSerialNumber(ByteArray(serial), bootloader);
+        const int midiStatus = programming->ProgramAndVerifyMidiDeviceSerialNumber(ByteArray(serial), midi).status;
+        const int bootloaderStatus =
+            programming->ProgramAndVerifyBootloaderSerialNumber(ByteArray(serial), bootloader).status;
         trace = capture.Finish();
         return {midiStatus, bootloaderStatus};
     }

@@ -1,6 +1,6 @@
 // The page kit: parts found by name and path, subscriptions, visibility
-// edges and the route into the parameter model, each failure reported at the
-// calling page's own source position.
+// edges, the idle holder and the route into the parameter model, each failure
+// reported at the calling page's own source position.
 
 #include "Panel/UI/TestAppCommon/PageSupport.h"
 
@@ -68,6 +68,8 @@ TEST_F(PageParts, ATypedChildIsFoundByNameOrPathAndAnyOtherIsNull)
 {
     EXPECT_EQ(Page::RequiredChild<Vx::LLabel>(*panel, "title").Get(), title.Get());
     EXPECT_EQ(Page::RequiredChildAt<Vx::LLabel>(root, "panel/title").Get(), title.Get());
+    EXPECT_EQ(Page::RequiredChildAt<Vx::LLabel>(root, Vx::UIUtils::MakeControlPath("panel", "title")).Get(),
+              title.Get());
     EXPECT_EQ(Page::OptionalChild<Vx::LControl>(*panel, "knob").Get(), knob.Get());
     // Missing, of another type, or not a direct child.
     EXPECT_TRUE(Page::OptionalChild<Vx::LLabel>(*panel, "knob").IsNull());
@@ -75,6 +77,7 @@ TEST_F(PageParts, ATypedChildIsFoundByNameOrPathAndAnyOtherIsNull)
     EXPECT_TRUE(Page::OptionalChild<Vx::LLabel>(*root, "title").IsNull());
     EXPECT_TRUE(Page::OptionalChildAt<Vx::LLabel>(root, "panel/none").IsNull());
     EXPECT_TRUE(Page::OptionalChildAt<Vx::LLabel>(nullptr, "panel/title").IsNull());
+    EXPECT_TRUE(Page::OptionalChildAt<Vx::LLabel>(root, Vx::UIUtils::MakeControlPath("panel", "knob")).IsNull());
 }
 
 TEST_F(PageParts, AMissingOrWronglyTypedRequiredChildThrowsTheCallersTextAtTheCallersPosition)
@@ -90,6 +93,9 @@ TEST_F(PageParts, AMissingOrWronglyTypedRequiredChildThrowsTheCallersTextAtTheCa
         {"own text", [&] { Page::RequiredChild<Vx::LLabel>(*panel, "none", "Failed to find title"); },
          "Failed to find title"},
         {"path", [&] { Page::RequiredChildAt<Vx::LLabel>(root, "panel/knob"); }, "Cannot find child panel/knob"},
+        {"path of names",
+         [&] { Page::RequiredChildAt<Vx::LLabel>(root, Vx::UIUtils::MakeControlPath("panel", "knob")); },
+         "Cannot find child panel/knob"},
     };
     for (const auto& c : cases)
     {
@@ -104,6 +110,34 @@ TEST_F(PageParts, AMissingOrWronglyTypedRequiredChildThrowsTheCallersTextAtTheCa
             EXPECT_NE(what.find(std::string("Null Pointer : ") + c.text + " :"), std::string::npos) << what;
             EXPECT_NE(what.find(kThisFile), std::string::npos) << c.what << ": " << what;
         }
+    }
+}
+
+TEST_F(PageParts, AMissingOrWronglyTypedExpectedChildIsAnAssertionAtTheCallersPositionAndNull)
+{
+    VxTest::CaptureStderr found;
+    EXPECT_EQ(Page::ExpectedChild<Vx::LLabel>(panel, "title").Get(), title.Get());
+    EXPECT_EQ(Page::ExpectedAs<Vx::LLabel>(Page::FindControlAt(root, "panel/title")).Get(), title.Get());
+    EXPECT_EQ(VxTest::AssertionsIn(found.Finish()), 0);
+
+    const struct
+    {
+        const char* what;
+        std::function<RCPtr<Vx::LControl>()> find;
+    } cases[] = {
+        {"missing", [&] { return Page::ExpectedChild<Vx::LControl>(panel, "none"); }},
+        {"other type", [&] { return RCPtr<Vx::LControl>(Page::ExpectedChild<Vx::LLabel>(panel, "knob")); }},
+        {"no parent", [&] { return Page::ExpectedChild<Vx::LControl>(nullptr, "title"); }},
+        {"not a direct child", [&] { return Page::ExpectedChild<Vx::LControl>(root, "title"); }},
+        {"nothing to type", [&] { return RCPtr<Vx::LControl>(Page::ExpectedAs<Vx::LLabel>(nullptr)); }},
+    };
+    for (const auto& c : cases)
+    {
+        VxTest::CaptureStderr capture;
+        EXPECT_TRUE(c.find().IsNull()) << c.what;
+        const std::string err = capture.Finish();
+        EXPECT_EQ(VxTest::AssertionsIn(err, "PageSupportTest.cpp"), 1) << c.what << ": " << err;
+        EXPECT_EQ(VxTest::AssertionsIn(err), 1) << c.what << ": " << err;
     }
 }
 
@@ -232,6 +266,12 @@ TEST(PageIdle, TheHolderKeepsOneRequestWhileShownAndGivesBackOnlyItsOwn)
         {"no visibility change", [&] { idle.Follow(change(kShown, kShown | 0x1)); }, 2},
         {"no change at all", [&] { idle.Follow(nullptr); }, 2},
         {"hidden at last", [&] { idle.Follow(change(kShown, 0)); }, 1},
+        // Held while busy rather than while shown.
+        {"released while nothing is held", [&] { idle.Release(); }, 1},
+        {"held while busy", [&] { idle.Hold(); }, 2},
+        {"released", [&] { idle.Release(); }, 1},
+        {"released again", [&] { idle.Release(); }, 1},
+        {"hidden after the release", [&] { idle.Follow(change(kShown, 0)); }, 1},
     };
     for (const auto& s : steps)
     {

@@ -65,14 +65,19 @@ TEST_F(DisplayPage, TheEncoderWalksThePicturesAndBacklightLevelsToTheVerdict)
         h.ExpectPicture(row.golden);
     }
 
-    const auto asked = std::chrono::steady_clock::now();
     Step(+1, 5);
     EXPECT_FALSE(Pictures()->IsVisible(false));
     EXPECT_TRUE(PanelShown());
     h.ExpectPicture("touchpages-display-step5");
-    // The saved level comes back 50 ms after the panel, not before.
-    ASSERT_TRUE(IdleUntil([&] { return Backlight() == "153"; }));
-    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(50));
+    // The saved level comes back 50 ms after the panel (on the application's
+    // clock), not before.
+    h.Advance(49);
+    Settle();
+    EXPECT_EQ(Backlight(), "64");
+    EXPECT_TRUE(display->IsRestorePending());
+    h.Advance(1);
+    Settle();
+    EXPECT_EQ(Backlight(), "153");
     EXPECT_FALSE(display->IsRestorePending());
     EXPECT_EQ(display->GetIdleRequestCount(), 0);
 
@@ -134,7 +139,7 @@ TEST_F(DisplayPage, LeavingTheLastStepEarlyKeepsTheNewStepsLevel)
     // Back before the restore was due: the dim level stays.
     display->SetDisplayStep(4);
     EXPECT_FALSE(display->IsRestorePending());
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    h.Advance(60);
     Settle();
     EXPECT_EQ(Backlight(), "64");
     EXPECT_EQ(display->GetIdleRequestCount(), 0);

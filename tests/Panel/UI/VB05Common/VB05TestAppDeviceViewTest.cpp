@@ -24,12 +24,6 @@ namespace
 {
 using namespace DeviceViewTest;
 
-std::uint32_t gNow = 1000;
-std::uint32_t Now()
-{
-    return gNow;
-}
-
 int PowerOffs(const VxTest::ScopedSimTools& tools)
 {
     const auto calls = tools.Calls();
@@ -45,9 +39,7 @@ protected:
     {
         mDevice.setCompatible({"korvatek,rn12"});
         std::fill(Memory().begin(), Memory().end(), std::uint8_t{0x5A});
-        Vx::LVB05TestAppDeviceView::SetMillisecondSource(&Now);
     }
-    ~Shutdown() override { Vx::LVB05TestAppDeviceView::SetMillisecondSource(nullptr); }
 
     void Build()
     {
@@ -61,13 +53,6 @@ protected:
     }
 
     std::vector<std::uint8_t>& Memory() { return mDevice.deviceCalls.frameBufferMemory; }
-
-    // Idle passes with both clocks moved on.
-    void IdleAfter(std::uint32_t milliseconds)
-    {
-        gNow += milliseconds;
-        h.IdleAfter(milliseconds);
-    }
 
     VxTest::ScopedApplicationTestFactories factories;
     VxTest::ViewHarness h;
@@ -111,7 +96,7 @@ TEST_F(Shutdown, ThePictureGoesToTheFramebufferThePanelShowsAndPoweroffRunsOnceA
     EXPECT_NE(shown.getPixelAt(640, 200), shown.getPixelAt(10, 10));
 
     // A second press a second later is only logged.
-    IdleAfter(1000);
+    h.IdleAfter(1000);
     {
         VxTest::CaptureStderr capture;
         view->PerformSystemShutdown();
@@ -119,13 +104,13 @@ TEST_F(Shutdown, ThePictureGoesToTheFramebufferThePanelShowsAndPoweroffRunsOnceA
             capture.Finish().find("LVB05TestAppDeviceView::PerformSystemShutdown: Shutdown has been already requested"),
             std::string::npos);
     }
-    IdleAfter(5000);
+    h.IdleAfter(5000);
     EXPECT_EQ(PowerOffs(mTools), 0) << "6000 ms after the request still waits";
     EXPECT_FALSE(view->IsPowerOffStarted());
-    IdleAfter(1);
+    h.IdleAfter(1);
     EXPECT_EQ(PowerOffs(mTools), 1);
     EXPECT_TRUE(view->IsPowerOffStarted());
-    IdleAfter(10000);
+    h.IdleAfter(10000);
     EXPECT_EQ(PowerOffs(mTools), 1);
 }
 
@@ -144,7 +129,7 @@ TEST_F(Shutdown, WithoutAShutdownPanelNothingHappensAndNothingIsRemembered)
     view->PerformSystemShutdown();
     EXPECT_FALSE(view->IsShutdownRequested());
     EXPECT_TRUE(view->IsVisible(false));
-    IdleAfter(7000);
+    h.IdleAfter(7000);
     EXPECT_EQ(PowerOffs(mTools), 0);
     EXPECT_TRUE(std::all_of(Memory().begin(), Memory().end(), [](std::uint8_t byte) { return byte == 0x5A; }));
 }
@@ -157,7 +142,7 @@ TEST_F(Shutdown, TheResetButtonKeepsItsTimingWhileThePanelShows)
     VxTest::SendFrom(button, Vx::Nid::kMouseDown);
     EXPECT_TRUE(view->IsResetHeld());
     VxTest::CaptureStderr capture;
-    IdleAfter(3500);
+    h.IdleAfter(3500);
     const std::string err = capture.Finish();
     EXPECT_NE(err.find("LDeviceView::ProcessResetHoldShort"), std::string::npos) << err;
     EXPECT_NE(err.find("LDeviceView::ProcessResetHoldLong"), std::string::npos) << err;
