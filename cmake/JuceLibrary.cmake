@@ -105,6 +105,7 @@ endforeach()
 # The backend's own sources outside the module units.
 list(APPEND VX_JUCE_SOURCES
   ${PROJECT_SOURCE_DIR}/JuceBackend/SystemPath.cpp
+  ${PROJECT_SOURCE_DIR}/JuceBackend/ValidFile.cpp
   ${PROJECT_SOURCE_DIR}/JuceBackend/ValidUtf8.cpp
   ${PROJECT_SOURCE_DIR}/JuceBackend/juce_linuxfb_SystemCalls.cpp
   ${PROJECT_SOURCE_DIR}/JuceBackend/juce_linux_SequencerCalls.cpp)

@@ -57,9 +57,10 @@ product_files=$(git ls-files -co --exclude-standard -- \
   'VxFramework/*.h' 'VxFramework/*.cpp' 'Panel/*.h' 'Panel/*.cpp' 'DeviceControl/*.h' 'DeviceControl/*.cpp' \
   'DeviceControlClient/*.h' 'DeviceControlClient/*.cpp' 'JuceBackend/*.h' 'JuceBackend/*.cpp' 'sim/*.h' 'sim/*.cpp')
 # file:line:text of each match of the pattern (a Perl regex) whose text also
-# matches the inner pattern, in the files named on standard input.
+# matches the inner pattern, once the parts that match the optional third
+# pattern are taken out of it, in the product's files.
 kit_matches() {
-  PATTERN=$1 INNER=$2 perl -e '
+  PATTERN=$1 INNER=$2 STRIP=${3:-} perl -e '
     while (my $file = <STDIN>) {
       chomp $file;
       open(my $in, "<", $file) or next;
@@ -68,7 +69,8 @@ kit_matches() {
       $text =~ s{//[^\n]*|/\*.*?\*/}{ (my $c = $&) =~ s/[^\n]/ /g; $c }gse;
       while ($text =~ /$ENV{PATTERN}/g) {
         my ($start, $match) = ($-[0], $&);
-        next if length $ENV{INNER} && $match !~ /$ENV{INNER}/;
+        (my $tested = $match) =~ s/$ENV{STRIP}//g if length $ENV{STRIP};
+        next if length $ENV{INNER} && ($tested // $match) !~ /$ENV{INNER}/;
         my $line = 1 + (substr($text, 0, $start) =~ tr/\n//);
         my ($shown) = split /\n/, $match;
         print "$file:$line:$shown\n";
@@ -123,6 +125,32 @@ utf8_decoders=$(git grep --untracked -n 'fromUTF8' -- \
 if [ -n "$utf8_decoders" ]; then
   echo "$utf8_decoders"
   echo "check-format: the lines above decode UTF-8 with juce::String::fromUTF8, which writes past its buffer on malformed text; use Vx::ToJuceString (JuceBackend/ValidUtf8.h)" >&2
+  exit 1
+fi
+# JUCE also decodes bytes it fetches itself, just as unchecked: the working
+# folder (File::getCurrentWorkingDirectory, and so every File of a relative
+# path), $HOME (File::getSpecialLocation, and every File of a path starting
+# with "~"), and a char pointer made a File or a child file's name.  Only the
+# conversion's files make those: Vx::WorkingFolder, SpecialFolder and
+# FileAtPath (JuceBackend/ValidFile.h) read the folders themselves and make a
+# File of text from outside; comments aside, a match anywhere else is refused.
+conversion_files=(JuceBackend/ValidUtf8.cpp JuceBackend/ValidFile.cpp)
+juce_reads=$(kit_matches '\b(?:CharPointer_UTF8|getCurrentWorkingDirectory|getSpecialLocation)\b' '')
+# A File's text (its constructor's, a declaration's, a child file's name) that
+# holds a char pointer: a .c_str() or .data(), argv, getenv or a cast to char*,
+# once what passes the conversion is taken out of it.
+file_argument='\((?<argument>(?:[^()]|\((?&argument)\))*)\)'
+juce_reads+=$'\n'$(kit_matches \
+  "(?:\\b(?:File|getChildFile|getSiblingFile|getNonexistentChildFile|createFileWithoutCheckingPath)|\\bFile\\s+\\w+)\\s*$file_argument|(?<!class )(?<!struct )\\bFile(?:\\s+\\w+)?\\s*\\{(?<list>(?:[^{}]|\\{(?&list)\\})*)\\}" \
+  '\.c_str\s*\(|\.data\s*\(|\bargv\b|\bgetenv\b|\(\s*(?:const\s+)?(?:unsigned\s+)?char\s*\*\s*\)|_cast\s*<\s*(?:const\s+)?(?:unsigned\s+)?char\s*\*' \
+  '\b(?:ToJuceString|FileAtPath)\s*(?<converted>\((?:[^()]|(?&converted))*\))')
+for file in "${conversion_files[@]}"; do
+  juce_reads=$(grep -v "^$file:" <<<"$juce_reads" || true)
+done
+juce_reads=$(grep -v '^$' <<<"$juce_reads" || true)
+if [ -n "$juce_reads" ]; then
+  echo "$juce_reads"
+  echo "check-format: the lines above let JUCE decode bytes it fetches or is handed unchecked; use Vx::WorkingFolder, SpecialFolder or FileAtPath (JuceBackend/ValidFile.h), or Vx::ToJuceString (JuceBackend/ValidUtf8.h)" >&2
   exit 1
 fi
 # One member prefix, mName (docs/layers.md).  Only the files below keep m_

@@ -4,6 +4,7 @@
 #include "juce_linuxfb_DrmDevice.h"
 #include "JuceBackend/juce_linuxfb_InputSystemCalls.h"
 #include "JuceBackend/juce_linuxfb_SystemKeyHandler.h"
+#include "JuceBackend/ValidUtf8.h"
 
 #include <bitset>
 #include <cmath>
@@ -231,7 +232,8 @@ namespace
         const auto keysym = xkb_state_key_get_one_sym (in.state, keycode);
         char text[64] = {};
         xkb_state_key_get_utf8 (in.state, keycode, text, sizeof (text));
-        const auto character = CharPointer_UTF8 (text).getAndAdvance();
+        // The key map's text is the system's: it enters JUCE made valid, as all text from outside does.
+        const auto character = Vx::ToJuceString (text)[0];
         const bool pressed = calls.libinputEventKeyboardGetKeyState (keyEvent) == LIBINPUT_KEY_STATE_PRESSED;
 
         const auto previousModifiers = in.modifiers;

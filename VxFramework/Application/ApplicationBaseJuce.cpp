@@ -1,6 +1,7 @@
 #include "VxFramework/Application/ApplicationBaseJuce.h"
 
 #include "JuceBackend/SystemPath.h"
+#include "JuceBackend/ValidFile.h"
 #include "JuceBackend/ValidUtf8.h"
 #include "VxFramework/Application/OSWindowJuce.h"
 #include "VxFramework/ControlBase/RootWindow.h"
@@ -73,7 +74,7 @@ String FromJuce(const juce::String& text)
 // The user name of a data directory: a path seam path below JUCE's own.
 String MappedSpecialLocation(juce::File::SpecialLocationType type)
 {
-    const std::string path = juce::File::getSpecialLocation(type).getFullPathName().toStdString();
+    const std::string path = SpecialFolder(type).getFullPathName().toStdString();
     return String(MapSystemPath(path).c_str());
 }
 

@@ -71,6 +71,8 @@
 // that had not failed before.
 
 #include "JuceBackend/SystemPath.h"
+#include "JuceBackend/ValidFile.h"
+#include "JuceBackend/ValidUtf8.h"
 #include "JuceBackend/juce_linux_SequencerCalls.h"
 #include "JuceBackend/native/juce_linuxfb_DrmDevice.h"
 #include "Panel/Engine/TestAppCommon/WaveFileWriter.h"
@@ -992,12 +994,30 @@ long heapInUseKiB()
 #endif
 }
 
+/** The folder a path argument names, or false after saying why there is none:
+    a name that is no valid UTF-8 is refused, as a File could only name another
+    folder, the one its conversion names. */
+bool folderArgument (const char* what, const char* argument, juce::File& folder)
+{
+    const auto valid = Vx::ToValidUtf8 (argument);
+    if (valid != argument)
+    {
+        std::fprintf (stderr, "sim_app: the %s's name is no valid UTF-8: %s\n", what, valid.c_str());
+        return false;
+    }
+    folder = Vx::FileAtPath (argument);
+    if (folder == juce::File())
+    {
+        std::fprintf (stderr, "sim_app: the %s %s names no folder (the working folder cannot be read)\n", what, argument);
+        return false;
+    }
+    return true;
+}
+
 bool parse (int argc, char* argv[])
 {
-    if (argc < 2)
+    if (argc < 2 || ! folderArgument ("picture folder", argv[1], options.folder))
         return false;
-
-    options.folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
     for (int i = 2; i < argc; i += 2)
     {
@@ -1030,7 +1050,10 @@ bool parse (int argc, char* argv[])
             options.faults.push_back (fault);
         }
         else if (name == "--resources")
-            options.resources = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+        {
+            if (! folderArgument ("resources folder", argv[i + 1], options.resources))
+                return false;
+        }
         else if (name == "--shots" && value > 0)
             options.shots = value;
         else if (name == "--interval" && value > 0)

@@ -8,7 +8,7 @@
 // many degrees, and the picture is what the panel scans out.
 // Exit status: 0 saved, 1 bad arguments, 2 no picture in time, 3 not saved.
 
-#include "JuceBackend/ValidUtf8.h"
+#include "JuceBackend/ValidFile.h"
 #include "JuceBackend/native/juce_linuxfb_DrmDevice.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/demo/DemoComponent.h"
@@ -92,7 +92,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    picture = juce::File::getCurrentWorkingDirectory().getChildFile (Vx::ToJuceString (argv[1]));
+    picture = Vx::FileAtPath (argv[1]);
 
     Sim::SimulatedDevice simulated;
     if (rotation >= 0)

@@ -2,6 +2,7 @@ vx_add_test(strings SOURCES
   VxFramework/Utilities/Storage/BufferTest.cpp
   VxFramework/Utilities/Storage/StringTTest.cpp
   JuceBackend/ValidUtf8Test.cpp
+  JuceBackend/ValidFileTest.cpp
   VxFramework/Utilities/Storage/TextSubstitutionTest.cpp
   VxFramework/ObjectBase/ToStringTest.cpp)
 

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace
 {
@@ -33,6 +35,11 @@ const std::string& Root()
         ::mkdir((base + "/proc").c_str(), 0700);
         ::mkdir((base + "/proc/net").c_str(), 0700);
         Vx::SetSystemPathRoot(base);
+        // Gone when the run ends normally, as the skin target's folder is.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Root(), ignored);
+        });
         return new std::string(base);
     }();
     return *root;

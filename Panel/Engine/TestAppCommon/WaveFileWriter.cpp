@@ -1,5 +1,6 @@
 #include "Panel/Engine/TestAppCommon/WaveFileWriter.h"
 
+#include "JuceBackend/ValidFile.h"
 #include "JuceBackend/ValidUtf8.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -132,7 +133,8 @@ VxRESULT LWaveFileWriter::Open(const String& path, std::int32_t channelCount, st
         mRecord->file = juce::File();
         return VXR_E_FAIL;
     };
-    mRecord->file = juce::File(fullPath);
+    // "~/..." in the home folder as JUCE would put it, but with the home folder's name made valid.
+    mRecord->file = FileAtPath(path.GetCString());
     const std::string target = mRecord->file.getFullPathName().toStdString();
     // An old file goes; a link there is not followed, nor is anything else
     // that is no plain file touched.

@@ -1,6 +1,6 @@
 #include "VxFramework/Utilities/Graphics/Bitmap.h"
 
-#include "JuceBackend/ValidUtf8.h"
+#include "JuceBackend/ValidFile.h"
 #include "VxFramework/ControlBase/Colorizer.h"
 #include "VxFramework/ObjectBase/Exception.h"
 #include "VxFramework/ObjectBase/NoDestructor.h"
@@ -32,7 +32,7 @@ PathCache& GetPathCache()
 
 juce::File ImageFile(const Text& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(ToJuceString(path.GetCString()));
+    return FileAtPath(path.GetCString());
 }
 
 // The picture's size from the header of the open file, within the bounds.

@@ -7,6 +7,7 @@
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MalformedText.h"
+#include "tests/support/ScopedFolders.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -239,6 +240,21 @@ TEST_F(ShellServicesTest, PathsLieInTheSystemTree)
     EXPECT_EQ(CountAssertions(capture.Finish()), 0);
     EXPECT_TRUE(fs::is_directory(common));
     EXPECT_TRUE(fs::is_directory(user));
+}
+
+// HOME is whoever started the program's, and JUCE decoded it unchecked: a
+// name that is no valid UTF-8 gives the home and settings paths made valid,
+// and the settings open there.
+TEST_F(ShellServicesTest, AHomeNamedByNoValidUtf8GivesItsPathsMadeValid)
+{
+    const VxTest::ScopedHome home("/" + VxTest::kMalformedName);
+    const std::string made = mRoot + "/" + VxTest::kMalformedNameMadeValid;
+    CaptureStderr capture;
+    EXPECT_EQ(std::string(mApp->GetPath(4).GetCString()), made);
+    EXPECT_EQ(std::string(mApp->GetPath(3).GetCString()), made + "/.config//");
+    EXPECT_NE(mApp->GetSettings(1), nullptr);
+    EXPECT_EQ(CountAssertions(capture.Finish()), 0);
+    EXPECT_TRUE(fs::is_directory(made + "/.config"));
 }
 
 TEST_F(ShellServicesTest, UnknownPathIdThrowsOutOfRange)

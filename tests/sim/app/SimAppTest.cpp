@@ -9,6 +9,12 @@
 #include "tests/sim/app/SimAppRun.h"
 #include "tests/support/DBusTestBus.h"
 #include "tests/support/Emulator.h"
+#include "tests/support/MalformedText.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,6 +24,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +98,32 @@ juce::uint32 RunSimAppStatus(const juce::File& folder, const juce::StringArray& 
     output = app.readAllProcessOutput();
     app.waitForProcessToFinish(30000);
     return app.getExitCode();
+}
+
+// Runs the simulator with arguments as bytes, whole UTF-8 or not (JUCE's
+// ChildProcess takes text), its output into the file; its exit status, -1
+// when it did not run or end by itself.
+int RunSimAppWithBytes(const std::vector<std::string>& arguments, const std::string& outputFile, std::string& output)
+{
+    std::vector<std::string> words = VxTest::ProgramCommand(VX_SIM_APP);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    std::ifstream in(outputFile, std::ios::binary);
+    output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WEXITSTATUS(status);
 }
 
 using VxTest::DifferingPixels;
@@ -260,6 +295,39 @@ TEST(SimApp, AnUnknownFaultIsRefusedWithTheKnownOnes)
     EXPECT_TRUE(output.contains("no fault \"board-on-fire\"")) << output;
     EXPECT_TRUE(output.contains("board-unplugged")) << output;
     EXPECT_FALSE(folder.getChildFile("screens/screen-0.png").exists()) << "the application never ran";
+}
+
+// A folder argument whose name is no valid UTF-8 stops the simulator before
+// the application runs, saying which: a File could name only another folder,
+// the one the name's conversion names (and JUCE, handed the bytes, wrote past
+// its buffer).  Nothing is made of either name.
+TEST(SimApp, FolderArgumentsNamedByNoValidUtf8AreRefused)
+{
+    const VxTest::RunFolder scratch;
+    const std::string root = scratch.GetFile().getFullPathName().toStdString();
+    const std::string named = root + "/" + VxTest::kMalformedName;
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* told;
+    } cases[] = {
+        {"the picture folder", {named, "--resources", VX_SOURCE_DIR "/Resources"}, "the picture folder's name"},
+        {"the resources", {root + "/screens", "--resources", named}, "the resources folder's name"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string output;
+        EXPECT_EQ(RunSimAppWithBytes(c.arguments, root + "/output.txt", output), 64) << output;
+        EXPECT_NE(output.find(std::string(c.told) + " is no valid UTF-8: " + root + "/" +
+                              VxTest::kMalformedNameMadeValid + "\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_FALSE(std::filesystem::exists(named));
+        EXPECT_FALSE(std::filesystem::exists(root + "/" + VxTest::kMalformedNameMadeValid));
+        EXPECT_FALSE(std::filesystem::exists(root + "/screens"));
+    }
 }
 
 // The platter motor's four speeds and directions against the simulated

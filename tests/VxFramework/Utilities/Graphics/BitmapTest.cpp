@@ -8,6 +8,7 @@
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/MalformedText.h"
+#include "tests/support/ScopedFolders.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -265,6 +266,28 @@ TEST_F(Bitmaps, APathThatIsNoValidUtf8IsReadMadeValid)
     EXPECT_EQ(bitmap->GetPath(), path);
     const LBitmap direct(path, "key");
     EXPECT_TRUE(direct.IsValid());
+}
+
+// The working folder and the home folder are named by whoever started the
+// program: a relative path, a path in "~" and an absolute one (each load asked
+// JUCE for the working folder, which it decoded unchecked) are read in the
+// folder whose name was made valid.
+TEST_F(Bitmaps, PathsUnderFoldersNamedByNoValidUtf8AreReadMadeValid)
+{
+    const std::string folder = (mDirectory / VxTest::kMalformedName).string();
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(mDirectory / VxTest::kMalformedNameMadeValid);
+    WriteSolid(VxTest::kMalformedNameMadeValid + "/dot.png", juce::Colours::red, 5, 3);
+    const VxTest::ScopedWorkingFolder working(folder);
+    ASSERT_TRUE(working.Entered());
+    const VxTest::ScopedHome home(folder);
+    for (const std::string& path : {std::string("dot.png"), std::string("~/dot.png"), folder + "/dot.png"})
+    {
+        SCOPED_TRACE(path.substr(0, 40));
+        const RCPtr<LBitmap> bitmap = LBitmap::LoadCached(Text(path.c_str()));
+        ASSERT_FALSE(bitmap.IsNull());
+        EXPECT_EQ(bitmap->GetRect(), (Rect{0, 0, 5, 3}));
+    }
 }
 
 // A 12000 x 12000 picture fits in a few kilobytes of PNG and would take
