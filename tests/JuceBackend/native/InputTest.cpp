@@ -10,8 +10,10 @@
 
 #include <linux/input-event-codes.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -125,11 +127,16 @@ protected:
         return DispatchUntil([&] { return window->log.size() >= count; });
     }
 
-    // Lets everything queued so far be handled.
+    // Lets everything queued so far be handled: the reader has taken and
+    // released every event up to a marker queued last, and the messages it
+    // posted for them, ahead of one posted now, have run.
     void Settle()
     {
         sim.input.queueEventOfType(0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+        ASSERT_TRUE(DispatchUntil([&] { return sim.input.allEventsTaken(); }));
+        auto handled = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([handled] { *handled = true; });
+        ASSERT_TRUE(DispatchUntil([&] { return handled->load(); }));
     }
 
     juce::Point<int> MousePosition() { return Device().getMousePosition(); }
@@ -409,7 +416,10 @@ TEST_F(InputBeforeFirstFrame, TouchesAreDroppedAndEventsWithoutScreensToo)
     sim.input.wheel(15.0);
     sim.input.tapKey(KEY_A);
     sim.input.queueEventOfType(0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(DispatchUntil([&] { return sim.input.allEventsTaken(); }));
+    auto handled = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([handled] { *handled = true; });
+    ASSERT_TRUE(DispatchUntil([&] { return handled->load(); }));
     EXPECT_TRUE(window.log.empty());
 }
 
