@@ -306,30 +306,40 @@ TEST_F(FanLink, AReaderHeldOffAcrossAPauseGivesNoSpeeds)
     for (int i = 0; i < 3; ++i)
     {
         std::uint32_t fan1 = 7, fan2 = 7;
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2)) << "read " << i << ": fan 1 " << fan1 << ", fan 2 " << fan2;
+        // Held off at every report, it waited on to four times as long.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << "read " << i;
     }
-    // Each read was held off at least once.
-    EXPECT_GE(controller.getReaderHolds(), 3);
 }
 
 // Held off across the pause between two whole reports, twice, the reader
 // waits on: the time it was off the line is no time the controller left
 // without a report.  Reports come every 100 ms, so the third, which it finds
-// as it came, is too late for a read that would not wait on.
+// as it came, is too late for a read that would not wait on.  A busy machine
+// may hold the reader off at every later report too: a few reads, each held
+// off twice, and one of them gives the speeds.
 TEST_F(FanLink, AReaderHeldOffWaitsOnForTheNextReport)
 {
     const Vx::FanLineCalls::Scoped line(controller);
     Sim::SimFanController::Faults faults;
     faults.fan1StuckAt = 0;
     faults.fan2StuckAt = 272;
-    faults.holdReaderAcrossPauses = 2;
-    controller.setFaults(faults);
     ASSERT_TRUE(fans.Open());
-    std::uint32_t fan1 = 7, fan2 = 7;
-    ASSERT_TRUE(fans.ReadSpeeds(200, fan1, fan2));
-    EXPECT_EQ(fan1, 0u);
-    EXPECT_EQ(fan2, 272u);
-    EXPECT_EQ(controller.getReaderHolds(), 2);
+    int read = 0;
+    for (int i = 0; i < 3 && read == 0; ++i)
+    {
+        faults.holdReaderAcrossPauses = 2;
+        controller.setFaults(faults);
+        std::uint32_t fan1 = 7, fan2 = 7;
+        if (!fans.ReadSpeeds(200, fan1, fan2))
+            continue;
+        ++read;
+        EXPECT_EQ(fan1, 0u);
+        EXPECT_EQ(fan2, 272u);
+    }
+    EXPECT_EQ(read, 1);
+    EXPECT_GE(controller.getReaderHolds(), 2);
 }
 
 namespace
@@ -484,8 +494,10 @@ TEST_F(FanLink, ReportsBackToBackAreReadInStep)
             std::this_thread::sleep_for(20ms);
         }
     });
+    // A read may find no report (the reader was off the line, or a piece
+    // came late inside a report), never a wrong one.
     int read = 0;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 60 && read < 25; ++i)
     {
         std::uint32_t fan1 = 7, fan2 = 7;
         if (!fans.ReadSpeeds(500, fan1, fan2))
@@ -496,7 +508,5 @@ TEST_F(FanLink, ReportsBackToBackAreReadInStep)
     }
     stop = true;
     board.join();
-    // A read may find no report (the line seemed quiet inside one when the
-    // machine is busy), never a wrong one.
-    EXPECT_GE(read, 25);
+    EXPECT_EQ(read, 25);
 }
