@@ -246,6 +246,7 @@ void SimFanController::run()
             sl.lock();
             ++reportsBegun;
             inSplitPause = true;
+            holdReaderFrom = std::chrono::steady_clock::now() + *split * 3 / 4;
             changed.notify_all();
             sl.unlock();
 
@@ -295,29 +296,33 @@ int SimFanController::Flush (int fd)
 
 int SimFanController::WaitForInput (int fd, int timeoutMs)
 {
-    uint64_t inReport = 0;
+    std::unique_lock<std::mutex> sl (lock);
+    const bool inPause = faults.splitReportsBy.has_value()
+                             ? inSplitPause && std::chrono::steady_clock::now() >= holdReaderFrom
+                             : ! inSplitPause;
 
+    if (faults.holdReaderAcrossPauses != 0 && heldInReport != reportsBegun && inPause)
     {
-        std::unique_lock<std::mutex> sl (lock);
+        int queued = 0;
 
-        if (faults.holdReaderAcrossPauses && readerQuietInReport != 0)
+        if (ioctl (fd, FIONREAD, &queued) == 0 && queued == 0)
         {
-            // Held until the next report's first write has reached the
-            // reader's end; the bounds only keep a stopped controller from
-            // holding the reader for good.
-            const auto quietIn = readerQuietInReport;
+            // The reader took all the line held: it is held until the next
+            // report's first write has reached its end.  The bounds only keep
+            // a stopped controller from holding the reader for good.
+            if (faults.holdReaderAcrossPauses > 0)
+                --faults.holdReaderAcrossPauses;
+
+            heldInReport = reportsBegun;
             const auto waiting = faults.garbage.size() + makeReport().size();
             changed.wait_for (sl, std::chrono::seconds (5), [&]
-                              { return reportsBegun > quietIn || stopping; });
+                              { return reportsBegun > heldInReport || stopping; });
             sl.unlock();
 
-            // What the reader left of this report, and the next one's start:
-            // the terminal passes written bytes on to the reader's end a
+            // The terminal passes written bytes on to the reader's end a
             // moment later.
             for (int i = 0; i < 1000; ++i)
             {
-                int queued = 0;
-
                 if (ioctl (fd, FIONREAD, &queued) != 0 || (size_t) queued >= waiting)
                     break;
 
@@ -327,27 +332,11 @@ int SimFanController::WaitForInput (int fd, int timeoutMs)
             sl.lock();
             ++readerHolds;
         }
-
-        readerQuietInReport = 0;
-
-        if (inSplitPause)
-            inReport = reportsBegun;
     }
 
+    sl.unlock();
     pollfd wait { fd, POLLIN, 0 };
-    const int ready = (int) resultOf (::poll (&wait, 1, timeoutMs));
-
-    if (ready == 0 && inReport != 0)
-    {
-        // Timed out after a report's first write: the reader saw the pause
-        // inside it, unless the report's second write came meanwhile.
-        const std::lock_guard<std::mutex> sl (lock);
-
-        if (inSplitPause && reportsBegun == inReport)
-            readerQuietInReport = inReport;
-    }
-
-    return ready;
+    return (int) resultOf (::poll (&wait, 1, timeoutMs));
 }
 
 int SimFanController::getReaderHolds() const

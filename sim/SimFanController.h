@@ -70,12 +70,13 @@ public:
             whatever fan 1 does. */
         std::optional<int> fan1StuckAt;
         std::optional<int> fan2StuckAt;
-        /** A wait of the reader that follows one it saw time out inside a
-            split report (after the first write) is held until the next
-            report has begun: the reader sleeps through the rest of the
-            report, the pause between reports and the next report's first
-            write, and finds them all at once. */
-        bool holdReaderAcrossPauses = false;
+        /** This many times (below 0: every time) the reader's wait is held
+            until the next report has begun, once the reader took all the
+            line held: between whole reports, or inside a split one three
+            quarters into its pause.  The reader sleeps through the pause
+            (and the rest of a split report) and finds what came meanwhile
+            all at once. */
+        int holdReaderAcrossPauses = 0;
     };
 
     void setFaults (const Faults& faults);
@@ -135,11 +136,12 @@ private:
     std::vector<int> speedCommands;
 
     // The reports whose first write went out, and whether the last of them
-    // waits for its second write.
+    // waits for its second write; three quarters into that pause.
     uint64_t reportsBegun = 0;
     bool inSplitPause = false;
-    // The report inside which the reader's last wait timed out (0: it did not).
-    uint64_t readerQuietInReport = 0;
+    std::chrono::steady_clock::time_point holdReaderFrom;
+    // The last report inside which the reader was held, and how often it was.
+    uint64_t heldInReport = 0;
     int readerHolds = 0;
 
     std::thread thread;

@@ -20,6 +20,14 @@ constexpr unsigned char kSpeedCommand = 0x00;
 // A fan below this runs unreliably: it is stopped or runs at this much.
 constexpr double kMinimumRunningFraction = 0.3;
 constexpr std::uint32_t kPollPauseMicroseconds = 20000;
+// How often the reader makes sure the line holds nothing new while it waits.
+// A read's bytes came after the last time it did: the more often, the
+// closer that bound, and the fewer reads on a busy processor whose bytes
+// might span a quiet (and are void).
+constexpr int kWatchMs = 1;
+// A read that may have missed a pause starts the wait for a report again,
+// up to this many times the time asked for in all.
+constexpr std::int64_t kMostTimeouts = 4;
 
 // Raw 115200 8N1 without flow control; a read waits up to 0.5 s for a byte.
 bool SetUpLine(int descriptor)
@@ -114,32 +122,43 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
     FanLineCalls& line = FanLineCalls::Get();
     constexpr FanReportFramer::Time kQuietGap = kQuietGapMs * 1000;
 
-    // A report already waiting may be old: only a fresh one counts.
+    // A report already waiting may be old: only a fresh one counts.  What
+    // comes later came after the flush began; what it dropped, before it
+    // ended.
     FanReportFramer::Time emptyAt = Now();
     line.Flush(mDescriptor);
+    // The line is quiet from here on until it carries something.
+    FanReportFramer::Time quietFrom = Now();
 
-    const FanReportFramer::Time limit = emptyAt + static_cast<FanReportFramer::Time>(timeoutMs) * 1000;
-    // A report whose last byte came in time may still wait this long for the
-    // quiet that confirms it; never longer, whatever the line carries.
-    const FanReportFramer::Time hardLimit = limit + 2 * kQuietGap;
+    const FanReportFramer::Time timeout = static_cast<FanReportFramer::Time>(timeoutMs) * 1000;
+    FanReportFramer::Time limit = emptyAt + timeout;
+    const FanReportFramer::Time mostLimit = emptyAt + kMostTimeouts * timeout;
 
     FanReportFramer framer;
     std::uint8_t buffer[64];
     for (;;)
     {
         const FanReportFramer::Time waitAt = Now();
-        const int ready = line.WaitForInput(mDescriptor, kQuietGapMs);
+        const int ready = line.WaitForInput(mDescriptor, kWatchMs);
         if (ready == 0)
         {
-            // Nothing came from the last read to the gap's end after the
-            // wait began, however late the thread ran again.
-            emptyAt = waitAt + kQuietGap;
-            framer.Quiet();
-            if (framer.HasReport())
+            // Nothing came from the last read to the watch's end after the
+            // wait began, however late the thread ran again; if it ran late
+            // and the line still holds nothing, nothing came until now.
+            emptyAt = waitAt + kWatchMs * 1000;
+            const FanReportFramer::Time checkAt = Now();
+            if (checkAt - emptyAt > kWatchMs * 1000 / 2 && line.WaitForInput(mDescriptor, 0) == 0)
+                emptyAt = checkAt;
+            if (emptyAt - quietFrom >= kQuietGap)
             {
-                fan1 = framer.GetFan1();
-                fan2 = framer.GetFan2();
-                return true;
+                quietFrom = emptyAt;
+                framer.Quiet();
+                if (framer.HasReport())
+                {
+                    fan1 = framer.GetFan1();
+                    fan2 = framer.GetFan2();
+                    return true;
+                }
             }
         }
         else if (ready > 0)
@@ -148,7 +167,15 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
             const long got = line.Read(mDescriptor, buffer, sizeof(buffer));
             if (got > 0)
             {
-                framer.Take(buffer, static_cast<std::size_t>(got), emptyAt, Now());
+                const FanReportFramer::Time readEnd = Now();
+                if (!framer.Take(buffer, static_cast<std::size_t>(got), emptyAt, readEnd))
+                {
+                    // Off the line around these bytes, the reader may have
+                    // missed the report it waits for: it waits as long again
+                    // from here, within the most.
+                    limit = std::min(std::max(limit, readEnd + timeout), mostLimit);
+                }
+                quietFrom = readEnd;
                 // A full buffer may have left bytes behind, as old as these.
                 if (static_cast<std::size_t>(got) < sizeof(buffer))
                     emptyAt = readAt;
@@ -163,8 +190,10 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
         {
             return false;
         }
+        // A report whose last byte came in time may still wait a little for
+        // the quiet that confirms it; never longer, whatever the line carries.
         const FanReportFramer::Time now = Now();
-        if (now >= hardLimit || (now >= limit && !framer.AwaitsQuiet()))
+        if (now >= limit + 2 * kQuietGap || (now >= limit && !framer.AwaitsQuiet()))
             return false;
     }
 }
@@ -221,10 +250,10 @@ void FanReportFramer::Take(std::uint8_t byte) noexcept
     }
 }
 
-void FanReportFramer::Take(const std::uint8_t* bytes, std::size_t count, Time after, Time by) noexcept
+bool FanReportFramer::Take(const std::uint8_t* bytes, std::size_t count, Time after, Time by) noexcept
 {
     if (count == 0)
-        return;
+        return true;
     const Time earliest = mTakenSinceQuiet ? mLastAfter : after;
     mTakenSinceQuiet = true;
     mLastAfter = after;
@@ -234,9 +263,10 @@ void FanReportFramer::Take(const std::uint8_t* bytes, std::size_t count, Time af
         // framed is void, and so is that quiet as a report's start, as for a
         // quiet seen inside a frame.
         mState = State::OutOfStep;
-        return;
+        return false;
     }
     for (std::size_t i = 0; i < count; ++i)
         Take(bytes[i]);
+    return true;
 }
 } // namespace Vx

@@ -49,8 +49,10 @@ public:
     // The line carried nothing for the quiet gap.
     void Quiet() noexcept;
     // Bytes of the line that arrived after the moment after and by the
-    // moment by, nothing between them left out.
-    void Take(const std::uint8_t* bytes, std::size_t count, Time after, Time by) noexcept;
+    // moment by, nothing between them left out.  False when the line may
+    // have fallen quiet among them or just before them, unseen: what was
+    // framed is void.
+    bool Take(const std::uint8_t* bytes, std::size_t count, Time after, Time by) noexcept;
 
     // A report stands: started and ended at quiet gaps, whole reports
     // between them.  Stays until Reset.
@@ -111,7 +113,9 @@ public:
     bool SetSpeed(double fraction);
     // Drops what the line holds, then waits up to about timeoutMs for one
     // report the controller sent whole, framed by quiet on the line (see
-    // FanReportFramer); false when none came in time.  A controller that
+    // FanReportFramer); false when none came in time.  A read that may have
+    // missed a pause, the reader off the processor, starts the wait again,
+    // up to four times timeoutMs in all.  A controller that
     // never pauses between its reports gives none, nor does one that pauses
     // for the gap both inside and between them; one that pauses inside them
     // only is misread (see FanReportFramer).  The line is watched through

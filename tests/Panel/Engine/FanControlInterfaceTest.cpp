@@ -291,32 +291,55 @@ TEST_F(FanLink, WithoutATerminalNothingOpens)
 // Fan 1 stopped and fan 2 at 272 RPM, each report paused inside after
 // 01 00 00.  The reader, held off the line from a pause inside one report
 // until the next report has begun, finds 01 10 01 00 00 at once, which must
-// not read as fan 1 at 4097 RPM; held off or not, a controller that does not
-// pause inside its reports is still read.
+// not read as fan 1 at 4097 RPM.
 TEST_F(FanLink, AReaderHeldOffAcrossAPauseGivesNoSpeeds)
 {
     const Vx::FanLineCalls::Scoped line(controller);
     Sim::SimFanController::Faults faults;
     faults.fan1StuckAt = 0;
     faults.fan2StuckAt = 272;
-    faults.holdReaderAcrossPauses = true;
-    controller.setFaults(faults);
-    ASSERT_TRUE(fans.Open());
-    std::uint32_t fan1 = 7, fan2 = 7;
-    ASSERT_TRUE(fans.ReadSpeeds(500, fan1, fan2));
-    EXPECT_EQ(fan1, 0u);
-    EXPECT_EQ(fan2, 272u);
-
     faults.splitReportsBy = 20ms;
     faults.splitReportsAt = 3;
+    faults.holdReaderAcrossPauses = -1;
     controller.setFaults(faults);
+    ASSERT_TRUE(fans.Open());
     for (int i = 0; i < 3; ++i)
     {
-        fan1 = fan2 = 7;
+        std::uint32_t fan1 = 7, fan2 = 7;
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2)) << "read " << i << ": fan 1 " << fan1 << ", fan 2 " << fan2;
+        // Held off at every report, it waited on to four times as long.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << "read " << i;
     }
-    // Each read was held off at least once.
-    EXPECT_GE(controller.getReaderHolds(), 3);
+}
+
+// Held off across the pause between two whole reports, twice, the reader
+// waits on: the time it was off the line is no time the controller left
+// without a report.  Reports come every 100 ms, so the third, which it finds
+// as it came, is too late for a read that would not wait on.  A busy machine
+// may hold the reader off at every later report too: a few reads, each held
+// off twice, and one of them gives the speeds.
+TEST_F(FanLink, AReaderHeldOffWaitsOnForTheNextReport)
+{
+    const Vx::FanLineCalls::Scoped line(controller);
+    Sim::SimFanController::Faults faults;
+    faults.fan1StuckAt = 0;
+    faults.fan2StuckAt = 272;
+    ASSERT_TRUE(fans.Open());
+    int read = 0;
+    for (int i = 0; i < 3 && read == 0; ++i)
+    {
+        faults.holdReaderAcrossPauses = 2;
+        controller.setFaults(faults);
+        std::uint32_t fan1 = 7, fan2 = 7;
+        if (!fans.ReadSpeeds(200, fan1, fan2))
+            continue;
+        ++read;
+        EXPECT_EQ(fan1, 0u);
+        EXPECT_EQ(fan2, 272u);
+    }
+    EXPECT_EQ(read, 1);
+    EXPECT_GE(controller.getReaderHolds(), 2);
 }
 
 namespace
@@ -444,6 +467,11 @@ TEST(FanReportFramer, AQuietTheReaderMayHaveMissedVoidsTheFrame)
 // the line's bytes coming in pieces that do not follow the reports, with a
 // pause now and then: started inside a report, the data byte 0x01 must not
 // be taken for a report's start (fan 1 at 4097 RPM would pass the fan test).
+// A busy machine sends a piece late now and then, a pause inside the
+// reports: the pieces end before a report or before its last byte, where
+// such a pause misframes nothing.  After one ending before the data byte
+// 0x01, any reader would start there: no reader can tell that pause from one
+// between reports of other speeds.
 TEST_F(FanLink, ReportsBackToBackAreReadInStep)
 {
     controller.setReporting(false);
@@ -455,17 +483,21 @@ TEST_F(FanLink, ReportsBackToBackAreReadInStep)
             stream.insert(stream.end(), {0x01, 0x00, 0x00, 0x01, 0x10});
         while (!stop)
         {
-            for (std::size_t at = 0; at < stream.size() && !stop; at += 7)
+            for (std::size_t at = 0; at < stream.size() && !stop;)
             {
-                const auto end = stream.begin() + static_cast<std::ptrdiff_t>(std::min(at + 7, stream.size()));
-                controller.send(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at), end));
+                const std::size_t size = at % 5 == 0 ? 9 : 1;
+                const auto begin = stream.begin() + static_cast<std::ptrdiff_t>(at);
+                controller.send(Bytes(begin, begin + static_cast<std::ptrdiff_t>(std::min(size, stream.size() - at))));
+                at += size;
                 std::this_thread::sleep_for(1ms);
             }
             std::this_thread::sleep_for(20ms);
         }
     });
+    // A read may find no report (the reader was off the line, or a piece
+    // came late inside a report), never a wrong one.
     int read = 0;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 60 && read < 25; ++i)
     {
         std::uint32_t fan1 = 7, fan2 = 7;
         if (!fans.ReadSpeeds(500, fan1, fan2))
@@ -476,7 +508,5 @@ TEST_F(FanLink, ReportsBackToBackAreReadInStep)
     }
     stop = true;
     board.join();
-    // A read may find no report (the line seemed quiet inside one when the
-    // machine is busy), never a wrong one.
-    EXPECT_GE(read, 25);
+    EXPECT_EQ(read, 25);
 }

@@ -137,10 +137,10 @@ TEST_F(FanTest, ReportsWithAPauseInsideFailTheFirstRead)
     stoppedAndHeldOff.fan2StuckAt = 272;
     stoppedAndHeldOff.splitReportsBy = 20ms;
     stoppedAndHeldOff.splitReportsAt = 3;
-    stoppedAndHeldOff.holdReaderAcrossPauses = true;
+    stoppedAndHeldOff.holdReaderAcrossPauses = -1;
     for (const auto& faults : {split, stoppedAndHeldOff})
     {
-        SCOPED_TRACE(faults.holdReaderAcrossPauses ? "held off" : "split");
+        SCOPED_TRACE(faults.holdReaderAcrossPauses != 0 ? "held off" : "split");
         controller.setFaults(faults);
         const Vx::FanLineCalls::Scoped line(controller);
         TestRun run(Make());
