@@ -76,22 +76,39 @@ namespace
         return juce::File (home + "/.config");
     }
 
+    // getcwd's bytes; none when the working folder cannot be read.
+    bool readWorkingFolder (std::vector<char>& buffer)
+    {
+        buffer.resize (1024);
+
+        while (::getcwd (buffer.data(), buffer.size()) == nullptr)
+        {
+            if (errno != ERANGE)
+                return false;
+
+            buffer.resize (buffer.size() * 2);
+        }
+
+        return true;
+    }
+
 } // namespace
 
 juce::File WorkingFolder()
 {
-    std::vector<char> buffer (1024);
+    std::vector<char> buffer;
 
-    while (::getcwd (buffer.data(), buffer.size()) == nullptr)
-    {
-        if (errno != ERANGE)
-            return {};
-
-        buffer.resize (buffer.size() * 2);
-    }
+    if (! readWorkingFolder (buffer))
+        return {};
 
     const auto path = ToJuceString (buffer.data());
     return path.startsWithChar ('/') ? juce::File (path) : juce::File();
+}
+
+bool JuceMayReadWorkingFolder()
+{
+    std::vector<char> buffer;
+    return ! readWorkingFolder (buffer) || ToValidUtf8 (buffer.data()) == buffer.data();
 }
 
 juce::File SpecialFolder (juce::File::SpecialLocationType type)

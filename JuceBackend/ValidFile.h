@@ -11,6 +11,11 @@ namespace Vx
     relative path. */
 juce::File WorkingFolder();
 
+/** Whether JUCE may read the working folder itself: its name is whole UTF-8,
+    or it cannot be read at all (JUCE then names none).  JUCE's font list asks
+    for it on its own (File::getCurrentWorkingDirectory), with no way around. */
+bool JuceMayReadWorkingFolder();
+
 /** The folder JUCE's File::getSpecialLocation names for the user's home
     ($HOME, else the user's passwd entry), the user's application data
     (XDG_CONFIG_HOME of ~/.config/user-dirs.dirs when that is a folder, else

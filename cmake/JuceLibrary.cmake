@@ -19,15 +19,16 @@ set(VX_JUCE_MODULES
 # Modules whose Linux native layer is the device backend's: they are compiled
 # through the backend's own module sources (JuceBackend/<module>.cpp), which
 # include JUCE's portable sources and the backend's native files instead of
-# JUCE's X11 windowing, Linux messaging and Linux MIDI.
-set(VX_JUCE_BACKEND_MODULES juce_events juce_gui_basics juce_audio_devices)
+# JUCE's X11 windowing, Linux messaging, Linux MIDI and Linux font folders.
+set(VX_JUCE_BACKEND_MODULES juce_events juce_graphics juce_gui_basics juce_audio_devices)
 
 # vx_juce_portable_sources(<module>)
 # Derives from the installed module's own .cpp the sources it compiles on every
 # platform, in JUCE's order, and writes them as two include lists into
 # ${VX_JUCE_GENERATED_DIR}: <module>_portable.h holds those that come before
-# the module's platform-specific native files, <module>_portable_tail.h those
-# that come after them (they may use types the native files define).  JUCE's
+# the module's platform-specific native sources, <module>_portable_tail.h those
+# that come after them (they may use types the native files define); a block
+# that includes native headers only (FreeType's, say) is no native source.  JUCE's
 # files are included from where Debian installed them, never copied.
 set(VX_JUCE_GENERATED_DIR ${PROJECT_BINARY_DIR}/juce_modules)
 function(vx_juce_portable_sources module)
@@ -56,7 +57,7 @@ function(vx_juce_portable_sources module)
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\"")
       set(file ${CMAKE_MATCH_1})
       if(depth GREATER 0)
-        if(file MATCHES "^native/")
+        if(file MATCHES "^native/.*\\.(cpp|mm|c)$")
           set(block_is_native TRUE)
         endif()
       elseif(NOT file STREQUAL "${module}.h")

@@ -3,6 +3,7 @@ vx_add_test(strings SOURCES
   VxFramework/Utilities/Storage/StringTTest.cpp
   JuceBackend/ValidUtf8Test.cpp
   JuceBackend/ValidFileTest.cpp
+  JuceBackend/native/FontsTest.cpp
   VxFramework/Utilities/Storage/TextSubstitutionTest.cpp
   VxFramework/ObjectBase/ToStringTest.cpp)
 
