@@ -68,7 +68,7 @@ VxRESULT LTestAppDeviceView::ProcessIdle()
 {
     if (!mResetHeld)
         return VXR_OK;
-    // Unsigned difference: right across the tick count's wrap.
+    // NowMs carries the tick count on across its wrap: a plain difference.
     const std::int64_t elapsed = PageSupport::NowMs() - mPressTime;
     if (!mShortHoldReported && elapsed > kShortHoldMilliseconds)
     {

@@ -89,7 +89,7 @@ protected:
         const Vx::RectT<double> r = h.Find({"viewDevice", "recipePage", name})->GetRectInRootWindow();
         const std::string at =
             std::to_string(static_cast<int>(r.x + 20)) + " " + std::to_string(static_cast<int>(r.y + 20));
-        // Replay times count from the clock's start, 1000 ms before tick 0.
+        // Replay times count from the clock's start: replay time 0 is tick 1000.
         const std::uint32_t now = h.app->mTickCount - 1000;
         h.Replay(std::to_string(now + 10) + " down 1 " + at + "\n" + std::to_string(now + 20) + " up 1 " + at + "\n");
     }

@@ -85,7 +85,7 @@ TEST_F(SystemStatusPanelTest, TheTouchCountFollowsTheFingersDown)
     Start();
     h.IdleAfter(5);
     EXPECT_EQ(Text("activeTouchesLabel"), "Touches: 0");
-    // Replay times count from the clock's start, 1000 ms before tick 0.
+    // Replay times count from the clock's start: replay time 0 is tick 1000.
     h.Replay("5 down 1 700 100 src=1\n"
              "5 down 1 900 300 src=2\n");
     h.IdleAfter(5);
