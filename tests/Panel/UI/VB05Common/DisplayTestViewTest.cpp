@@ -81,11 +81,11 @@ TEST_F(DisplayPage, TheEncoderWalksThePicturesAndBacklightLevelsToTheVerdict)
     EXPECT_FALSE(display->IsRestorePending());
     EXPECT_EQ(display->GetIdleRequestCount(), 0);
 
-    // Past the end nothing moves.
+    // Past the end nothing moves: the detent back after it, taken in order,
+    // lands on the step before the last.
     Turn({+1});
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    Settle();
-    EXPECT_EQ(display->GetStep(), 5);
+    Step(-1, 4);
+    Step(+1, 5);
 
     VxTest::SendFrom(h.Find({"viewDevice", "displayView", "manualVerificationTest", "passButton"}),
                      Vx::Nid::kLeftClick);
@@ -100,10 +100,10 @@ TEST_F(DisplayPage, TheEncoderWalksThePicturesAndBacklightLevelsToTheVerdict)
     Step(-1, 0);
     EXPECT_EQ(Backlight(), "153");
     EXPECT_FALSE(Pictures()->IsVisible(false));
+    // Before the start nothing moves either.
     Turn({-1});
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    Settle();
-    EXPECT_EQ(display->GetStep(), 0);
+    Step(+1, 1);
+    Step(-1, 0);
 
     CaptureStderr leaving;
     h.Find({"viewDevice", "elsewhere"})->SetFocus(true);
