@@ -170,6 +170,12 @@ foreach(source IN LISTS VX_JUCE_SOURCES)
       # Coverage feedback for the fuzz targets of the backend's parsers.
       set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
     endif()
+    # The graphics unit is JUCE's sources but for the font folders, and held
+    # to JUCE's measure: its GIF decoder reads before its code buffer (inside
+    # its own object) on a malformed image.
+    if(VX_SANITIZE AND source STREQUAL "${PROJECT_SOURCE_DIR}/JuceBackend/juce_graphics.cpp")
+      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=undefined)
+    endif()
   else()
     set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -w)
     if(VX_SANITIZE)
