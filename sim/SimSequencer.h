@@ -24,7 +24,7 @@
 namespace Sim
 {
 
-class SimSequencer final : public juce::SequencerCalls
+class SimSequencer : public juce::SequencerCalls
 {
 public:
     /** The System client (0) with its Timer and Announce ports, and Midi

@@ -141,7 +141,7 @@ public:
         jassert (activeCallbacks.isEmpty());
 
         if (inputThread != nullptr)
-            inputThread->stopThread (3000);
+            inputThread->stopThread (MidiInputThread::untilItEnds);
 
         if (handle != nullptr)
             calls.close (handle);
@@ -224,7 +224,7 @@ public:
         const ScopedLock tl (threadLock);
 
         if (! hasActiveCallbacks() && thread != nullptr && thread->isThreadRunning())
-            thread->stopThread (500);
+            thread->stopThread (MidiInputThread::untilItEnds);
     }
 
     void handleIncomingMidiMessage (int destinationPort, const MidiMessage& message);
@@ -256,9 +256,17 @@ private:
             addListener (this);
         }
 
+        /*  A stop wakes the thread at once (below), and its deliveries only
+            hand messages on, so it ends as soon as it has the processor: a
+            stop waits for that, however long a loaded machine holds it off.
+            A time limit would end in JUCE's last resort, killing the thread
+            wherever it is (in the sequencer's calls, a delivery's allocation)
+            and leaving what it held held.  */
+        static constexpr int untilItEnds = -1;
+
         ~MidiInputThread() override
         {
-            stopThread (500);
+            stopThread (untilItEnds);
             removeListener (this);
 
             if (wakeUp >= 0)

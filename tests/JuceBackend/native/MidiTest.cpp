@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -236,6 +237,45 @@ TEST_F(MidiBackend, AnInputOpenedByItsListingReceivesOnTheMidiInputThread)
     const auto received = recorder.WaitFor(2);
     EXPECT_EQ(received, (std::vector<Bytes>{{0x90, 0x3C, 0x7F}, {0xB0, 0x07, 0x40}}));
     EXPECT_EQ(recorder.ThreadName(), "Juce MIDI Input");
+}
+
+// An input thread held off the processor for longer than a stop used to give
+// it (half a second), as a loaded machine holds it off: the stop waits for it
+// to end rather than kill it ("killing thread by force", JUCE's last resort,
+// after which the process crashed).
+TEST_F(MidiBackend, StoppingAnInputWaitsForItsThreadHeldOffTheProcessor)
+{
+    // Holds the input thread once, after its first delivery, outside every lock.
+    class HeldSequencer : public SimSequencer
+    {
+    public:
+        int freeEvent(snd_seq_event_t* event) override
+        {
+            if (!held.exchange(true))
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                resumed = true;
+            }
+            return SimSequencer::freeEvent(event);
+        }
+        std::atomic<bool> held{false}, resumed{false};
+    };
+
+    HeldSequencer sequencer;
+    const juce::ScopedSequencerCalls installedHere{sequencer};
+    const int device = sequencer.addDevice("Held Device", {{"Held Device MIDI 1"}});
+    Recorder recorder;
+    auto input = OpenInput("Held Device", recorder);
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(sequencer.sendFromDevice(device, 0, {0x90, 0x3C, 0x7F}));
+    ASSERT_EQ(recorder.WaitFor(1).size(), 1u);
+
+    VxTest::CaptureStderr stopping;
+    input->stop();
+    input.reset();
+    EXPECT_TRUE(sequencer.resumed);
+    EXPECT_EQ(stopping.Finish().find("killing thread"), std::string::npos);
+    EXPECT_EQ(sequencer.getNumOpenHandles(), 0);
 }
 
 TEST_F(MidiBackend, ASysExSplitIntoPiecesArrivesOnceWhole)
