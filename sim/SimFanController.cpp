@@ -291,7 +291,28 @@ long SimFanController::Read (int fd, void* buffer, size_t length)
 
 int SimFanController::Flush (int fd)
 {
-    return (int) resultOf (::tcflush (fd, TCIOFLUSH));
+    const auto result = (int) resultOf (::tcflush (fd, TCIOFLUSH));
+
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        ++readerFlushes;
+    }
+
+    changed.notify_all();
+    return result;
+}
+
+bool SimFanController::waitForReaderFlushes (int count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock<std::mutex> sl (lock);
+    return changed.wait_for (sl, limit, [&]
+                             { return readerFlushes >= count; });
+}
+
+int SimFanController::getReaderFlushes() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return readerFlushes;
 }
 
 int SimFanController::WaitForInput (int fd, int timeoutMs)

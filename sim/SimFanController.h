@@ -115,6 +115,13 @@ public:
     /** How many of the reader's waits were held. */
     int getReaderHolds() const;
 
+    /** How many times the reader flushed the line (after the flush returned):
+        what the controller sends from then on is there for it to read. */
+    int getReaderFlushes() const;
+    /** Waits until the reader flushed the line count times in all; false
+        when limit passes first. */
+    bool waitForReaderFlushes (int count, std::chrono::milliseconds limit = std::chrono::seconds (5)) const;
+
 private:
     void run();
     void takeByte (uint8_t byte);
@@ -143,6 +150,7 @@ private:
     // The last report inside which the reader was held, and how often it was.
     uint64_t heldInReport = 0;
     int readerHolds = 0;
+    int readerFlushes = 0;
 
     std::thread thread;
 };

@@ -1,6 +1,7 @@
 #include "JuceBackend/native/juce_linux_ALSA.h"
 #include "sim/alsa/SimAlsa.h"
 #include "tests/support/MalformedText.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,22 @@ protected:
         for (const int index : indices)
             channels.setBit(index);
         return channels;
+    }
+
+    // Waits until the card's hardware has stopped and the I/O thread sleeps
+    // after that.  The thread itself finds the stop (its read or write asks
+    // the card where it is), and from then on its only wait is the one that
+    // never ends.
+    bool WaitUntilStuck(const std::string& cardId)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!LogHas(sim.log(cardId), "stall"))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return VxTest::WaitUntilAsleep(VxTest::WaitForThread("Juce ALSA"));
     }
 
     SimAlsa sim;
@@ -707,7 +724,7 @@ TEST_F(AlsaBackend, OpenDoesNotWaitForAFirstBlockAndCloseWakesTheWait)
     BlockRecorder recorder;
     ASSERT_EQ(device->open(Channels({0}), {}, 48000, 128), "");
     device->start(&recorder);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitUntilStuck("IN")) << "waits for capture";
     EXPECT_EQ(recorder.Blocks(), 0);
 
     const auto begin = std::chrono::steady_clock::now();
@@ -727,12 +744,8 @@ TEST_F(AlsaBackend, CloseEndsAWriteThatStalls)
     ASSERT_EQ(device->open({}, Channels({0, 1}), 48000, 256), "");
     device->start(&recorder);
     ASSERT_TRUE(recorder.WaitForBlocks(3));
-    // Until the write blocks on the stopped hardware: no more blocks.
-    for (int blocks = -1, i = 0; i < 100 && blocks != recorder.Blocks(); ++i)
-    {
-        blocks = recorder.Blocks();
-        std::this_thread::sleep_for(100ms);
-    }
+    // Until the write blocks on the stopped hardware.
+    ASSERT_TRUE(WaitUntilStuck("OUT"));
 
     const auto begin = std::chrono::steady_clock::now();
     device->close();

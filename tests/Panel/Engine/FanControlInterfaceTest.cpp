@@ -62,6 +62,17 @@ protected:
         return controller.getSpeedCommands();
     }
 
+    // Bytes the controller sends to a read that waits for them (with the
+    // line seam in place): once the read has flushed the line (flushes in
+    // all), after the quiet that comes before each of the controller's
+    // reports, ten quiet gaps long, so that the read meets them in step.
+    void SendToTheRead(int flushes, const Bytes& bytes)
+    {
+        controller.waitForReaderFlushes(flushes);
+        std::this_thread::sleep_for(50ms);
+        controller.send(bytes);
+    }
+
     std::string root;
     Sim::SimFanController controller;
     Vx::FanControlInterface fans;
@@ -126,12 +137,10 @@ TEST_F(FanLink, TheLineIsSetUpRaw115200EightNOne)
 
 TEST_F(FanLink, ReadsOneReportAfterAnythingElse)
 {
+    const Vx::FanLineCalls::Scoped line(controller);
     controller.setReporting(false);
     ASSERT_TRUE(fans.Open());
-    std::thread board([&] {
-        std::this_thread::sleep_for(100ms);
-        controller.send({0x7F, 0x01, 0x12, 0x34, 0x0F, 0xA0});
-    });
+    std::thread board([&] { SendToTheRead(1, {0x7F, 0x01, 0x12, 0x34, 0x0F, 0xA0}); });
     std::uint32_t fan1 = 0, fan2 = 0;
     EXPECT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
     board.join();
@@ -154,11 +163,9 @@ TEST_F(FanLink, ReportBytesArriveUntranslated)
         ASSERT_EQ(tcsetattr(descriptor, TCSANOW, &settings), 0);
         close(descriptor);
     }
+    const Vx::FanLineCalls::Scoped line(controller);
     ASSERT_TRUE(fans.Open());
-    std::thread board([&] {
-        std::this_thread::sleep_for(100ms);
-        controller.send({0x01, 0x05, 0x0D, 0x0A, 0xFF});
-    });
+    std::thread board([&] { SendToTheRead(1, {0x01, 0x05, 0x0D, 0x0A, 0xFF}); });
     std::uint32_t fan1 = 0, fan2 = 0;
     EXPECT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
     board.join();
@@ -179,6 +186,7 @@ TEST_F(FanLink, AReportAlreadyWaitingIsNotTaken)
 
 TEST_F(FanLink, AReportCutShortOrEndingAfterTheLimitFails)
 {
+    const Vx::FanLineCalls::Scoped line(controller);
     controller.setReporting(false);
     ASSERT_TRUE(fans.Open());
     struct Case
@@ -191,19 +199,16 @@ TEST_F(FanLink, AReportCutShortOrEndingAfterTheLimitFails)
           Case{"no report", {0x7F, 0x7F, 0x00}, {}}})
     {
         SCOPED_TRACE(c.what);
-        std::thread board([&] {
-            std::this_thread::sleep_for(50ms);
-            controller.send(c.first);
-            std::this_thread::sleep_for(1200ms);
-            if (!c.rest.empty())
-                controller.send(c.rest);
-        });
+        // The first part while the read waits; the rest once it gave up.
+        std::thread board([&, flushes = controller.getReaderFlushes() + 1] { SendToTheRead(flushes, c.first); });
         std::uint32_t fan1 = 0, fan2 = 0;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2));
         // The limit, overrun by at most one quiet read.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms);
         board.join();
+        if (!c.rest.empty())
+            controller.send(c.rest);
     }
 }
 

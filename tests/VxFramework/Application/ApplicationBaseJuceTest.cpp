@@ -8,15 +8,14 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MalformedText.h"
 #include "tests/support/ScopedFolders.h"
+#include "tests/support/ThreadState.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/kd.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -97,15 +96,9 @@ public:
                 center->PostNotification("NID_APP_EXIT_REQ", nullptr);
             }).detach();
         }
+        // The break comes once the loop waits for what comes next.
         if (sInterruptOnRun)
-        {
-            juce::MessageManager::callAsync([] {
-                std::thread([] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    ::kill(::getpid(), SIGINT);
-                }).detach();
-            });
-        }
+            juce::MessageManager::callAsync(VxTest::InterruptOnceAsleep);
     }
 
     Vx::VxRESULT OnShutdown() override

@@ -1,10 +1,11 @@
 #include "VxFramework/ObjectBase/AtomicCounter.h"
 #include "VxFramework/ObjectBase/Mutex.h"
 
+#include "tests/support/ThreadState.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -13,15 +14,18 @@ TEST(Mutex, IsRecursiveAndReleasedAfterTheLastUnlock)
 {
     Vx::Mutex mutex;
     std::atomic<bool> otherHasIt{false};
+    std::atomic<pid_t> otherId{0};
     mutex.Lock();
     mutex.Lock();
     std::thread other([&] {
+        otherId = VxTest::CurrentThreadId();
         mutex.Lock();
         otherHasIt = true;
         mutex.Unlock();
     });
     mutex.Unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Asleep in its Lock after the first unlock: the lock is still held.
+    EXPECT_TRUE(VxTest::WaitUntilAsleep(otherId)) << "one unlock of two released the lock";
     EXPECT_FALSE(otherHasIt) << "one unlock of two released the lock";
     mutex.Unlock();
     other.join();

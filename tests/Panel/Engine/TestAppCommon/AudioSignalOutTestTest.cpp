@@ -8,6 +8,7 @@
 #include "tests/support/Assertions.h"
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -387,7 +388,8 @@ TEST_F(AudioSignalOut, ACardThatStopsWhilePlayingIsStoppedWithoutHanging)
             break;
         std::this_thread::sleep_for(5ms);
     }
-    std::this_thread::sleep_for(50ms);
+    // The audio thread found the stop in its write, which it now waits in.
+    ASSERT_TRUE(VxTest::WaitUntilAsleep(VxTest::WaitForThread("Juce ALSA")));
     EXPECT_EQ(engine->Stop(), 0);
     trace.Finish();
     const auto log = sim.log("RN12");

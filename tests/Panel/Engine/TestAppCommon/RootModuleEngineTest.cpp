@@ -480,19 +480,27 @@ TEST_F(EngineWithLibrary, ReleaseStopsTheWorkerWhetherOrNotItHasBegun)
 {
     Script().setDeviceList(MakeArray({Text("unit-1")}));
     // Let go at once (the worker's thread has usually not begun), and once it
-    // has been listing for a while.
-    for (const auto delay : {0ms, 300ms})
+    // has listed and waits on the library for a change.
+    const auto listings = [this] { return Script().getCallCount(Vx::DeviceControlEntry::FindRemoteDevices); };
+    for (const bool listed : {false, true})
     {
         engine = Vx::MakeRCPtr<LRootModuleEngine>();
         ASSERT_EQ(engine->Start(0), 0);
         ASSERT_EQ(engine->SetRemoteDeviceListEnabled(true), 0);
         ASSERT_TRUE(engine->IsWorkerRunning());
-        std::this_thread::sleep_for(delay);
+        if (listed)
+        {
+            const int probed = listings();
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (listings() == probed && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
+            ASSERT_GT(listings(), probed) << "the worker lists";
+        }
         engine = nullptr;
         // Nothing lists once the release has returned.
-        const int listings = Script().getCallCount(Vx::DeviceControlEntry::FindRemoteDevices);
+        const int released = listings();
         std::this_thread::sleep_for(600ms);
-        EXPECT_EQ(Script().getCallCount(Vx::DeviceControlEntry::FindRemoteDevices), listings) << delay.count();
+        EXPECT_EQ(listings(), released) << listed;
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include "tests/Panel/Engine/TestAppCommon/EngineTestSupport.h"
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -134,10 +136,13 @@ TEST(ThreadedTest, AbortWaitsForABodyThatDoesNotPoll)
     ASSERT_TRUE(test->Start());
     ASSERT_TRUE(WaitFor([&] { return script->runs == 1; }));
 
+    // The body goes on once Abort waits for it.
+    std::atomic<pid_t> aborting{0};
     std::thread opener([&] {
-        std::this_thread::sleep_for(50ms);
+        VxTest::WaitUntilAsleep(aborting);
         script->gate->Open();
     });
+    aborting = VxTest::CurrentThreadId();
     EXPECT_EQ(test->Abort(), 1);
     opener.join();
     EXPECT_FALSE(script->abortSeen);

@@ -219,10 +219,7 @@ TEST_F(LedPage, TheEncoderStepsThroughEveryLedAndTheBoardShowsWhatThePageShows)
     ExpectBoardMatchesScreen("verification");
     // Further turns change nothing.
     mark = Mark();
-    ASSERT_TRUE(board->send({0xB0, 0x06, 0x01}));
-    ASSERT_TRUE(board->send({0xB0, 0x06, 0x02})); // not the increment message
-    std::this_thread::sleep_for(50ms);
-    Settle();
+    SendAndSettle({{0xB0, 0x06, 0x01}, {0xB0, 0x06, 0x02}}); // the second is not the increment message
     EXPECT_EQ(Now(), (Step{LLEDTestView::ManualVerification, 0, 0}));
     EXPECT_TRUE(Since(mark).empty());
 

@@ -118,9 +118,7 @@ TEST_F(MidiMonitor, ListensOnTheNamedPortAndShowsEachMessageWithItsTime)
     // Stopped, nothing more is seen; the entries stay.
     EXPECT_EQ(monitor->SetListening(false), 0);
     EXPECT_EQ(StatusText(), "MIDI disconnected");
-    ASSERT_TRUE(board->send({0x90, 0x33, 0x7F}));
-    std::this_thread::sleep_for(50ms);
-    Settle();
+    SendAndSettle({{0x90, 0x33, 0x7F}});
     EXPECT_EQ(Rows(monitor).size(), 3u);
     EXPECT_EQ(monitor->SetListening(false), 1);
 

@@ -6,13 +6,18 @@
 // simulated system tools first on PATH.
 
 #include "JuceBackend/juce_linux_SequencerCalls.h"
+#include "Panel/Engine/TestAppCommon/MidiClient.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "sim/SimControllerBoard.h"
 #include "sim/SimSequencer.h"
 #include "tests/Panel/UI/TestAppCommon/PageWorld.h"
 #include "tests/support/SimTools.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace VxTest
@@ -23,6 +28,34 @@ inline Bytes BytesOf(const std::vector<std::uint8_t>& bytes)
 {
     return Bytes(bytes.begin(), bytes.end());
 }
+
+// Waits until a client is handed the marker message (Active Sensing).
+class MarkerWatcher : public Vx::LMidiClientCallbackReceiver
+{
+public:
+    void HandleMidiMessage(const Vx::MidiMessage& message, std::uint32_t) override
+    {
+        if (message.GetCount() != 1 || static_cast<std::uint8_t>(message.GetDataConst()[0]) != kMarker)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mMarked = true;
+        }
+        mArrived.notify_all();
+    }
+    bool WaitForMarker(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mArrived.wait_for(lock, limit, [&] { return mMarked; });
+    }
+
+    static constexpr std::uint8_t kMarker = 0xFE;
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mArrived;
+    bool mMarked = false;
+};
 
 // The manager as the application's for its lifetime.
 class ScopedPageMidiManager
@@ -86,6 +119,27 @@ public:
         {
             ASSERT_EQ(manager->DetectPorts(), 0);
         }
+    }
+
+    // Sends the messages from the board, waits until the MIDI service has
+    // handed each of them (and whatever the board sent before) to every
+    // client listening on the board's port, then delivers what the pages
+    // posted of them.  A client of the test's own listens there meanwhile and
+    // waits for a marker sent after them: the service hands a message to all
+    // its clients before it takes the next, so once the marker is here, a
+    // message a page did not act on was not acted on, rather than still on
+    // its way.
+    void SendAndSettle(const std::vector<std::vector<std::uint8_t>>& messages)
+    {
+        const auto watcher = Vx::MakeRCPtr<MarkerWatcher>();
+        const auto witness = Vx::LMidiClient::Create(kBoard, "", watcher);
+        ASSERT_EQ(witness->Open(), 0);
+        for (const auto& message : messages)
+            EXPECT_TRUE(board->send(message));
+        EXPECT_TRUE(board->send({MarkerWatcher::kMarker}));
+        EXPECT_TRUE(watcher->WaitForMarker()) << "handed out";
+        witness->Close();
+        Settle();
     }
 
     // First: its environment is set before any thread starts and given back

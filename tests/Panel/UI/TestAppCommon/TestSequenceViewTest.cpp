@@ -176,20 +176,21 @@ protected:
         VxTest::CaptureStderr quiet;
         main = RCPtr<Vx::LMainControl>(dynamic_cast<Vx::LMainControl*>(h.CreateTop("mainControl").Get()));
         memory = h.Find<MemoryView>({"viewDevice", "memoryTest"});
-        Pump(20ms);
+        Settle();
         quiet.Finish();
         ASSERT_FALSE(main.IsNull());
         ASSERT_FALSE(memory.IsNull());
     }
 
-    // Idle passes for a while.
-    void Pump(std::chrono::milliseconds time)
+    // Idle passes until nothing is pending (bounded); a few at least, since
+    // what one pass writes is posted for the next.  What the tests' threads
+    // post is waited for with IdleUntil.
+    void Settle()
     {
-        const auto end = std::chrono::steady_clock::now() + time;
-        while (std::chrono::steady_clock::now() < end)
+        for (int i = 0; i < 20; ++i)
         {
-            h.Idle();
-            std::this_thread::sleep_for(1ms);
+            if (!h.Idle() && i >= 3)
+                break;
         }
     }
 
@@ -296,8 +297,9 @@ TEST_F(SequenceViewTest, AMemoryRunGoesFromUntestedThroughTestingToItsResultsAnd
 
     Finish(Vx::TID_MEDIA_EMMC, Vx::LThreadedTest::kResultFailed);
     ASSERT_TRUE(IdleUntil([&] { return StartButton("memoryTest").IsVisible(false); }));
-    Pump(20ms);
-    EXPECT_EQ(LookOf("memoryTest", "eMMCMultiTestLabel"), 1);
+    // The run's end delivered, and what its result wrote.
+    EXPECT_TRUE(IdleUntil([&] { return LookOf("memoryTest", "eMMCMultiTestLabel") == 1; }));
+    Settle();
     EXPECT_EQ(Param(kMemoryFirstID), 1);
     EXPECT_EQ(memory->GetTestResult(), Vx::ITestModule::kFailed);
     // The other test's log never reached the list.
@@ -367,7 +369,7 @@ TEST_F(SequenceViewTest, PayloadsOfTheWrongKindAreAssertedAndOtherPagesTestsIgno
     other.name = Text(Vx::TID_FAN_FULL_SPEED);
     center->PostNotification(Vx::Nid::kTestStarted, Vx::MakeRCPtr<Vx::LWrapper<Vx::TestStartedPayload>>(other));
     VxTest::CaptureStderr capture;
-    Pump(30ms);
+    Settle();
     const std::string err = capture.Finish();
     // Each of the four pages refuses the wrong payload once.
     EXPECT_EQ(VxTest::AssertionsIn(err, "TestSequenceView.cpp"), 4) << err;

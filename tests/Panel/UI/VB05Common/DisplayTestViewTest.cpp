@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -108,9 +107,7 @@ TEST_F(DisplayPage, TheEncoderWalksThePicturesAndBacklightLevelsToTheVerdict)
     CaptureStderr leaving;
     h.Find({"viewDevice", "elsewhere"})->SetFocus(true);
     EXPECT_NE(leaving.Finish().find("LDisplayTestView stops listening to encoder"), std::string::npos);
-    Turn({+1});
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    Settle();
+    TurnAndSettle({+1});
     EXPECT_EQ(display->GetStep(), 0);
 }
 

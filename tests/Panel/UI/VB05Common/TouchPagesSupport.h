@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace VxTest
 {
@@ -107,7 +108,20 @@ public:
     void Turn(std::initializer_list<int> detents)
     {
         for (const int detent : detents)
-            ASSERT_TRUE(board->send({0xB0, 0x06, static_cast<std::uint8_t>(detent > 0 ? 0x01 : 0x7F)}));
+            ASSERT_TRUE(board->send(Detent(detent)));
+    }
+    // The same, then what the detents moved delivered: a page that does not
+    // listen has been handed them and let them go (SendAndSettle).
+    void TurnAndSettle(std::initializer_list<int> detents)
+    {
+        std::vector<std::vector<std::uint8_t>> messages;
+        for (const int detent : detents)
+            messages.push_back(Detent(detent));
+        SendAndSettle(messages);
+    }
+    static std::vector<std::uint8_t> Detent(int detent)
+    {
+        return {0xB0, 0x06, static_cast<std::uint8_t>(detent > 0 ? 0x01 : 0x7F)};
     }
 
     // Idle passes until the condition holds (bounded by 5 s).

@@ -316,9 +316,7 @@ TEST_F(TouchPanelPages, TheEncoderWalksFollowMatchAndNeither)
 {
     Start();
     // Not listening without the focus.
-    Turn({+1});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Settle();
+    TurnAndSettle({+1});
     EXPECT_EQ(ctp->GetStep(), 0);
     CaptureStderr capture;
     ctp->SetFocus(true);
@@ -333,7 +331,8 @@ TEST_F(TouchPanelPages, TheEncoderWalksFollowMatchAndNeither)
     const Case cases[] = {{-1, 0}, {+1, 1}, {+1, 2}, {+1, 0}, {+1, 1}, {+1, 2}, {-1, 1}, {-1, 0}, {-1, 0}};
     for (const Case& test : cases)
     {
-        Turn({test.detent});
+        // Settled, so that a detent that moves nothing has been let go.
+        TurnAndSettle({test.detent});
         EXPECT_TRUE(IdleUntil([&] { return ctp->GetStep() == test.step; })) << test.detent << " " << test.step;
         Settle();
         EXPECT_EQ(ctp->GetStep(), test.step);
@@ -342,18 +341,13 @@ TEST_F(TouchPanelPages, TheEncoderWalksFollowMatchAndNeither)
     }
 
     // Other messages of the encoder's controller are not steps.
-    ASSERT_TRUE(board->send({0xB0, 0x06, 0x02}));
-    ASSERT_TRUE(board->send({0xB0, 0x07, 0x01}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Settle();
+    SendAndSettle({{0xB0, 0x06, 0x02}, {0xB0, 0x07, 0x01}});
     EXPECT_EQ(ctp->GetStep(), 0);
 
     CaptureStderr leaving;
     h.Find({"viewDevice", "elsewhere"})->SetFocus(true);
     EXPECT_NE(leaving.Finish().find("LCTPTestView stops listening to encoder"), std::string::npos);
-    Turn({+1});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Settle();
+    TurnAndSettle({+1});
     EXPECT_EQ(ctp->GetStep(), 0);
 }
 
@@ -379,9 +373,7 @@ TEST_F(TouchPanelPages, TheEncoderStillClosesATestThatTookTheFocus)
     Settle();
     EXPECT_FALSE(match->IsVisible(false));
     EXPECT_NE(closing.Finish().find("LCTPTestView stops listening to encoder"), std::string::npos);
-    Turn({+1});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Settle();
+    TurnAndSettle({+1});
     EXPECT_EQ(ctp->GetStep(), 0);
 }
 
@@ -466,9 +458,7 @@ TEST_F(TouchPanelPages, APageWithoutItsTestsStaysUntestedAndIgnoresTheEncoder)
     ASSERT_FALSE(lonely.IsNull());
     EXPECT_EQ(lonely->BindChildren(), static_cast<Vx::VxRESULT>(0x80000008));
     lonely->SetFocus(true);
-    Turn({+1, +1, -1});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Settle();
+    TurnAndSettle({+1, +1, -1});
     EXPECT_EQ(lonely->GetStep(), 0);
     EXPECT_EQ(lonely->GetTestResult(), Vx::ITestModule::kUntested);
     EXPECT_TRUE(lonely->GetFollowFingerTest().IsNull());

@@ -1,9 +1,10 @@
 #include "VxFramework/Utilities/Storage/FastLock.h"
 
+#include "tests/support/ThreadState.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -30,13 +31,16 @@ TEST(FastLock, WaiterProceedsWhenTheHolderUnlocks)
 {
     Vx::FastLock lock;
     std::atomic<bool> taken{false};
+    std::atomic<pid_t> otherId{0};
     lock.Lock();
     std::thread other([&] {
+        otherId = VxTest::CurrentThreadId();
         lock.Lock();
         taken = true;
         lock.Unlock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The waiter sleeps on the lock's event until the holder unlocks.
+    EXPECT_TRUE(VxTest::WaitUntilAsleep(otherId));
     EXPECT_FALSE(taken);
     lock.Unlock();
     other.join();

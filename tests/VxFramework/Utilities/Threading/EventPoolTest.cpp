@@ -1,11 +1,11 @@
 #include "VxFramework/Utilities/Threading/EventPool.h"
 
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -24,8 +24,13 @@ TEST(EventPool, WaitForAnyWakesWhenAWorkerSetsItsEvent)
 {
     Vx::EventPool pool(4);
     std::atomic<std::int32_t> result{-5};
-    std::thread waiter([&] { result = pool.WaitForAny(10000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<pid_t> waiterId{0};
+    std::thread waiter([&] {
+        waiterId = VxTest::CurrentThreadId();
+        result = pool.WaitForAny(10000);
+    });
+    // Set once the waiter waits, not before it looks.
+    EXPECT_TRUE(VxTest::WaitUntilAsleep(waiterId));
     pool.GetEvent(3)->Set();
     waiter.join();
     EXPECT_EQ(result, 3);

@@ -1,6 +1,7 @@
 #include "VxFramework/Utilities/Threading/ThreadPool.h"
 
 #include "tests/support/CaptureStderr.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -146,10 +147,13 @@ TEST(LThreadPool, DestroyingThePoolWaitsForTheRunningItem)
     const auto job = MakeJob(journal, "running", true);
     pool->QueueWork(job, nullptr, 5);
     ASSERT_EQ(job->started.Wait(kLongWait), 0);
+    // The item goes on once the release waits for it.
+    std::atomic<pid_t> releasing{0};
     std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        VxTest::WaitUntilAsleep(releasing);
         job->open.Set();
     });
+    releasing = VxTest::CurrentThreadId();
     pool = nullptr;
     EXPECT_EQ(journal.Get(), std::vector<std::string>{"running"});
     opener.join();

@@ -2,6 +2,7 @@
 
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ThreadEnd.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -89,10 +90,13 @@ TEST(RetriggerableThreader, KillWaitsForTheRunningJob)
     const auto worker = Vx::MakeRCPtr<GateWorker>();
     ASSERT_EQ(threader.Trigger(worker, nullptr, Vx::kThreadPriorityNormal), Vx::VXR_OK);
     ASSERT_EQ(worker->started.Wait(kLongWait), 0);
+    // The job goes on once Kill waits for it.
+    std::atomic<pid_t> killing{0};
     std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        VxTest::WaitUntilAsleep(killing);
         worker->open.Set();
     });
+    killing = VxTest::CurrentThreadId();
     EXPECT_TRUE(threader.Kill());
     EXPECT_EQ(worker->runs, 1);
     opener.join();

@@ -3,6 +3,7 @@
 #include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DBusTestBus.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -375,13 +376,16 @@ TEST_F(DBusClientTest, RemovingAFilterWaitsForItsRunningCallback)
     ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
 
     std::atomic<bool> removed{false};
+    std::atomic<pid_t> removerId{0};
     bool returnedFirst = false;
     std::thread remover([&] {
+        removerId = VxTest::CurrentThreadId();
         mClient->RemoveFilter(rule);
         returnedFirst = returned.load();
         removed = true;
     });
-    std::this_thread::sleep_for(100ms);
+    // Asleep in RemoveFilter while the callback runs.
+    EXPECT_TRUE(VxTest::WaitUntilAsleep(removerId));
     EXPECT_FALSE(removed.load());
     gate.Open();
     remover.join();
@@ -558,13 +562,16 @@ TEST_F(DBusClientTest, RemovingASubscriptionWaitsForADeliveryUnderWay)
     ASSERT_TRUE(WaitUntil([&] { return listener.mEntered.load(); }));
 
     std::atomic<bool> removed{false};
+    std::atomic<pid_t> removerId{0};
     bool returnedFirst = false;
     std::thread remover([&] {
+        removerId = VxTest::CurrentThreadId();
         mClient->RemoveSignalListener("/vx/a", nullptr, nullptr, &listener);
         returnedFirst = listener.mReturned.load();
         removed = true;
     });
-    std::this_thread::sleep_for(100ms);
+    // Asleep in RemoveSignalListener while the delivery is under way.
+    EXPECT_TRUE(VxTest::WaitUntilAsleep(removerId));
     EXPECT_FALSE(removed.load());
     gate.Open();
     remover.join();
