@@ -66,11 +66,17 @@ protected:
     // line seam in place): once the read has flushed the line (flushes in
     // all), after the quiet that comes before each of the controller's
     // reports, ten quiet gaps long, so that the read meets them in step.
-    void SendToTheRead(int flushes, const Bytes& bytes)
+    // Given done, sent again after each quiet until it is set, as the
+    // controller repeats its reports: a reader that a busy machine holds
+    // off around one sending voids what it read and takes a later one.
+    void SendToTheRead(int flushes, const Bytes& bytes, const std::atomic<bool>* done = nullptr)
     {
         controller.waitForReaderFlushes(flushes);
-        std::this_thread::sleep_for(50ms);
-        controller.send(bytes);
+        do
+        {
+            std::this_thread::sleep_for(50ms);
+            controller.send(bytes);
+        } while (done != nullptr && !*done);
     }
 
     std::string root;
@@ -140,9 +146,11 @@ TEST_F(FanLink, ReadsOneReportAfterAnythingElse)
     const Vx::FanLineCalls::Scoped line(controller);
     controller.setReporting(false);
     ASSERT_TRUE(fans.Open());
-    std::thread board([&] { SendToTheRead(1, {0x7F, 0x01, 0x12, 0x34, 0x0F, 0xA0}); });
+    std::atomic<bool> done{false};
+    std::thread board([&] { SendToTheRead(1, {0x7F, 0x01, 0x12, 0x34, 0x0F, 0xA0}, &done); });
     std::uint32_t fan1 = 0, fan2 = 0;
     EXPECT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
+    done = true;
     board.join();
     EXPECT_EQ(fan1, 4660u);
     EXPECT_EQ(fan2, 4000u);
@@ -165,9 +173,11 @@ TEST_F(FanLink, ReportBytesArriveUntranslated)
     }
     const Vx::FanLineCalls::Scoped line(controller);
     ASSERT_TRUE(fans.Open());
-    std::thread board([&] { SendToTheRead(1, {0x01, 0x05, 0x0D, 0x0A, 0xFF}); });
+    std::atomic<bool> done{false};
+    std::thread board([&] { SendToTheRead(1, {0x01, 0x05, 0x0D, 0x0A, 0xFF}, &done); });
     std::uint32_t fan1 = 0, fan2 = 0;
     EXPECT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
+    done = true;
     board.join();
     EXPECT_EQ(fan1, 0x050Du);
     EXPECT_EQ(fan2, 0x0AFFu);
