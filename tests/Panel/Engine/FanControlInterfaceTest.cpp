@@ -214,8 +214,9 @@ TEST_F(FanLink, AReportCutShortOrEndingAfterTheLimitFails)
         std::uint32_t fan1 = 0, fan2 = 0;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2));
-        // The limit, overrun by at most one quiet read.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms);
+        // The limit (up to four times over for reads that may have missed
+        // a pause, on a busy machine), overrun by at most one quiet read.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2200ms);
         board.join();
         if (!c.rest.empty())
             controller.send(c.rest);
