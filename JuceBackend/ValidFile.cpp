@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Vx
@@ -34,26 +36,91 @@ namespace
         return path.isEmpty() || path.startsWithChar ('~') ? juce::File() : fileAtValidPath (path);
     }
 
+    // The home folder of the user "~name" names, from the passwd entry; none
+    // for an unknown user or one whose home is no absolute path.
+    juce::File userHomeFolder (const juce::String& user)
+    {
+        std::vector<char> buffer (4096);
+        passwd entry {};
+        passwd* found = nullptr;
+
+        while (::getpwnam_r (user.toRawUTF8(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
+               && buffer.size() < (1u << 20))
+            buffer.resize (buffer.size() * 2);
+
+        if (found == nullptr)
+            return {};
+
+        const auto path = ToJuceString (found->pw_dir);
+        return path.startsWithChar ('/') ? fileAtValidPath (path) : juce::File();
+    }
+
+    // An absolute path without ".", ".." or empty names, as the kernel reads
+    // it: ".." at the root stays at the root ("/../x" names "/x").  JUCE makes
+    // such a path relative ("/a/../../b" becomes "b") and then places it in
+    // the working folder, which it reads and decodes itself.
+    juce::String normalPath (const juce::String& absolute)
+    {
+        juce::StringArray names;
+        names.addTokens (absolute, "/", "");
+
+        juce::StringArray kept;
+
+        for (const auto& name : names)
+        {
+            if (name.isEmpty() || name == ".")
+                continue;
+
+            if (name == "..")
+            {
+                if (! kept.isEmpty())
+                    kept.remove (kept.size() - 1);
+            }
+            else
+                kept.add (name);
+        }
+
+        return "/" + kept.joinIntoString ("/");
+    }
+
     // A valid path where WorkingFolder().getChildFile would put it, with "~"
-    // expanded by the home folder read here: JUCE would read HOME itself.
+    // expanded here (JUCE would read HOME and the passwd entry itself), made
+    // normal before JUCE sees it; none where it names nothing: "~" without a
+    // home, "~name" of no user, a relative path without a working folder.
     juce::File fileAtValidPath (const juce::String& path)
     {
-        if (path == "~" || path.startsWith ("~/"))
-            return juce::File (homeFolder().getFullPathName() + path.substring (1));
+        juce::File base;
+        juce::String rest;
 
-        // "~name/..." too: JUCE takes that folder from the passwd entry, whole.
-        if (juce::File::isAbsolutePath (path))
-            return juce::File (path);
+        if (path.startsWithChar ('~'))
+        {
+            const auto user = path.substring (1).upToFirstOccurrenceOf ("/", false, false);
+            base = user.isEmpty() ? homeFolder() : userHomeFolder (user);
+            rest = path.substring (1 + user.length());
+        }
+        else if (path.startsWithChar ('/'))
+        {
+            return juce::File (normalPath (path));
+        }
+        else
+        {
+            base = WorkingFolder();
+            rest = "/" + path;
+        }
 
-        const auto working = WorkingFolder();
-        return working == juce::File() ? juce::File() : working.getChildFile (path);
+        return base == juce::File() ? juce::File() : juce::File (normalPath (base.getFullPathName() + rest));
     }
 
     // JUCE's choice for the user's application data: the XDG_CONFIG_HOME line
     // of ~/.config/user-dirs.dirs when it names a folder, else ~/.config.
     juce::File configFolder()
     {
-        const auto home = homeFolder().getFullPathName();
+        const auto homeFile = homeFolder();
+
+        if (homeFile == juce::File())
+            return {};
+
+        const auto home = homeFile.getFullPathName();
         juce::StringArray lines;
         // JUCE reads files whole and decodes only valid UTF-8 as such.
         juce::File (home + "/.config/user-dirs.dirs").readLines (lines);
@@ -105,12 +172,6 @@ juce::File WorkingFolder()
     return path.startsWithChar ('/') ? juce::File (path) : juce::File();
 }
 
-bool JuceMayReadWorkingFolder()
-{
-    std::vector<char> buffer;
-    return ! readWorkingFolder (buffer) || ToValidUtf8 (buffer.data()) == buffer.data();
-}
-
 juce::File SpecialFolder (juce::File::SpecialLocationType type)
 {
     switch (type)
@@ -133,6 +194,40 @@ juce::File SpecialFolder (juce::File::SpecialLocationType type)
 juce::File FileAtPath (const char* path)
 {
     return fileAtValidPath (ToJuceString (path));
+}
+
+void CheckStartingInputs()
+{
+    std::vector<char> buffer;
+
+    if (readWorkingFolder (buffer))
+    {
+        const auto valid = ToValidUtf8 (buffer.data());
+
+        if (valid != buffer.data())
+        {
+            if (::chdir ("/") == 0)
+                std::fprintf (stderr, "The working folder's name is no valid UTF-8 (%s): working in / instead\n", valid.c_str());
+            else
+                std::fprintf (stderr, "The working folder's name is no valid UTF-8 (%s) and / cannot be entered: %s\n", valid.c_str(), std::strerror (errno));
+        }
+    }
+
+    for (const char* name : { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "JUCE_FONT_PATH" })
+    {
+        const char* value = std::getenv (name);
+
+        if (value == nullptr)
+            continue;
+
+        const auto valid = ToValidUtf8 (value);
+
+        if (valid != value)
+        {
+            std::fprintf (stderr, "%s is no valid UTF-8 (%s): left unset\n", name, valid.c_str());
+            ::unsetenv (name);
+        }
+    }
 }
 
 } // namespace Vx

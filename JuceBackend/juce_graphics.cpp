@@ -1,8 +1,9 @@
 /*
     JUCE's graphics module for the device: JUCE's portable sources and its
     FreeType typefaces from the installed package, and this backend's Linux font
-    folders in place of JUCE's (which hand HOME, the font variables and the
-    working folder to JUCE's decoder unchecked).
+    folders and their walk in place of JUCE's (which hand HOME, the font
+    variables, the working folder and every name in the folders to JUCE's
+    decoder unchecked, and follow links without end).
 */
 
 #ifdef JUCE_GRAPHICS_H_INCLUDED

@@ -170,11 +170,13 @@ foreach(source IN LISTS VX_JUCE_SOURCES)
       # Coverage feedback for the fuzz targets of the backend's parsers.
       set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
     endif()
-    # The graphics unit is JUCE's sources but for the font folders, and held
-    # to JUCE's measure: its GIF decoder reads before its code buffer (inside
-    # its own object) on a malformed image.
-    if(VX_SANITIZE AND source STREQUAL "${PROJECT_SOURCE_DIR}/JuceBackend/juce_graphics.cpp")
-      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=undefined)
+    # JUCE's functions that these units compile and that fail the
+    # undefined-behaviour checks on bad input are named one by one (the GIF
+    # decoder's), so that the backend's own code keeps every check.
+    if(VX_SANITIZE)
+      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS
+        -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/SanitizerIgnore.txt)
+      set_property(SOURCE ${source} APPEND PROPERTY OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/SanitizerIgnore.txt)
     endif()
   else()
     set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -w)

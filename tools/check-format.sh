@@ -153,6 +153,16 @@ if [ -n "$juce_reads" ]; then
   echo "check-format: the lines above let JUCE decode bytes it fetches or is handed unchecked; use Vx::WorkingFolder, SpecialFolder or FileAtPath (JuceBackend/ValidFile.h), or Vx::ToJuceString (JuceBackend/ValidUtf8.h)" >&2
   exit 1
 fi
+# JUCE's directory walks hand every entry's name to its decoder unchecked
+# and follow links to folders without end; the product lists no folder through
+# them.  The font folders are walked by the backend itself
+# (JuceBackend/native/juce_linuxfb_Fonts.cpp), each name checked.
+juce_walks=$(kit_matches '\b(?:RangedDirectoryIterator|DirectoryIterator|findChildFiles|getNumberOfChildFiles|containsSubDirectories)\b' '')
+if [ -n "$juce_walks" ]; then
+  echo "$juce_walks"
+  echo "check-format: the lines above walk a folder with JUCE, which decodes each entry's name unchecked and follows links without end; read the folder with opendir and check each name with Vx::ToValidUtf8 (JuceBackend/ValidUtf8.h), as the font walk does" >&2
+  exit 1
+fi
 # One member prefix, mName (docs/layers.md).  Only the files below keep m_
 # members: the control base's and the root window's fields, which derived
 # controls and the tests know by those names.  A declaration of an m_ member

@@ -3,8 +3,11 @@
     scans and the entry points that reach the list.  JUCE's own version reads
     JUCE_FONT_PATH, XDG_DATA_HOME, HOME (for "~" in fonts.conf) and the working
     folder itself and hands their bytes to its decoder unchecked, which writes
-    past its buffer on malformed UTF-8.  Here every such text passes the
-    backend's conversion (Vx::ToJuceString, Vx::FileAtPath); which folders are
+    past its buffer on malformed UTF-8; its walk through the folders does the
+    same with every entry's name, and follows links to folders without end.
+    Here every such text passes the backend's conversion (Vx::ToJuceString,
+    Vx::FileAtPath), and the backend walks the folders itself: JUCE's list is
+    handed only font files whose paths are whole UTF-8.  Which folders are
     scanned, and which typefaces stand for the default names, is JUCE's choice.
 */
 
@@ -12,10 +15,16 @@
 #include "JuceBackend/ValidUtf8.h"
 #include "juce_linuxfb_Log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -38,124 +47,240 @@ namespace linuxfb_fonts
         return {};
     }
 
-    // Set while a list is made that must scan no folder.
-    bool listNoFolders = false;
-
-    /*  JUCE's typeface list asks for the working folder (File::getCurrentWorkingDirectory)
-        for every folder it scans, although each folder here is absolute.  Where
-        that folder's name is no valid UTF-8, it is set aside for the scan: the
-        root folder is the working folder until the scan ends, and then the
-        process goes straight back to its own, by descriptor.  For that moment a
-        relative path on another thread would name a file below the root folder;
-        the list is made once, at the first text.
-    */
-    class DecodableWorkingFolder
+    // The folders to scan, as JUCE's own list chooses them: JUCE_FONT_PATH,
+    // else fonts.conf's folders, else X11's; each absolute, "~" and relative
+    // names placed by the backend's own reads of the home and working folders.
+    StringArray fontFolders()
     {
-    public:
-        DecodableWorkingFolder()
+        StringArray names;
+        names.addTokens (environmentText ("JUCE_FONT_PATH"), ";,", "");
+        names.removeEmptyStrings (true);
+
+        if (names.isEmpty())
         {
-            if (Vx::JuceMayReadWorkingFolder())
-                return;
-
-            held = ::open (".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-
-            if (held < 0 || ::chdir ("/") != 0)
+            if (auto fontsInfo = findFontsConfFile())
             {
-                logBackendFailure ("Fonts: the working folder's name is no valid UTF-8 and it cannot be set aside: "
-                                   "no font folder is scanned",
-                                   errno);
-                decodable = false;
+                for (auto* e : fontsInfo->getChildWithTagNameIterator ("dir"))
+                {
+                    auto name = e->getAllSubText().trim();
+
+                    if (name.isEmpty())
+                        continue;
+
+                    if (e->getStringAttribute ("prefix") == "xdg")
+                    {
+                        auto dataHome = environmentText ("XDG_DATA_HOME");
+
+                        if (dataHome.trimStart().isEmpty())
+                            dataHome = "~/.local/share";
+
+                        const auto base = Vx::FileAtPath (dataHome.toRawUTF8());
+
+                        if (base == File())
+                            continue;
+
+                        name = base.getChildFile (name).getFullPathName();
+                    }
+
+                    names.add (name);
+                }
             }
         }
 
-        ~DecodableWorkingFolder()
+        if (names.isEmpty())
+            names.add ("/usr/X11R6/lib/X11/fonts");
+
+        // One that names nothing ("~" without a home, a relative name without
+        // a working folder) is left out.
+        StringArray folders;
+
+        for (const auto& name : names)
         {
-            if (held < 0)
-                return;
+            const auto folder = Vx::FileAtPath (name.toRawUTF8());
 
-            if (decodable && ::fchdir (held) != 0)
-                logBackendFailure ("Fonts: cannot go back to the working folder after the scan", errno);
-
-            ::close (held);
+            if (folder != File())
+                folders.add (folder.getFullPathName());
         }
 
-        // Whether JUCE may now read the working folder.
-        bool decodable = true;
+        folders.removeDuplicates (false);
+        return folders;
+    }
+
+    /*  The font files below some folders, found without JUCE's directory
+        iterator.  An entry whose name is no whole UTF-8 is skipped with a
+        line on stderr; links are followed, as JUCE's walk follows them, but
+        each folder is entered once (by its device and inode), so that a link
+        back up ends there; and the walk stops at a depth and a count of
+        entries that no font folder comes near.
+    */
+    class FontFileWalk
+    {
+        using FileStatus = struct stat;
+
+    public:
+        static constexpr int maxDepth = 16;
+        static constexpr int maxEntries = 100000;
+
+        void walk (const std::string& folder) { enter (folder, 0); }
+
+        // Whole UTF-8 paths of files named .ttf, .pfb, .pcf or .otf (in any
+        // case, as JUCE's scan takes them), in the order found.
+        const std::vector<std::string>& getFiles() const noexcept { return files; }
 
     private:
-        int held = -1;
+        static bool isFontFile (const std::string& name)
+        {
+            const auto dot = name.rfind ('.');
 
-        JUCE_DECLARE_NON_COPYABLE (DecodableWorkingFolder)
+            if (dot == std::string::npos)
+                return false;
+
+            std::string extension = name.substr (dot + 1);
+            std::transform (extension.begin(), extension.end(), extension.begin(), [] (unsigned char c)
+                            { return (char) std::tolower (c); });
+            return extension == "ttf" || extension == "pfb" || extension == "pcf" || extension == "otf";
+        }
+
+        void enter (const std::string& folder, int depth)
+        {
+            FileStatus info {};
+
+            if (::stat (folder.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
+                return;
+
+            if (! entered.insert ({ info.st_dev, info.st_ino }).second)
+                return;
+
+            DIR* stream = ::opendir (folder.c_str());
+
+            if (stream == nullptr)
+                return;
+
+            std::vector<std::pair<std::string, unsigned char>> entries;
+
+            while (const auto* entry = ::readdir (stream))
+            {
+                const std::string name (entry->d_name);
+
+                if (name == "." || name == "..")
+                    continue;
+
+                if (++entryCount > maxEntries)
+                {
+                    if (! toldTooMany)
+                        logBackendFailure ("Fonts: the font folders hold more than " + String (maxEntries)
+                                           + " entries; those after are not scanned");
+
+                    toldTooMany = true;
+                    break;
+                }
+
+                entries.emplace_back (name, entry->d_type);
+            }
+
+            ::closedir (stream);
+            std::sort (entries.begin(), entries.end());
+
+            const std::string prefix = folder == "/" ? folder : folder + "/";
+
+            for (const auto& [name, type] : entries)
+            {
+                const auto path = prefix + name;
+
+                if (Vx::ToValidUtf8 (name.c_str()) != name)
+                {
+                    logBackendFailure ("Fonts: skipped an entry whose name is no valid UTF-8: "
+                                       + Vx::ToJuceString (path.c_str()));
+                    continue;
+                }
+
+                bool isFolder = type == DT_DIR;
+                bool isFile = type == DT_REG;
+
+                if (type == DT_LNK || type == DT_UNKNOWN)
+                {
+                    FileStatus target {};
+
+                    if (::stat (path.c_str(), &target) != 0)
+                        continue;
+
+                    isFolder = S_ISDIR (target.st_mode);
+                    isFile = S_ISREG (target.st_mode);
+                }
+
+                if (isFolder)
+                {
+                    if (depth < maxDepth)
+                        enter (path, depth + 1);
+                    else
+                        logBackendFailure ("Fonts: a folder deeper than " + String (maxDepth)
+                                           + " below a font folder is not scanned: " + Vx::ToJuceString (path.c_str()));
+                }
+                else if (isFile && isFontFile (name))
+                {
+                    files.push_back (path);
+                }
+            }
+        }
+
+        std::set<std::pair<dev_t, ino_t>> entered;
+        std::vector<std::string> files;
+        int entryCount = 0;
+        bool toldTooMany = false;
     };
+
+    /*  JUCE's list adds a font file's faces in a private member, and scans
+        folders only with its own walk.  An explicit instantiation may name a
+        private member: this one hands out a pointer to that member, so that
+        the list is given the files of the backend's walk.
+    */
+    using ScanFontMember = void (FTTypefaceList::*) (const File&);
+    ScanFontMember scanFontMember();
+
+    template <ScanFontMember member>
+    struct ScanFontAccess
+    {
+        friend ScanFontMember scanFontMember() { return member; }
+    };
+
+    template struct ScanFontAccess<&FTTypefaceList::scanFont>;
+
+    // Adds the faces of the font files below the folders, in JUCE's order.
+    void scanFolders (FTTypefaceList& list, const StringArray& folders)
+    {
+        FontFileWalk walk;
+
+        for (const auto& folder : folders)
+            walk.walk (folder.toStdString());
+
+        for (const auto& file : walk.getFiles())
+            (list.*scanFontMember()) (Vx::FileAtPath (file.c_str()));
+
+        // JUCE's scan of no folder only puts the faces in its order.
+        list.scanFontPaths ({});
+    }
 
     FTTypefaceList& typefaceList()
     {
-        if (auto* list = FTTypefaceList::getInstanceWithoutCreating())
-            return *list;
+        static bool scanned = false;
+        auto& list = *FTTypefaceList::getInstance();
 
-        const DecodableWorkingFolder working;
-        listNoFolders = ! working.decodable;
-        auto* list = FTTypefaceList::getInstance();
-        listNoFolders = false;
-        return *list;
+        if (! scanned)
+        {
+            scanned = true;
+            scanFolders (list, fontFolders());
+        }
+
+        return list;
     }
 } // namespace linuxfb_fonts
 
+// JUCE's list scans these folders itself when it is made: none, so that it
+// neither reads the working folder nor walks a folder with its own iterator;
+// the backend's walk fills it (linuxfb_fonts::typefaceList).
 StringArray FTTypefaceList::getDefaultFontDirectories()
 {
-    using namespace linuxfb_fonts;
-
-    if (listNoFolders)
-        return {};
-
-    StringArray names;
-    names.addTokens (environmentText ("JUCE_FONT_PATH"), ";,", "");
-    names.removeEmptyStrings (true);
-
-    if (names.isEmpty())
-    {
-        if (auto fontsInfo = findFontsConfFile())
-        {
-            for (auto* e : fontsInfo->getChildWithTagNameIterator ("dir"))
-            {
-                auto name = e->getAllSubText().trim();
-
-                if (name.isEmpty())
-                    continue;
-
-                if (e->getStringAttribute ("prefix") == "xdg")
-                {
-                    auto dataHome = environmentText ("XDG_DATA_HOME");
-
-                    if (dataHome.trimStart().isEmpty())
-                        dataHome = "~/.local/share";
-
-                    name = Vx::FileAtPath (dataHome.toRawUTF8()).getChildFile (name).getFullPathName();
-                }
-
-                names.add (name);
-            }
-        }
-    }
-
-    if (names.isEmpty())
-        names.add ("/usr/X11R6/lib/X11/fonts");
-
-    // Each folder absolute, "~" and relative names placed by the backend's own
-    // reads of the home and working folders; one that cannot be placed (a
-    // relative name with no working folder) is left out.
-    StringArray folders;
-
-    for (const auto& name : names)
-    {
-        const auto folder = Vx::FileAtPath (name.toRawUTF8());
-
-        if (folder != File())
-            folders.add (folder.getFullPathName());
-    }
-
-    folders.removeDuplicates (false);
-    return folders;
+    return {};
 }
 
 Typeface::Ptr Typeface::createSystemTypefaceFor (const Font& font)
@@ -172,11 +297,7 @@ Typeface::Ptr Typeface::createSystemTypefaceFor (const void* data, size_t dataSi
 
 void Typeface::scanFolderForFonts (const File& folder)
 {
-    auto& list = linuxfb_fonts::typefaceList();
-    const linuxfb_fonts::DecodableWorkingFolder working;
-
-    if (working.decodable)
-        list.scanFontPaths (StringArray (folder.getFullPathName()));
+    linuxfb_fonts::scanFolders (linuxfb_fonts::typefaceList(), StringArray (folder.getFullPathName()));
 }
 
 StringArray Font::findAllTypefaceNames()

@@ -71,11 +71,14 @@ String FromJuce(const juce::String& text)
     return String(text.toRawUTF8());
 }
 
-// The user name of a data directory: a path seam path below JUCE's own.
+// The user name of a data directory: a path seam path below JUCE's own;
+// empty where there is none (no home).
 String MappedSpecialLocation(juce::File::SpecialLocationType type)
 {
-    const std::string path = SpecialFolder(type).getFullPathName().toStdString();
-    return String(MapSystemPath(path).c_str());
+    const juce::File folder = SpecialFolder(type);
+    if (folder == juce::File())
+        return String();
+    return String(MapSystemPath(folder.getFullPathName().toStdString()).c_str());
 }
 
 // The directory of the running executable; empty (after an assertion) when
@@ -295,8 +298,15 @@ String LApplicationBaseJuce::GetPath(int pathId)
         const String base = MappedSpecialLocation(pathId == kPathCommonData ? juce::File::commonApplicationDataDirectory
                                                                             : juce::File::userApplicationDataDirectory);
         // Both levels are the application's name; each is made on its own so
-        // that the first failing one is the one reported.
+        // that the first failing one is the one reported.  Without a base (no
+        // home) nothing is made: the name alone would land below the root.
         path = base + "/" + name;
+        if (base.IsEmpty())
+        {
+            VX_ASSERT_FALSE();
+            path = path + "/" + name;
+            break;
+        }
         if (!MakeDirectories(path))
             VX_ASSERT_FALSE();
         path = path + "/" + name;

@@ -1074,6 +1074,8 @@ bool parse (int argc, char* argv[])
 
 int main (int argc, char* argv[])
 {
+    Vx::CheckStartingInputs();
+
     if (! parse (argc, argv))
     {
         std::fprintf (stderr, "usage: sim_app <picture folder> [--shots <count>] [--interval <ms>] [--resources <folder>] "

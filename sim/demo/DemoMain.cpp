@@ -82,6 +82,7 @@ juce::JUCEApplicationBase* createApplication()
 
 int main(int argc, char* argv[])
 {
+    Vx::CheckStartingInputs();
     int rotation = -1;
 
     if (argc == 4 && juce::String(argv[2]) == "--rotation")

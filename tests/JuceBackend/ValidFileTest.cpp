@@ -4,14 +4,22 @@
 
 #include "JuceBackend/ValidFile.h"
 
+#include "tests/support/CaptureStderr.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MalformedText.h"
 #include "tests/support/ScopedFolders.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -66,6 +74,127 @@ TEST(ValidFile, ValidNamesGiveJucesOwnFoldersAndFiles)
             EXPECT_EQ(Vx::FileAtPath(path).getFullPathName(), jucesWorkingFolder.getChildFile(path).getFullPathName())
                 << path;
     }
+    fs::remove_all(root);
+}
+
+// Each case runs in a child started in a folder whose name is no valid UTF-8:
+// were JUCE to read that folder itself, its decoder would write past its
+// buffer (the sanitizer build's child dies of it).
+int InMalformedWorkingFolder(const std::string& root, const std::function<int()>& body)
+{
+    const std::string malformed = root + "/" + VxTest::kMalformedName;
+    fs::create_directories(malformed);
+    const auto result = VxTest::RunInChild([&] {
+        const VxTest::ScopedWorkingFolder working(malformed);
+        return working.Entered() ? body() : 100;
+    });
+    if (result.timedOut || !WIFEXITED(result.status))
+        return -1;
+    return WEXITSTATUS(result.status);
+}
+
+// A path that climbs above the root stays at the root, as the kernel reads
+// it; JUCE would make it relative and place it in the working folder, which
+// it reads and decodes itself.
+TEST(ValidFile, PathsClimbingAboveTheRootStayAtTheRoot)
+{
+    const std::string root = juce::File::createTempFile("").getFullPathName().toStdString();
+    const struct
+    {
+        const char* path;
+        std::optional<std::string> home;
+        const char* named;
+    } cases[] = {
+        {"/a/../../b", std::nullopt, "/b"},
+        {"/..", std::nullopt, "/"},
+        {"/../x", std::nullopt, "/x"},
+        {"//..", std::nullopt, "/"},
+        {"/a/./b//c/../d/", std::nullopt, "/a/b/d"},
+        {"~/../../..", "/h/o", "/"},
+        {"~/x", "/a/../..", "/x"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(InMalformedWorkingFolder(root,
+                                           [&] {
+                                               const VxTest::ScopedHome home(c.home);
+                                               return Vx::FileAtPath(c.path).getFullPathName().toStdString() == c.named
+                                                          ? 0
+                                                          : 1;
+                                           }),
+                  0);
+    }
+    EXPECT_EQ(InMalformedWorkingFolder(
+                  root,
+                  [] {
+                      const VxTest::ScopedHome home("/a/../..");
+                      return Vx::SpecialFolder(juce::File::userHomeDirectory).getFullPathName() == "/" ? 0 : 1;
+                  }),
+              0)
+        << "a home above the root";
+    fs::remove_all(root);
+}
+
+// Without a home, a path through "~" names nothing, and so do the home and
+// the settings' folder: "~/a" is no "/a", nor are the settings "/.config".
+TEST(ValidFile, WithoutAHomeNothingIsNamedThroughIt)
+{
+    for (const std::string home : {"", "~", "~/x"})
+    {
+        SCOPED_TRACE("HOME=" + home);
+        const VxTest::ScopedHome scoped(home);
+        EXPECT_EQ(Vx::FileAtPath("~/a"), juce::File());
+        EXPECT_EQ(Vx::FileAtPath("~"), juce::File());
+        EXPECT_EQ(Vx::SpecialFolder(juce::File::userHomeDirectory), juce::File());
+        EXPECT_EQ(Vx::SpecialFolder(juce::File::userApplicationDataDirectory), juce::File());
+    }
+    EXPECT_EQ(Vx::FileAtPath("~no-such-user-here/a"), juce::File());
+}
+
+// What the process starts with is checked once: a working folder whose name
+// is no whole UTF-8 is left for the root, and variables JUCE reads whose text
+// is none are dropped, each with a line; valid ones stay as they are.
+TEST(ValidFile, TheStartingInputsSetAsideWhatIsNoValidUtf8)
+{
+    const std::string root = juce::File::createTempFile("").getFullPathName().toStdString();
+    const auto result = InMalformedWorkingFolder(root, [] {
+        ::setenv("HOME", ("/" + VxTest::kMalformedName).c_str(), 1);
+        ::setenv("XDG_DATA_HOME", "/valid/data", 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::setenv("JUCE_FONT_PATH", ("/fonts;/" + VxTest::kMalformedName).c_str(), 1);
+        VxTest::CaptureStderr capture;
+        Vx::CheckStartingInputs();
+        const std::string told = capture.Finish();
+        std::vector<char> buffer(4096);
+        if (::getcwd(buffer.data(), buffer.size()) == nullptr || std::string(buffer.data()) != "/")
+            return 1;
+        if (std::getenv("HOME") != nullptr || std::getenv("JUCE_FONT_PATH") != nullptr)
+            return 2;
+        if (std::getenv("XDG_DATA_HOME") == nullptr || std::string(std::getenv("XDG_DATA_HOME")) != "/valid/data")
+            return 3;
+        const std::string lines[] = {"The working folder's name is no valid UTF-8 (/", "): working in / instead\n",
+                                     "HOME is no valid UTF-8 (/" + VxTest::kMalformedNameMadeValid + "): left unset\n",
+                                     "JUCE_FONT_PATH is no valid UTF-8 (/fonts;/" + VxTest::kMalformedNameMadeValid +
+                                         "): left unset\n"};
+        for (const auto& line : lines)
+        {
+            if (told.find(line) == std::string::npos)
+                return 4;
+        }
+        return told.find("XDG") == std::string::npos ? 0 : 5;
+    });
+    EXPECT_EQ(result, 0);
+
+    // A valid start is left alone, and says nothing.
+    const VxTest::ScopedWorkingFolder working(root);
+    ASSERT_TRUE(working.Entered());
+    const VxTest::ScopedHome home(root);
+    VxTest::CaptureStderr capture;
+    Vx::CheckStartingInputs();
+    EXPECT_EQ(capture.Finish(), "");
+    EXPECT_EQ(Vx::WorkingFolder().getFullPathName().toStdString(), root);
+    EXPECT_EQ(std::string(std::getenv("HOME")), root);
     fs::remove_all(root);
 }
 } // namespace

@@ -4,6 +4,7 @@
 // give the fonts of the folders they can name instead of a write past JUCE's
 // buffer.  The list is made once per process: each case makes it in a child.
 
+#include "tests/support/CaptureStderr.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MalformedText.h"
 #include "tests/support/ScopedFolders.h"
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +35,7 @@ enum Outcome
     kOtherFamilies = 10,
     kOtherDefaultFamily,
     kWorkingFolderMoved,
+    kNoLine,
 };
 
 std::string WorkingFolderBytes()
@@ -118,6 +121,71 @@ TEST(Fonts, FoldersNamedByMalformedTextGiveTheFontsOfTheFoldersTheyCanName)
             return int(kAsExpected);
         });
         ASSERT_FALSE(result.timedOut);
+        ASSERT_TRUE(WIFEXITED(result.status)) << "the child died of signal " << WTERMSIG(result.status);
+        EXPECT_EQ(WEXITSTATUS(result.status), kAsExpected);
+    }
+    fs::remove_all(root);
+}
+
+// The backend walks the font folders itself: an entry whose name is no valid
+// UTF-8 is skipped with a line (JUCE's walk wrote past its buffer on it), and
+// a link back up is entered once (JUCE's walk followed it without end).
+TEST(Fonts, TheFontFoldersAreWalkedSafely)
+{
+    const std::string root = juce::File::createTempFile("").getFullPathName().toStdString();
+    const std::string home = root + "/home";
+    const std::string folder = root + "/fonts";
+    const std::string badFile = VxTest::kMalformedName + ".ttf";
+    fs::create_directories(home + "/.fonts");
+    fs::create_directories(folder + "/loop");
+    fs::copy_file(kSystemFonts + "DejaVuSans.ttf", home + "/.fonts/DejaVuSans.ttf");
+    fs::copy_file(kSystemFonts + "DejaVuSansMono.ttf", folder + "/loop/DejaVuSansMono.ttf");
+    std::ofstream(home + "/.fonts/" + badFile).close();
+    std::ofstream(folder + "/" + badFile).close();
+    fs::create_symlink(".", folder + "/loop/a");
+    fs::create_symlink(".", folder + "/loop/b");
+    fs::create_symlink("..", folder + "/loop/up");
+
+    const struct
+    {
+        const char* name;
+        std::optional<std::string> fontPath;
+        // Families that must be listed, and a skipped name the log must tell.
+        std::set<std::string> families;
+        std::string skipped;
+    } cases[] = {
+        {"a malformed name in ~/.fonts, through fonts.conf",
+         std::nullopt,
+         {"DejaVu Sans"},
+         home + "/.fonts/" + VxTest::kMalformedNameMadeValid + ".ttf"},
+        {"a malformed name and links back up in a JUCE_FONT_PATH folder",
+         folder,
+         {"DejaVu Sans Mono"},
+         folder + "/" + VxTest::kMalformedNameMadeValid + ".ttf"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto result = VxTest::RunInChild(
+            [&] {
+                SetOrUnset("HOME", home);
+                SetOrUnset("JUCE_FONT_PATH", c.fontPath);
+                ::unsetenv("XDG_DATA_HOME");
+                VxTest::CaptureStderr capture;
+                const auto names = juce::Font::findAllTypefaceNames();
+                // A second scan of the same folder finds the same faces, once more.
+                juce::Typeface::scanFolderForFonts(juce::File(folder));
+                const std::string told = capture.Finish();
+                for (const auto& family : c.families)
+                {
+                    if (!names.contains(family))
+                        return int(kOtherFamilies);
+                }
+                const std::string line = "Fonts: skipped an entry whose name is no valid UTF-8: " + c.skipped + "\n";
+                return told.find(line) == std::string::npos ? int(kNoLine) : int(kAsExpected);
+            },
+            std::chrono::seconds(30));
+        ASSERT_FALSE(result.timedOut) << "the walk never ended";
         ASSERT_TRUE(WIFEXITED(result.status)) << "the child died of signal " << WTERMSIG(result.status);
         EXPECT_EQ(WEXITSTATUS(result.status), kAsExpected);
     }

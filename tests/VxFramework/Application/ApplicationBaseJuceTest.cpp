@@ -250,6 +250,22 @@ TEST_F(ShellServicesTest, AHomeNamedByNoValidUtf8GivesItsPathsMadeValid)
     EXPECT_TRUE(fs::is_directory(made + "/.config"));
 }
 
+// Without a home, "~" names nothing: the user settings folder is refused
+// with an assertion line and nothing is made, least of all below the root.
+TEST_F(ShellServicesTest, WithoutAHomeTheUserSettingsFolderIsRefused)
+{
+    for (const std::string home : {"", "~/somewhere"})
+    {
+        SCOPED_TRACE("HOME=" + home);
+        const VxTest::ScopedHome scoped(home);
+        CaptureStderr capture;
+        EXPECT_EQ(std::string(mApp->GetPath(4).GetCString()), "");
+        mApp->GetPath(3);
+        EXPECT_EQ(CountAssertions(capture.Finish()), 1);
+        EXPECT_FALSE(fs::exists(mRoot + "/.config")) << "no settings below the root";
+    }
+}
+
 TEST_F(ShellServicesTest, UnknownPathIdThrowsOutOfRange)
 {
     for (const int id : {-1, 5, 6})

@@ -102,8 +102,11 @@ juce::uint32 RunSimAppStatus(const juce::File& folder, const juce::StringArray& 
 
 // Runs the simulator with arguments as bytes, whole UTF-8 or not (JUCE's
 // ChildProcess takes text), its output into the file; its exit status, -1
-// when it did not run or end by itself.
-int RunSimAppWithBytes(const std::vector<std::string>& arguments, const std::string& outputFile, std::string& output)
+// when it did not run or end by itself.  The variables ("NAME=value") are
+// set for it on top of this process's, and it starts in the working folder
+// when one is given.
+int RunSimAppWithBytes(const std::vector<std::string>& arguments, const std::string& outputFile, std::string& output,
+                       const std::vector<std::string>& variables = {}, const std::string& workingFolder = {})
 {
     std::vector<std::string> words = VxTest::ProgramCommand(VX_SIM_APP);
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -111,12 +114,29 @@ int RunSimAppWithBytes(const std::vector<std::string>& arguments, const std::str
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment(variables);
+    for (char** variable = environ; *variable != nullptr; ++variable)
+    {
+        const std::string entry(*variable);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& given : variables)
+            replaced = replaced || given.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
@@ -328,6 +348,63 @@ TEST(SimApp, FolderArgumentsNamedByNoValidUtf8AreRefused)
         EXPECT_FALSE(std::filesystem::exists(root + "/" + VxTest::kMalformedNameMadeValid));
         EXPECT_FALSE(std::filesystem::exists(root + "/screens"));
     }
+}
+
+// What the simulator is started with cannot keep it from its first picture:
+// a font file whose name is no valid UTF-8 in ~/.fonts (JUCE's walk wrote past
+// its buffer at the first text), links back up in a JUCE_FONT_PATH folder
+// (JUCE's walk never ended), and a working folder so named with the picture
+// folder given through "/.." (JUCE placed that path in the working folder).
+TEST(SimApp, StartsWhateverItsFontFoldersAndWorkingFolderHold)
+{
+    std::string why;
+    if (!VxTest::PrivateSystemBus::Start(why))
+        GTEST_SKIP() << why;
+
+    const VxTest::RunFolder scratch;
+    const std::string root = scratch.GetFile().getFullPathName().toStdString();
+    const std::string home = root + "/home";
+    const std::string loop = root + "/fonts";
+    const std::string malformed = root + "/" + VxTest::kMalformedName;
+    std::filesystem::create_directories(home + "/.fonts");
+    std::filesystem::create_directories(loop);
+    std::filesystem::create_directories(malformed);
+    std::ofstream(home + "/.fonts/" + VxTest::kMalformedName + ".ttf").close();
+    std::filesystem::create_symlink(".", loop + "/a");
+    std::filesystem::create_symlink(".", loop + "/b");
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> variables;
+        std::string working, pictures, told;
+    } cases[] = {
+        {"a malformed font name in ~/.fonts", {"HOME=" + home}, root, root + "/first", "Fonts: skipped an entry"},
+        {"a link loop in a JUCE_FONT_PATH folder",
+         {"HOME=" + home, "JUCE_FONT_PATH=" + loop + ";/usr/share/fonts"},
+         root,
+         root + "/second",
+         "ended with status 0"},
+        {"a malformed working folder and a picture folder through /..",
+         {},
+         malformed,
+         "/.." + root + "/third",
+         "working in / instead"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string output;
+        const std::vector<std::string> arguments{c.pictures, "--resources", VX_SOURCE_DIR "/Resources", "--shots", "1"};
+        EXPECT_EQ(RunSimAppWithBytes(arguments, root + "/output.txt", output, c.variables, c.working), 0) << output;
+        EXPECT_NE(output.find(c.told), std::string::npos) << output;
+        const std::string picture =
+            (c.pictures.rfind("/..", 0) == 0 ? c.pictures.substr(3) : c.pictures) + "/screen-0.png";
+        EXPECT_TRUE(juce::ImageFileFormat::loadFrom(juce::File(picture)).isValid()) << picture;
+    }
+    VxTest::PrivateSystemBus::Stop();
+    // Before the run folder's own removal: JUCE's walk would decode the names.
+    std::filesystem::remove_all(root);
 }
 
 // The platter motor's four speeds and directions against the simulated
