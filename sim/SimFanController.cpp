@@ -1,7 +1,6 @@
 #include "sim/SimFanController.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -115,17 +114,6 @@ void SimFanController::setFan2Ratio (double ratio)
     fan2Ratio = ratio;
 }
 
-void SimFanController::setReporting (bool on)
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    reporting = on;
-}
-
-bool SimFanController::send (const Bytes& bytes)
-{
-    return isOpen() && ::write (master, bytes.data(), bytes.size()) == (ssize_t) bytes.size();
-}
-
 bool SimFanController::waitUntilDrained (std::chrono::milliseconds limit) const
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -229,7 +217,7 @@ void SimFanController::run()
 
         nextReport += reportInterval;
 
-        if (! reporting || faults.silent)
+        if (faults.silent)
             continue;
 
         const auto garbage = faults.garbage;
@@ -243,127 +231,16 @@ void SimFanController::run()
         if (split.has_value() && report.size() > at)
         {
             writeAll (master, Bytes (report.begin(), report.begin() + (std::ptrdiff_t) at));
-            sl.lock();
-            ++reportsBegun;
-            inSplitPause = true;
-            holdReaderFrom = std::chrono::steady_clock::now() + *split * 3 / 4;
-            changed.notify_all();
-            sl.unlock();
-
             std::this_thread::sleep_for (*split);
             writeAll (master, Bytes (report.begin() + (std::ptrdiff_t) at, report.end()));
-            sl.lock();
-            inSplitPause = false;
         }
         else
         {
             writeAll (master, report);
-            sl.lock();
-            ++reportsBegun;
-            changed.notify_all();
         }
+
+        sl.lock();
     }
-}
-
-//==============================================================================
-namespace
-{
-    long resultOf (long result)
-    {
-        return result < 0 ? -errno : result;
-    }
-} // namespace
-
-int SimFanController::Close (int fd)
-{
-    return (int) resultOf (::close (fd));
-}
-
-long SimFanController::Write (int fd, const void* data, size_t length)
-{
-    return resultOf (::write (fd, data, length));
-}
-
-long SimFanController::Read (int fd, void* buffer, size_t length)
-{
-    return resultOf (::read (fd, buffer, length));
-}
-
-int SimFanController::Flush (int fd)
-{
-    const auto result = (int) resultOf (::tcflush (fd, TCIOFLUSH));
-
-    {
-        const std::lock_guard<std::mutex> sl (lock);
-        ++readerFlushes;
-    }
-
-    changed.notify_all();
-    return result;
-}
-
-bool SimFanController::waitForReaderFlushes (int count, std::chrono::milliseconds limit) const
-{
-    std::unique_lock<std::mutex> sl (lock);
-    return changed.wait_for (sl, limit, [&]
-                             { return readerFlushes >= count; });
-}
-
-int SimFanController::getReaderFlushes() const
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    return readerFlushes;
-}
-
-int SimFanController::WaitForInput (int fd, int timeoutMs)
-{
-    std::unique_lock<std::mutex> sl (lock);
-    const bool inPause = faults.splitReportsBy.has_value()
-                             ? inSplitPause && std::chrono::steady_clock::now() >= holdReaderFrom
-                             : ! inSplitPause;
-
-    if (faults.holdReaderAcrossPauses != 0 && heldInReport != reportsBegun && inPause)
-    {
-        int queued = 0;
-
-        if (ioctl (fd, FIONREAD, &queued) == 0 && queued == 0)
-        {
-            // The reader took all the line held: it is held until the next
-            // report's first write has reached its end.  The bounds only keep
-            // a stopped controller from holding the reader for good.
-            if (faults.holdReaderAcrossPauses > 0)
-                --faults.holdReaderAcrossPauses;
-
-            heldInReport = reportsBegun;
-            const auto waiting = faults.garbage.size() + makeReport().size();
-            changed.wait_for (sl, std::chrono::seconds (5), [&]
-                              { return reportsBegun > heldInReport || stopping; });
-            sl.unlock();
-
-            // The terminal passes written bytes on to the reader's end a
-            // moment later.
-            for (int i = 0; i < 1000; ++i)
-            {
-                if (ioctl (fd, FIONREAD, &queued) != 0 || (size_t) queued >= waiting)
-                    break;
-
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-
-            sl.lock();
-            ++readerHolds;
-        }
-    }
-
-    sl.unlock();
-    pollfd wait { fd, POLLIN, 0 };
-    return (int) resultOf (::poll (&wait, 1, timeoutMs));
-}
-
-int SimFanController::getReaderHolds() const
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    return readerHolds;
 }
 
 } // namespace Sim

@@ -6,15 +6,9 @@
 // takes speed commands 00 ss and reports 01 f1 f1 f2 f2 (both fans' RPM,
 // high byte first) unasked every 100 ms: 4700 RPM at ss = 255, in
 // proportion below.  Tests make it stay silent, send garbage before a report,
-// cut reports short or split them, or keep a fan stuck at one speed; or turn
-// its reports off and send bytes of their own.
-//
-// It also stands behind the fan reader's line seam (Vx::FanLineCalls, put in
-// place with a FanLineCalls::Scoped): the calls go to the system as the
-// device's own do, and on demand the reader's waits are held off the line
-// across the controller's pauses, as a busy processor holds a thread off.
-
-#include "Panel/Engine/FanLineCalls.h"
+// cut reports short or split them, or keep a fan stuck at one speed.  It runs
+// on the machine's clock; a test that says when each byte reaches the reader
+// puts sim/SimFanLine behind the fan line seam instead.
 
 #include <chrono>
 #include <condition_variable>
@@ -28,7 +22,7 @@
 namespace Sim
 {
 
-class SimFanController final : public Vx::FanLineCalls
+class SimFanController final
 {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -38,7 +32,7 @@ public:
     /** Opens the pseudo-terminal pair and starts the controller; the terminal
         end is raw until the product sets its line up. */
     SimFanController();
-    ~SimFanController() override;
+    ~SimFanController();
 
     SimFanController (const SimFanController&) = delete;
     SimFanController& operator= (const SimFanController&) = delete;
@@ -70,24 +64,12 @@ public:
             whatever fan 1 does. */
         std::optional<int> fan1StuckAt;
         std::optional<int> fan2StuckAt;
-        /** This many times (below 0: every time) the reader's wait is held
-            until the next report has begun, once the reader took all the
-            line held: between whole reports, or inside a split one three
-            quarters into its pause.  The reader sleeps through the pause
-            (and the rest of a split report) and finds what came meanwhile
-            all at once. */
-        int holdReaderAcrossPauses = 0;
     };
 
     void setFaults (const Faults& faults);
 
     /** Fan 2 runs this share of fan 1's speed (default 1). */
     void setFan2Ratio (double ratio);
-
-    /** Stops (false) or resumes the reports; the test's own bytes go out
-        with send. */
-    void setReporting (bool on);
-    bool send (const Bytes& bytes);
 
     /** Waits until the terminal end has nothing left to read (the product
         took it or flushed it); false when limit passes first. */
@@ -103,25 +85,6 @@ public:
 
     int getFan1Rpm() const;
 
-    //==========================================================================
-    // The fan line seam: the system's calls, the reader's waits held off on
-    // demand (Faults::holdReaderAcrossPauses).
-    int Close (int fd) override;
-    long Write (int fd, const void* data, size_t length) override;
-    long Read (int fd, void* buffer, size_t length) override;
-    int Flush (int fd) override;
-    int WaitForInput (int fd, int timeoutMs) override;
-
-    /** How many of the reader's waits were held. */
-    int getReaderHolds() const;
-
-    /** How many times the reader flushed the line (after the flush returned):
-        what the controller sends from then on is there for it to read. */
-    int getReaderFlushes() const;
-    /** Waits until the reader flushed the line count times in all; false
-        when limit passes first. */
-    bool waitForReaderFlushes (int count, std::chrono::milliseconds limit = std::chrono::seconds (5)) const;
-
 private:
     void run();
     void takeByte (uint8_t byte);
@@ -135,22 +98,11 @@ private:
     mutable std::condition_variable changed;
     Faults faults;
     double fan2Ratio = 1.0;
-    bool reporting = true;
     bool stopping = false;
     int speedByte = 0;
     bool commandStarted = false;
     Bytes received;
     std::vector<int> speedCommands;
-
-    // The reports whose first write went out, and whether the last of them
-    // waits for its second write; three quarters into that pause.
-    uint64_t reportsBegun = 0;
-    bool inSplitPause = false;
-    std::chrono::steady_clock::time_point holdReaderFrom;
-    // The last report inside which the reader was held, and how often it was.
-    uint64_t heldInReport = 0;
-    int readerHolds = 0;
-    int readerFlushes = 0;
 
     std::thread thread;
 };

@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <iterator>
 #include <termios.h>
-#include <unistd.h>
 
 namespace Vx
 {
@@ -51,17 +49,6 @@ bool SetUpLine(int descriptor)
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 5;
     return tcsetattr(descriptor, TCSANOW, &settings) == 0;
-}
-
-void SleepMicroseconds(std::uint32_t microseconds)
-{
-    usleep(microseconds);
-}
-
-FanReportFramer::Time Now()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 } // namespace
 
@@ -125,10 +112,10 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
     // A report already waiting may be old: only a fresh one counts.  What
     // comes later came after the flush began; what it dropped, before it
     // ended.
-    FanReportFramer::Time emptyAt = Now();
+    FanReportFramer::Time emptyAt = line.Now();
     line.Flush(mDescriptor);
     // The line is quiet from here on until it carries something.
-    FanReportFramer::Time quietFrom = Now();
+    FanReportFramer::Time quietFrom = line.Now();
 
     const FanReportFramer::Time timeout = static_cast<FanReportFramer::Time>(timeoutMs) * 1000;
     FanReportFramer::Time limit = emptyAt + timeout;
@@ -138,7 +125,7 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
     std::uint8_t buffer[64];
     for (;;)
     {
-        const FanReportFramer::Time waitAt = Now();
+        const FanReportFramer::Time waitAt = line.Now();
         const int ready = line.WaitForInput(mDescriptor, kWatchMs);
         if (ready == 0)
         {
@@ -146,7 +133,7 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
             // wait began, however late the thread ran again; if it ran late
             // and the line still holds nothing, nothing came until now.
             emptyAt = waitAt + kWatchMs * 1000;
-            const FanReportFramer::Time checkAt = Now();
+            const FanReportFramer::Time checkAt = line.Now();
             if (checkAt - emptyAt > kWatchMs * 1000 / 2 && line.WaitForInput(mDescriptor, 0) == 0)
                 emptyAt = checkAt;
             if (emptyAt - quietFrom >= kQuietGap)
@@ -163,11 +150,11 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
         }
         else if (ready > 0)
         {
-            const FanReportFramer::Time readAt = Now();
+            const FanReportFramer::Time readAt = line.Now();
             const long got = line.Read(mDescriptor, buffer, sizeof(buffer));
             if (got > 0)
             {
-                const FanReportFramer::Time readEnd = Now();
+                const FanReportFramer::Time readEnd = line.Now();
                 if (!framer.Take(buffer, static_cast<std::size_t>(got), emptyAt, readEnd))
                 {
                     // Off the line around these bytes, the reader may have
@@ -183,7 +170,7 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
             else
             {
                 // Readable yet nothing read: a line that hung up.  Not spun on.
-                SleepMicroseconds(kPollPauseMicroseconds);
+                line.Sleep(kPollPauseMicroseconds);
             }
         }
         else if (ready != -EINTR)
@@ -192,7 +179,7 @@ bool FanControlInterface::ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan
         }
         // A report whose last byte came in time may still wait a little for
         // the quiet that confirms it; never longer, whatever the line carries.
-        const FanReportFramer::Time now = Now();
+        const FanReportFramer::Time now = line.Now();
         if (now >= limit + 2 * kQuietGap || (now >= limit && !framer.AwaitsQuiet()))
             return false;
     }

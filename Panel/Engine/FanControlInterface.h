@@ -118,8 +118,8 @@ public:
     // up to four times timeoutMs in all.  A controller that
     // never pauses between its reports gives none, nor does one that pauses
     // for the gap both inside and between them; one that pauses inside them
-    // only is misread (see FanReportFramer).  The line is watched through
-    // FanLineCalls, the time on the monotonic clock.
+    // only is misread (see FanReportFramer).  The line is watched, and every
+    // time taken, through FanLineCalls (its clock is the monotonic one).
     bool ReadSpeeds(std::uint32_t timeoutMs, std::uint32_t& fan1, std::uint32_t& fan2);
 
     static constexpr int kQuietGapMs = FanReportFramer::kQuietGapMs;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Vx
@@ -35,6 +36,15 @@ public:
         pollfd wait{fd, POLLIN, 0};
         return static_cast<int>(ResultOf(::poll(&wait, 1, timeoutMs)));
     }
+
+    std::int64_t Now() override
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    }
+
+    int Sleep(std::uint32_t microseconds) override { return static_cast<int>(ResultOf(::usleep(microseconds))); }
 };
 } // namespace
 

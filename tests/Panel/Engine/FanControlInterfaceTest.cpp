@@ -1,17 +1,20 @@
-// The fan controller's serial link on a pseudo-terminal: the line's set-up,
-// the speed command's bytes and the reading of one report, with the
-// simulated controller (or the test itself) on the other end.
+// The fan controller's serial link.  What the line itself does runs on a
+// pseudo-terminal with the simulated controller on the other end: the line's
+// set-up, the speed command's bytes, a report's bytes as they were sent.  The
+// reading of one report runs on a line of the test's own (sim/SimFanLine)
+// whose clock moves only as the reader waits: each case says when each byte
+// arrives, when the reader looks and when it is off the processor, and the
+// moment the read ends, however busy the machine running the test.
 
 #include "Panel/Engine/FanControlInterface.h"
 
 #include "JuceBackend/SystemPath.h"
 #include "Panel/Engine/FanLineCalls.h"
 #include "sim/SimFanController.h"
+#include "sim/SimFanLine.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,19 +22,95 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
-
-using namespace std::chrono_literals;
 
 namespace
 {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using Speeds = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+using Time = Sim::SimFanLine::Time;
+
+constexpr Time operator""_ms(unsigned long long ms)
+{
+    return static_cast<Time>(ms) * 1000;
+}
+
+constexpr Time kByte = Sim::SimFanLine::byteTime;
+
+// Fan 1 stopped, fan 2 at 272 RPM.  Taken from its data byte 0x01 on,
+// 01 10 01 00 00 reads as fan 1 at 4097 RPM, inside the full-speed window.
+const char* const kStopped = "01 00 00 01 10";
+// Fan 1 at 4660 RPM, fan 2 at 4000.
+const char* const kReport = "01 12 34 0F A0";
+
+// Bytes in hexadecimal that reach the line from a moment on: at once, or
+// apart (one byte time apart, as on the wire).
+struct Arrival
+{
+    Time at;
+    std::string bytes;
+    Time apart = 0;
+};
+
+struct Hold
+{
+    Time from;
+    Time to;
+};
+
+// What a read gave, and the moment on the line's clock it returned.
+struct Outcome
+{
+    Speeds speeds;
+    Time at = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out)
+{
+    if (outcome.speeds)
+        *out << "fan 1 " << outcome.speeds->first << ", fan 2 " << outcome.speeds->second;
+    else
+        *out << "no speeds";
+    *out << " at " << outcome.at << " us";
+}
+
+Outcome Got(std::uint32_t fan1, std::uint32_t fan2, Time at)
+{
+    return {std::make_pair(fan1, fan2), at};
+}
+
+Outcome Nothing(Time at)
+{
+    return {std::nullopt, at};
+}
+
+// A controller pausing inside each report of fan 1 stopped: 01 00 00 from
+// first on every period, 01 10 pause later, up to until.
+std::vector<Arrival> PausedInside(Time first, Time pause, Time period, Time until)
+{
+    std::vector<Arrival> line;
+    for (Time at = first; at < until; at += period)
+        line.insert(line.end(), {{at, "01 00 00"}, {at + pause, "01 10"}});
+    return line;
+}
+
+// The reader off the processor from each from to from + length, every period
+// up to until.
+std::vector<Hold> HeldEvery(Time from, Time length, Time period, Time until)
+{
+    std::vector<Hold> holds;
+    for (Time at = from; at < until; at += period)
+        holds.push_back({at, at + length});
+    return holds;
+}
 
 // A system tree of the test's own with the controller's terminal end at
 // /dev/ttyS1.
@@ -62,21 +141,43 @@ protected:
         return controller.getSpeedCommands();
     }
 
-    // Bytes the controller sends to a read that waits for them (with the
-    // line seam in place): once the read has flushed the line (flushes in
-    // all), after the quiet that comes before each of the controller's
-    // reports, ten quiet gaps long, so that the read meets them in step.
-    // Given done, sent again after each quiet until it is set, as the
-    // controller repeats its reports: a reader that a busy machine holds
-    // off around one sending voids what it read and takes a later one.
-    void SendToTheRead(int flushes, const Bytes& bytes, const std::atomic<bool>* done = nullptr)
+    // A read of up to timeoutMs that looks at the line at look, the port open
+    // on the controller's terminal but every call of the read on a line of
+    // the test's own.  A read that fails leaves the speeds as they were.
+    Outcome Read(std::uint32_t timeoutMs, const std::vector<Arrival>& arrivals, const std::vector<Hold>& holds = {},
+                 Time look = 0)
     {
-        controller.waitForReaderFlushes(flushes);
-        do
+        Sim::SimFanLine line(look);
+        for (const Arrival& arrival : arrivals)
         {
-            std::this_thread::sleep_for(50ms);
-            controller.send(bytes);
-        } while (done != nullptr && !*done);
+            Bytes bytes;
+            std::istringstream words(arrival.bytes);
+            for (std::string word; words >> word;)
+                bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+            if (arrival.apart == 0)
+            {
+                line.arrive(arrival.at, bytes);
+                continue;
+            }
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                line.arrive(arrival.at + static_cast<Time>(i) * arrival.apart, {bytes[i]});
+        }
+        for (const Hold& hold : holds)
+            line.holdReader(hold.from, hold.to);
+
+        if (!fans.IsOpen())
+        {
+            EXPECT_TRUE(fans.Open());
+        }
+        const Vx::FanLineCalls::Scoped scope(line);
+        std::uint32_t fan1 = 7, fan2 = 7;
+        const bool read = fans.ReadSpeeds(timeoutMs, fan1, fan2);
+        if (!read)
+        {
+            EXPECT_EQ(fan1, 7u);
+            EXPECT_EQ(fan2, 7u);
+        }
+        return {read ? Speeds(std::make_pair(fan1, fan2)) : std::nullopt, line.now()};
     }
 
     std::string root;
@@ -141,27 +242,11 @@ TEST_F(FanLink, TheLineIsSetUpRaw115200EightNOne)
     EXPECT_EQ(settings.c_cc[VTIME], 5);
 }
 
-TEST_F(FanLink, ReadsOneReportAfterAnythingElse)
-{
-    const Vx::FanLineCalls::Scoped line(controller);
-    controller.setReporting(false);
-    ASSERT_TRUE(fans.Open());
-    std::atomic<bool> done{false};
-    std::thread board([&] { SendToTheRead(1, {0x7F, 0x01, 0x12, 0x34, 0x0F, 0xA0}, &done); });
-    std::uint32_t fan1 = 0, fan2 = 0;
-    EXPECT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
-    done = true;
-    board.join();
-    EXPECT_EQ(fan1, 4660u);
-    EXPECT_EQ(fan2, 4000u);
-}
-
 // Speed bytes that are line ends or have the top bit set arrive as they were
 // sent (1293 RPM is 05 0D, not 05 0A), whatever input translation the line
 // had before: a serial port comes up translating carriage returns.
 TEST_F(FanLink, ReportBytesArriveUntranslated)
 {
-    controller.setReporting(false);
     {
         const int descriptor = open(controller.getTerminalPath().c_str(), O_RDWR | O_NOCTTY);
         ASSERT_GE(descriptor, 0);
@@ -171,109 +256,218 @@ TEST_F(FanLink, ReportBytesArriveUntranslated)
         ASSERT_EQ(tcsetattr(descriptor, TCSANOW, &settings), 0);
         close(descriptor);
     }
-    const Vx::FanLineCalls::Scoped line(controller);
+    // Reports 01 05 0D 0A FF, every 100 ms.
+    Sim::SimFanController::Faults faults;
+    faults.fan1StuckAt = 0x050D;
+    faults.fan2StuckAt = 0x0AFF;
+    controller.setFaults(faults);
     ASSERT_TRUE(fans.Open());
-    std::atomic<bool> done{false};
-    std::thread board([&] { SendToTheRead(1, {0x01, 0x05, 0x0D, 0x0A, 0xFF}, &done); });
     std::uint32_t fan1 = 0, fan2 = 0;
-    EXPECT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
-    done = true;
-    board.join();
+    // The read ends at the first report framed; the limit only keeps a broken
+    // build from waiting long.
+    EXPECT_TRUE(fans.ReadSpeeds(5000, fan1, fan2));
     EXPECT_EQ(fan1, 0x050Du);
     EXPECT_EQ(fan2, 0x0AFFu);
 }
 
-TEST_F(FanLink, AReportAlreadyWaitingIsNotTaken)
+// Whatever came before it, a report counts from its 0x01 on once the line
+// fell quiet after it: the read ends one quiet gap (5 ms) after its last
+// byte.
+TEST_F(FanLink, ReadsOneReportAfterAnythingElse)
 {
-    controller.setReporting(false);
-    ASSERT_TRUE(fans.Open());
-    controller.send({0x01, 0x12, 0x34, 0x0F, 0xA0});
-    std::uint32_t fan1 = 7, fan2 = 7;
-    EXPECT_FALSE(fans.ReadSpeeds(200, fan1, fan2));
-    EXPECT_EQ(fan1, 7u);
-    EXPECT_EQ(fan2, 7u);
-}
-
-TEST_F(FanLink, AReportCutShortOrEndingAfterTheLimitFails)
-{
-    const Vx::FanLineCalls::Scoped line(controller);
-    controller.setReporting(false);
-    ASSERT_TRUE(fans.Open());
-    struct Case
+    const struct
     {
         const char* what;
-        Bytes first, rest;
+        std::vector<Arrival> line;
+        Outcome outcome;
+    } cases[] = {
+        {"other bytes before it", {{20_ms, "7F 01 12 34 0F A0"}}, Got(4660, 4000, 25_ms)},
+        {"the controller's garbage before it, on the wire",
+         {{20_ms, "55 00 FF 02 01 12 34 0F A0", kByte}},
+         Got(4660, 4000, 20_ms + 8 * kByte + 5_ms)},
+        {"a report cut short before it", {{20_ms, "01 12 34"}, {40_ms, kReport}}, Got(4660, 4000, 45_ms)},
     };
-    for (const Case& c :
-         {Case{"cut short", {0x01, 0x12, 0x34}, {}}, Case{"its end late", {0x01, 0x12, 0x34, 0x0F}, {0xA0}},
-          Case{"no report", {0x7F, 0x7F, 0x00}, {}}})
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(500, c.line), c.outcome) << c.what;
+}
+
+// Only a report received whole between two quiets counts: a pause of the
+// quiet gap inside one voids it, and a read that finds none gives up at its
+// limit (200 ms).  A controller that pauses inside its reports gives no
+// speeds, never wrong ones: fan 1 stopped (01 00 00, a pause, 01 10, a pause)
+// must not read as 4097 RPM.
+TEST_F(FanLink, AReportCutShortOrPausedInsideGivesNoSpeeds)
+{
+    const struct
     {
-        SCOPED_TRACE(c.what);
-        // The first part while the read waits; the rest once it gave up.
-        std::thread board([&, flushes = controller.getReaderFlushes() + 1] { SendToTheRead(flushes, c.first); });
-        std::uint32_t fan1 = 0, fan2 = 0;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2));
-        // The limit (up to four times over for reads that may have missed
-        // a pause, on a busy machine), overrun by at most one quiet read.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2200ms);
-        board.join();
-        if (!c.rest.empty())
-            controller.send(c.rest);
+        const char* what;
+        std::vector<Arrival> line;
+        Outcome outcome;
+    } cases[] = {
+        {"cut short", {{20_ms, "01 12 34"}}, Nothing(200_ms)},
+        {"a pause of 6 ms inside", {{20_ms, "01 12"}, {26_ms, "34 0F A0"}}, Nothing(200_ms)},
+        {"a pause of 4 ms inside, shorter than the gap",
+         {{20_ms, "01 12"}, {24_ms, "34 0F A0"}},
+         Got(4660, 4000, 29_ms)},
+        {"a controller pausing inside each report", PausedInside(20_ms, 20_ms, 40_ms, 300_ms), Nothing(200_ms)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(200, c.line), c.outcome) << c.what;
+}
+
+// Fan 1 stopped and fan 2 at 272 RPM, each report paused inside for 20 ms
+// after 01 00 00, one every 100 ms.  A reader off the processor from late in
+// a pause inside one report (having seen it quiet) until the next report has
+// begun finds 01 10 01 00 00 at once, which must not read as fan 1 at
+// 4097 RPM: it may have missed a pause, so it waits on as long again from
+// there, to four times its limit (200 ms) in all.
+TEST_F(FanLink, AReaderHeldOffAcrossAPauseGivesNoSpeeds)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Hold> holds;
+        Outcome outcome;
+    } cases[] = {
+        {"never held off", {}, Nothing(200_ms)},
+        {"held off once", {{106_ms, 191_ms}}, Nothing(191_ms + 200_ms)},
+        // The most falls between two holds.
+        {"held off at every report", HeldEvery(106_ms, 85_ms, 100_ms, 1000_ms), Nothing(4 * 200_ms)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(200, PausedInside(90_ms, 20_ms, 100_ms, 1000_ms), c.holds), c.outcome) << c.what;
+}
+
+// Held off across the pause before a whole report, the reader cannot tell
+// whether it paused where the report began: it waits as long again from
+// there (200 ms) and takes a later report, the time it was off the line being
+// no time the controller left without one; held off at every report, it
+// gives up at four times its limit.
+TEST_F(FanLink, AReaderHeldOffWaitsOnForTheNextReport)
+{
+    std::vector<Arrival> reports;
+    for (Time at = 50_ms; at < 1000_ms; at += 100_ms)
+        reports.push_back({at, kStopped});
+    const struct
+    {
+        const char* what;
+        std::vector<Hold> holds;
+        Outcome outcome;
+    } cases[] = {
+        {"never held off", {}, Got(0, 272, 55_ms)},
+        // Back before the report, it finds the line still empty: nothing to void.
+        {"held off while the line stayed quiet", {{30_ms, 50_ms - 500}}, Got(0, 272, 55_ms)},
+        {"held off at the first report", {{44_ms, 51_ms}}, Got(0, 272, 155_ms)},
+        {"held off at the first two", {{44_ms, 51_ms}, {144_ms, 151_ms}}, Got(0, 272, 255_ms)},
+        {"held off at every report", HeldEvery(44_ms, 7_ms, 100_ms, 1000_ms), Nothing(4 * 200_ms)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(200, reports, c.holds), c.outcome) << c.what;
+}
+
+// Fan 1 stopped and fan 2 at 272 RPM, ten reports back to back on the wire
+// every 40 ms from 20 ms on: started inside them, the data byte 0x01 must not
+// be taken for a report's start.  The reader takes them up only after a
+// quiet; a pause inside them before a report's last byte voids them, one
+// before a report ends them.
+TEST_F(FanLink, ReportsBackToBackAreReadInStep)
+{
+    // The first ten reports paused for 6 ms before their byte pauseAt (none
+    // at 50).
+    const auto pausedAt = [](int pauseAt) {
+        std::vector<Arrival> line;
+        for (Time start = 20_ms; start < 200_ms; start += 40_ms)
+            for (int i = 0; i < 50; ++i)
+            {
+                const Time pause = start == 20_ms && i >= pauseAt ? 6_ms : 0;
+                line.push_back({start + i * kByte + pause, i % 5 == 0 || i % 5 == 3 ? "01" : i % 5 == 4 ? "10" : "00"});
+            }
+        return line;
+    };
+    const Time firstEnd = 20_ms + 49 * kByte;
+    const Time secondEnd = 60_ms + 49 * kByte;
+    EXPECT_EQ(Read(200, pausedAt(50)), Got(0, 272, firstEnd + 5_ms)) << "looked before them";
+    for (int in = 1; in <= 5; ++in)
+        EXPECT_EQ(Read(200, pausedAt(50), {}, 20_ms + (in - 1) * kByte), Got(0, 272, secondEnd + 5_ms))
+            << "looked " << in << " bytes into them";
+    EXPECT_EQ(Read(200, pausedAt(24)), Got(0, 272, secondEnd + 5_ms)) << "a pause before a report's last byte";
+    EXPECT_EQ(Read(200, pausedAt(25)), Got(0, 272, 20_ms + 24 * kByte + 5_ms)) << "a pause before a report";
+
+    // More than one read takes (64 bytes), at once.
+    const auto reports = [](int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += std::string(" ") + kStopped;
+        return bytes;
+    };
+    EXPECT_EQ(Read(200, {{20_ms, reports(20)}}), Got(0, 272, 25_ms)) << "100 bytes at once";
+    // Two full reads' worth ending inside a report, its rest read after a
+    // hold: bytes a full read left behind may be as old as those it took, so
+    // the last two reads' bytes may lie 5.5 ms apart.
+    EXPECT_EQ(Read(200, {{20_ms, reports(25) + " 01 00 00"}, {20_ms + 200, "01 10"}, {60_ms, kStopped}},
+                   {{20_ms + 100, 24_ms + 500}}),
+              Got(0, 272, 65_ms))
+        << "held off after two full reads";
+}
+
+// A report already there may be old, and bytes that come before the reader
+// saw the line quiet may be the rest of one the flush cut: neither counts,
+// the next report does.  The reader looks at 10 ms.
+TEST_F(FanLink, AReportAlreadyWaitingIsNotTaken)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Arrival> line;
+    } cases[] = {
+        {"whole before the read", {{9_ms, kReport}}},
+        {"as the read looks", {{10_ms, kReport}}},
+        {"begun before the read", {{9_ms, "01 12"}, {11_ms, "34 0F A0"}}},
+        {"before the line was seen quiet", {{12_ms, kReport}}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Arrival> line = c.line;
+        line.push_back({40_ms, kStopped});
+        EXPECT_EQ(Read(200, line, {}, 10_ms), Got(0, 272, 45_ms)) << c.what;
     }
 }
 
-TEST_F(FanLink, GarbageBeforeTheReportsFromTheController)
+// A read that finds no report gives up at its limit (200 ms), unless a report
+// whose last byte came in time waits for the quiet that confirms it: never
+// more than two quiet gaps longer, whatever the line carries.
+TEST_F(FanLink, AReadGivesUpAtItsLimit)
 {
-    Sim::SimFanController::Faults faults;
-    faults.garbage = {0x55, 0x00, 0xFF, 0x02};
-    controller.setFaults(faults);
-    controller.setFan2Ratio(0.5);
-    ASSERT_TRUE(fans.Open());
-    ASSERT_TRUE(fans.SetSpeed(1.0));
-    ASSERT_EQ(Commands(1), std::vector<int>{0xFF});
-    std::uint32_t fan1 = 0, fan2 = 0;
-    // The first report may have left before the command.
-    for (int i = 0; i < 3 && fan1 != 4700u; ++i)
-        ASSERT_TRUE(fans.ReadSpeeds(1000, fan1, fan2));
-    EXPECT_EQ(fan1, 4700u);
-    EXPECT_EQ(fan2, 2350u);
+    std::vector<Arrival> backToBack;
+    for (Time at = 20_ms; at < 400_ms; at += 500)
+        backToBack.push_back({at, kStopped});
+    const struct
+    {
+        const char* what;
+        std::vector<Arrival> line;
+        Outcome outcome;
+    } cases[] = {
+        {"a silent line", {}, Nothing(200_ms)},
+        {"a report's last byte after the limit", {{190_ms, "01 12 34 0F"}, {201_ms, "A0"}}, Nothing(200_ms)},
+        {"a report's last byte just in time", {{199_ms, kReport}}, Got(4660, 4000, 204_ms)},
+        {"reports back to back, never a pause", backToBack, Nothing(200_ms + 10_ms)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(200, c.line), c.outcome) << c.what;
 }
 
-// A controller that pauses inside its reports gives no speeds, never wrong
-// ones: fan 1 stopped (01 00 00, a pause, then fan 2's 01 10, a pause) must
-// not read as 4097 RPM, inside the full-speed window.  The reads follow each
-// other as the fan test's do.
-TEST_F(FanLink, AControllerPausingInsideItsReportsGivesNoSpeeds)
+// A line that hung up is always readable and reads nothing: the reader pauses
+// 20 ms between its looks rather than spin, and gives up at the first look
+// past its limit.
+TEST_F(FanLink, ALineThatHungUpIsNotSpunOn)
 {
-    controller.setReporting(false);
     ASSERT_TRUE(fans.Open());
-    std::atomic<bool> stop{false};
-    std::thread board([&] {
-        while (!stop)
-        {
-            controller.send({0x01, 0x00, 0x00});
-            std::this_thread::sleep_for(100ms);
-            controller.send({0x01, 0x10});
-            std::this_thread::sleep_for(100ms);
-        }
-    });
-    for (int i = 0; i < 4; ++i)
-    {
-        std::uint32_t fan1 = 7, fan2 = 7;
-        EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2)) << "read " << i << ": fan 1 " << fan1 << ", fan 2 " << fan2;
-        EXPECT_EQ(fan1, 7u);
-    }
-    stop = true;
-    board.join();
-
-    // The simulated controller's split reports: 01 hh, a pause, ll f2 f2.
-    Sim::SimFanController::Faults faults;
-    faults.splitReportsBy = 60ms;
-    controller.setFaults(faults);
-    controller.setReporting(true);
+    Sim::SimFanLine line;
+    line.hangUp(25_ms);
+    const Vx::FanLineCalls::Scoped scope(line);
     std::uint32_t fan1 = 7, fan2 = 7;
-    EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2)) << "fan 1 " << fan1 << ", fan 2 " << fan2;
+    EXPECT_FALSE(fans.ReadSpeeds(200, fan1, fan2));
+    EXPECT_EQ(line.now(), 25_ms + 9 * 20_ms);
 }
 
 TEST_F(FanLink, WithoutATerminalNothingOpens)
@@ -304,64 +498,8 @@ TEST_F(FanLink, WithoutATerminalNothingOpens)
     EXPECT_FALSE(fans.IsOpen());
 }
 
-// Fan 1 stopped and fan 2 at 272 RPM, each report paused inside after
-// 01 00 00.  The reader, held off the line from a pause inside one report
-// until the next report has begun, finds 01 10 01 00 00 at once, which must
-// not read as fan 1 at 4097 RPM.
-TEST_F(FanLink, AReaderHeldOffAcrossAPauseGivesNoSpeeds)
-{
-    const Vx::FanLineCalls::Scoped line(controller);
-    Sim::SimFanController::Faults faults;
-    faults.fan1StuckAt = 0;
-    faults.fan2StuckAt = 272;
-    faults.splitReportsBy = 20ms;
-    faults.splitReportsAt = 3;
-    faults.holdReaderAcrossPauses = -1;
-    controller.setFaults(faults);
-    ASSERT_TRUE(fans.Open());
-    for (int i = 0; i < 3; ++i)
-    {
-        std::uint32_t fan1 = 7, fan2 = 7;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(fans.ReadSpeeds(500, fan1, fan2)) << "read " << i << ": fan 1 " << fan1 << ", fan 2 " << fan2;
-        // Held off at every report, it waited on to four times as long.
-        EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << "read " << i;
-    }
-}
-
-// Held off across the pause between two whole reports, twice, the reader
-// waits on: the time it was off the line is no time the controller left
-// without a report.  Reports come every 100 ms, so the third, which it finds
-// as it came, is too late for a read that would not wait on.  A busy machine
-// may hold the reader off at every later report too: a few reads, each held
-// off twice, and one of them gives the speeds.
-TEST_F(FanLink, AReaderHeldOffWaitsOnForTheNextReport)
-{
-    const Vx::FanLineCalls::Scoped line(controller);
-    Sim::SimFanController::Faults faults;
-    faults.fan1StuckAt = 0;
-    faults.fan2StuckAt = 272;
-    ASSERT_TRUE(fans.Open());
-    int read = 0;
-    for (int i = 0; i < 3 && read == 0; ++i)
-    {
-        faults.holdReaderAcrossPauses = 2;
-        controller.setFaults(faults);
-        std::uint32_t fan1 = 7, fan2 = 7;
-        if (!fans.ReadSpeeds(200, fan1, fan2))
-            continue;
-        ++read;
-        EXPECT_EQ(fan1, 0u);
-        EXPECT_EQ(fan2, 272u);
-    }
-    EXPECT_EQ(read, 1);
-    EXPECT_GE(controller.getReaderHolds(), 2);
-}
-
 namespace
 {
-using Speeds = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
-
 // What the reader saw: a quiet ("|"), or a read's bytes in hexadecimal and
 // when they arrived at the earliest and at the latest, in ms.
 struct Seen
@@ -477,52 +615,4 @@ TEST(FanReportFramer, AQuietTheReaderMayHaveMissedVoidsTheFrame)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Frame(c.seen), c.speeds) << c.what;
-}
-
-// A controller reporting fan 1 stopped and fan 2 at 272 RPM back to back,
-// the line's bytes coming in pieces that do not follow the reports, with a
-// pause now and then: started inside a report, the data byte 0x01 must not
-// be taken for a report's start (fan 1 at 4097 RPM would pass the fan test).
-// A busy machine sends a piece late now and then, a pause inside the
-// reports: the pieces end before a report or before its last byte, where
-// such a pause misframes nothing.  After one ending before the data byte
-// 0x01, any reader would start there: no reader can tell that pause from one
-// between reports of other speeds.
-TEST_F(FanLink, ReportsBackToBackAreReadInStep)
-{
-    controller.setReporting(false);
-    ASSERT_TRUE(fans.Open());
-    std::atomic<bool> stop{false};
-    std::thread board([&] {
-        Bytes stream;
-        for (int i = 0; i < 40; ++i)
-            stream.insert(stream.end(), {0x01, 0x00, 0x00, 0x01, 0x10});
-        while (!stop)
-        {
-            for (std::size_t at = 0; at < stream.size() && !stop;)
-            {
-                const std::size_t size = at % 5 == 0 ? 9 : 1;
-                const auto begin = stream.begin() + static_cast<std::ptrdiff_t>(at);
-                controller.send(Bytes(begin, begin + static_cast<std::ptrdiff_t>(std::min(size, stream.size() - at))));
-                at += size;
-                std::this_thread::sleep_for(1ms);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-    });
-    // A read may find no report (the reader was off the line, or a piece
-    // came late inside a report), never a wrong one.
-    int read = 0;
-    for (int i = 0; i < 60 && read < 25; ++i)
-    {
-        std::uint32_t fan1 = 7, fan2 = 7;
-        if (!fans.ReadSpeeds(500, fan1, fan2))
-            continue;
-        ++read;
-        EXPECT_EQ(fan1, 0u) << "read " << i;
-        EXPECT_EQ(fan2, 272u) << "read " << i;
-    }
-    stop = true;
-    board.join();
-    EXPECT_EQ(read, 25);
 }

@@ -1,5 +1,7 @@
 // The fan test, made by the application's test factory, against the
-// simulated fan controller on a pseudo-terminal at /dev/ttyS1.
+// simulated fan controller on a pseudo-terminal at /dev/ttyS1; where the
+// reader is held off the processor, on a line of the test's own whose clock
+// the reader's waits move.
 
 #include "Panel/Engine/RN31FanTest.h"
 
@@ -8,6 +10,7 @@
 #include "Panel/Engine/TestAppCommon/TestIdentifiers.h"
 #include "Panel/Main/TestRegistrations.h"
 #include "sim/SimFanController.h"
+#include "sim/SimFanLine.h"
 
 #include "tests/Panel/Engine/MotorFanTestSupport.h"
 
@@ -125,29 +128,42 @@ TEST_F(FanTest, GarbageBeforeTheReportsStillPasses)
 }
 
 // Reports with a pause inside cannot be framed for sure: the test fails as
-// it does for a silent controller, rather than pass on misframed speeds.  So
-// does a stopped fan whose reader is held off the line across the pauses: read
-// at once, 01 10 01 00 00 would be fan 1 at 4097 RPM, inside the window.
+// it does for a silent controller, rather than pass on misframed speeds.
 TEST_F(FanTest, ReportsWithAPauseInsideFailTheFirstRead)
 {
-    Sim::SimFanController::Faults split;
-    split.splitReportsBy = 50ms;
-    Sim::SimFanController::Faults stoppedAndHeldOff;
-    stoppedAndHeldOff.fan1StuckAt = 0;
-    stoppedAndHeldOff.fan2StuckAt = 272;
-    stoppedAndHeldOff.splitReportsBy = 20ms;
-    stoppedAndHeldOff.splitReportsAt = 3;
-    stoppedAndHeldOff.holdReaderAcrossPauses = -1;
-    for (const auto& faults : {split, stoppedAndHeldOff})
+    Sim::SimFanController::Faults faults;
+    faults.splitReportsBy = 50ms;
+    controller.setFaults(faults);
+    TestRun run(Make());
+    EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
+    EXPECT_EQ(run.Lines(), With(kStartLines, {"Failed read FAN speeds"}));
+}
+
+// So does a stopped fan whose reader a busy machine holds off the line across
+// the pauses, on a line of the test's own: fan 1 stopped and fan 2 at
+// 272 RPM, 01 00 00 then 01 10 20 ms later, every 100 ms, the reader off the
+// processor from late in each pause inside a report until the next report
+// has begun.  Read at once, 01 10 01 00 00 would be fan 1 at 4097 RPM, inside
+// the window; the read waits on after each hold, to four times its 500 ms.
+TEST_F(FanTest, AReaderHeldOffAcrossThePausesFailsTheFirstRead)
+{
+    using Time = Sim::SimFanLine::Time;
+    constexpr Time kMs = 1000;
+    Sim::SimFanLine line;
+    for (Time at = 90 * kMs; at < 3000 * kMs; at += 100 * kMs)
     {
-        SCOPED_TRACE(faults.holdReaderAcrossPauses != 0 ? "held off" : "split");
-        controller.setFaults(faults);
-        const Vx::FanLineCalls::Scoped line(controller);
+        line.arrive(at, {0x01, 0x00, 0x00});
+        line.arrive(at + 20 * kMs, {0x01, 0x10});
+        line.holdReader(at + 16 * kMs, at + 101 * kMs);
+    }
+    {
+        const Vx::FanLineCalls::Scoped scope(line);
         TestRun run(Make());
         EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
         EXPECT_EQ(run.Lines(), With(kStartLines, {"Failed read FAN speeds"}));
     }
-    EXPECT_GE(controller.getReaderHolds(), 1);
+    EXPECT_EQ(line.now(), 4 * 500 * kMs);
+    EXPECT_EQ(line.getWritten(), (Sim::SimFanLine::Bytes{0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00}));
 }
 
 TEST_F(FanTest, ASilentControllerFailsTheFirstRead)
