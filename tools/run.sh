@@ -9,9 +9,13 @@
 #
 # A script replays timed touches and keys (the README's run section gives its format).
 # VX_PRESET=asan (or tsan) runs the sanitizers' build of the simulator instead of the optimised one.
+# VX_SKIP_SETUP=1 leaves out tools/setup.sh, for a machine whose packages come another way or
+# where the set-up cannot run (no root and no sudo): what the build lacks, it then names itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/setup.sh"
+if [ "${VX_SKIP_SETUP:-}" != 1 ]; then
+  "$root/tools/setup.sh"
+fi
 
 preset=${VX_PRESET:-release}
 build="$root/build/$preset"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the simulator need.
-# Idempotent: does nothing when all of them are already there.
+# Idempotent: when all of them are already there it only asks dpkg, so it
+# needs no root and runs no apt-get.
 set -euo pipefail
 
 packages=(
@@ -32,9 +33,16 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup.sh: missing ${missing[*]}: installing them needs root or sudo" >&2
+    echo "setup.sh: (VX_SKIP_SETUP=1 tools/run.sh runs the simulator without this step)" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

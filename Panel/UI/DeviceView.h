@@ -60,6 +60,6 @@ private:
     void SendStartUpKey();
 
     // The idle tick until the start-up keys are sent.
-    PageSupport::IdleWhileShown mStartUpIdle{*this};
+    PageSupport::IdleHolder mStartUpIdle{*this};
 };
 } // namespace Vx

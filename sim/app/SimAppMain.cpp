@@ -261,17 +261,12 @@ Vx::LControl* findTestModule (const Vx::RCPtr<Vx::LControl>& control, const std:
     return nullptr;
 }
 
-/** The executer of a page that runs a sequence of tests; null for any other
-    control. */
-template <class Interface, class... Others>
+/** The executer of a page that runs a sequence of tests, whatever its
+    module type; null for any other control. */
 const Vx::LTestSequenceExecuter* sequenceOf (Vx::LControl* control)
 {
-    if (auto* page = dynamic_cast<Vx::LTestSequenceView<Interface>*> (control))
-        return page->GetExecuter().Get();
-    if constexpr (sizeof...(Others) > 0)
-        return sequenceOf<Others...> (control);
-    else
-        return nullptr;
+    const auto* page = dynamic_cast<const Vx::ITestSequencePage*> (control);
+    return page != nullptr ? page->GetExecuter().Get() : nullptr;
 }
 
 /** What a wait for a test's result sees of the module at the path: its
@@ -284,7 +279,7 @@ std::string observedResult (const std::string& path)
     if (control == nullptr)
         return {};
     const auto result = dynamic_cast<Vx::ITestModule*> (control)->GetTestResult();
-    const auto* executer = sequenceOf<Vx::IIOTests, Vx::IMediaTests, Vx::IMemoryTest, Vx::IFanTest, Vx::IMotorTest> (control);
+    const auto* executer = sequenceOf (control);
     if (executer == nullptr)
     {
         const bool ended = result == Vx::ITestModule::kFailed || result == Vx::ITestModule::kPassed

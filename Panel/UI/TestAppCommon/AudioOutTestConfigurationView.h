@@ -118,6 +118,6 @@ private:
     std::int64_t mCheckStartTick = 0;
     std::int64_t mLastPeriodTick = 0;
     // The idle tick while the pace is watched.
-    PageSupport::IdleWhileShown mWatchIdle{*this};
+    PageSupport::IdleHolder mWatchIdle{*this};
 };
 } // namespace Vx

@@ -111,7 +111,7 @@ private:
     bool mListening = false;
     bool mClientOpen = false;
     // The idle tick while the client is open.
-    PageSupport::IdleWhileShown mClientIdle{*this};
+    PageSupport::IdleHolder mClientIdle{*this};
     bool mAutoListening = false;
     // Read by the MIDI worker.
     std::atomic<std::int32_t> mMaximum{kDefaultMaxNumOfMessages};

@@ -76,7 +76,7 @@ VisibilityEdge VisibilityEdgeOf(const RCPtr<LConditionsParam>& conditions)
     return VisibilityEdge::kNone;
 }
 
-void IdleWhileShown::Hold()
+void IdleHolder::Hold()
 {
     if (mHeld)
         return;
@@ -84,7 +84,7 @@ void IdleWhileShown::Hold()
     mHeld = true;
 }
 
-void IdleWhileShown::Release()
+void IdleHolder::Release()
 {
     if (!mHeld)
         return;
@@ -92,7 +92,7 @@ void IdleWhileShown::Release()
     mHeld = false;
 }
 
-void IdleWhileShown::Follow(const RCPtr<LConditionsParam>& conditions)
+void IdleHolder::Follow(const RCPtr<LConditionsParam>& conditions)
 {
     const VisibilityEdge edge = VisibilityEdgeOf(conditions);
     if (edge == VisibilityEdge::kShown)

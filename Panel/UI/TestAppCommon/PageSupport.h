@@ -214,22 +214,22 @@ RCPtr<LNotificationHandler<Owner>> MakePageHandlerTable(Owner& page,
     return table;
 }
 
-// --- Idle while shown -----------------------------------------------------
+// --- The idle tick ----------------------------------------------------------
 
-// The idle tick a page takes while it is shown, held for the page: at most
-// one request, made by Hold or a shown edge and given back by a hidden edge,
-// so that repeated edges neither stack requests nor give back one the holder
-// did not make.  A page that needs the tick while it is busy instead (a
-// pending delay, an open client) holds it with Hold and gives it back with
-// Release, by the same rule.  A page may keep one holder for each reason.
-// Teardown needs nothing of it: the control's Detach hides the control (a
-// hidden edge) and drops any request left.  Main thread only.
-class IdleWhileShown
+// One reason of the page's for the idle tick, held for the page: at most one
+// request, so that repeated holds and edges neither stack requests nor give
+// back one the holder did not make.  The reason is the page being shown
+// (Follow: held on a shown edge, given back on a hidden one) or the page
+// being busy (a pending delay, an open client: Hold when the work starts,
+// Release when it ends).  A page keeps one holder for each reason.  Teardown
+// needs nothing of it: the control's Detach hides the control (a hidden edge)
+// and drops any request left.  Main thread only.
+class IdleHolder
 {
 public:
-    explicit IdleWhileShown(LControl& page) noexcept : mPage(page) {}
-    IdleWhileShown(const IdleWhileShown&) = delete;
-    IdleWhileShown& operator=(const IdleWhileShown&) = delete;
+    explicit IdleHolder(LControl& page) noexcept : mPage(page) {}
+    IdleHolder(const IdleHolder&) = delete;
+    IdleHolder& operator=(const IdleHolder&) = delete;
 
     // Requests the tick unless it is held, for a page that runs before any
     // change of its visibility is reported.

@@ -11,6 +11,17 @@
 
 namespace Vx
 {
+// What every sequence page answers whatever its module type, so that code
+// that only reads a page's run (the simulator's waits) lists no types.
+class ITestSequencePage
+{
+public:
+    virtual const Vx::RCPtr<Vx::LTestSequenceExecuter>& GetExecuter() const noexcept = 0;
+
+protected:
+    ~ITestSequencePage() = default;
+};
+
 // A test page that runs a fixed sequence of device tests through its own
 // executer: one status label per test, a start button and a log list.  It is
 // also the parameter module T: the tests' statuses and logs are written as
@@ -21,7 +32,7 @@ namespace Vx
 // Main thread only: the engines' notifications are posted and arrive at the
 // idle tick.
 template <class T>
-class LTestSequenceView : public Vx::LTestModuleView, public T
+class LTestSequenceView : public Vx::LTestModuleView, public T, public ITestSequencePage
 {
 public:
     using Text = Vx::StringT<char, unsigned short>;
@@ -70,7 +81,7 @@ public:
     // Refills the list with the array of texts and scrolls to its end.
     static void ShowLog(Vx::LListBox& list, const Vx::Variant& value);
 
-    const Vx::RCPtr<Vx::LTestSequenceExecuter>& GetExecuter() const noexcept { return mExecuter; }
+    const Vx::RCPtr<Vx::LTestSequenceExecuter>& GetExecuter() const noexcept override { return mExecuter; }
     const Vx::RCPtr<Vx::LTestStatusMultiLookLabel>& GetSelectedLabel() const noexcept { return mSelectedLabel; }
 
 private:

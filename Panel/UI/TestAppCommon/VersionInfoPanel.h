@@ -35,6 +35,6 @@ public:
 private:
     // When the lines were last read (PageSupport::NowMs).
     std::int64_t mLastRefresh = 0;
-    PageSupport::IdleWhileShown mIdle{*this};
+    PageSupport::IdleHolder mIdle{*this};
 };
 } // namespace Vx

@@ -83,7 +83,7 @@ private:
     std::int64_t mRestoreAskedMs = 0;
     std::int32_t mRestoreLevel = 100;
     // The idle tick while a restore is pending.
-    PageSupport::IdleWhileShown mRestoreIdle{*this};
+    PageSupport::IdleHolder mRestoreIdle{*this};
     EncoderStepQueue mEncoderSteps;
 };
 } // namespace Vx

@@ -64,6 +64,6 @@ private:
     Text mInterfaceName;
     std::int64_t mLastChange = 0;
     // The idle tick from a change of the text until it is taken.
-    PageSupport::IdleWhileShown mIdle{*this};
+    PageSupport::IdleHolder mIdle{*this};
 };
 } // namespace Vx

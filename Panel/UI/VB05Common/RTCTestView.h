@@ -72,6 +72,6 @@ private:
     Vx::RCPtr<Vx::LComboBox> mSecond;
     Vx::RCPtr<Vx::LButton> mSetButton;
     std::int64_t mLastRefresh = 0;
-    Vx::PageSupport::IdleWhileShown mIdle{*this};
+    Vx::PageSupport::IdleHolder mIdle{*this};
 };
 } // namespace Vx

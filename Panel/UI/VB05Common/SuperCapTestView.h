@@ -59,6 +59,6 @@ private:
     Vx::RCPtr<Vx::LProgressBar> mChargeBar;
     bool mPowerWasConnected = true;
     std::int64_t mLastPoll = 0;
-    Vx::PageSupport::IdleWhileShown mIdle{*this};
+    Vx::PageSupport::IdleHolder mIdle{*this};
 };
 } // namespace Vx

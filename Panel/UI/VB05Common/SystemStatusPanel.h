@@ -51,6 +51,6 @@ private:
     std::int64_t mLastTouchUpdate = 0;
     Vx::VB05::CPUStat mCpuStat;
     // The idle request OnActivate made for the panel being shown.
-    Vx::PageSupport::IdleWhileShown mShownIdle{*this};
+    Vx::PageSupport::IdleHolder mShownIdle{*this};
 };
 } // namespace Vx

@@ -44,6 +44,6 @@ private:
     // When the shutdown was asked for (PageSupport::NowMs).
     std::int64_t mShutdownRequestTime = 0;
     // The idle tick from the request until "poweroff" runs.
-    PageSupport::IdleWhileShown mShutdownIdle{*this};
+    PageSupport::IdleHolder mShutdownIdle{*this};
 };
 } // namespace Vx

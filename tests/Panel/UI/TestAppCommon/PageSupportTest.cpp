@@ -242,7 +242,7 @@ TEST(PageActivation, OnlyAChangeOfVisibilityIsAnEdge)
 TEST(PageIdle, TheHolderKeepsOneRequestWhileShownAndGivesBackOnlyItsOwn)
 {
     const RCPtr<Vx::LControl> page = Vx::MakeRCPtr<Vx::LControl>(nullptr, Text("page"));
-    Page::IdleWhileShown idle(*page);
+    Page::IdleHolder idle(*page);
     const auto change = [](std::uint32_t previous, std::uint32_t current) {
         return Vx::MakeRCPtr<Vx::LConditionsParam>(previous, current, Vx::PointT<double>());
     };
