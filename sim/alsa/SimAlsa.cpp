@@ -1,11 +1,16 @@
 #include "sim/alsa/SimAlsa.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef VX_SIM_ALSA_PLUGIN
@@ -18,6 +23,24 @@ namespace Sim
 namespace
 {
     constexpr const char* configPathVariable = "ALSA_CONFIG_PATH";
+
+    // A pipe takes this much in one write whole or not at all.
+    constexpr int maxAdvance = PIPE_BUF;
+
+    // The configuration's keys of the FIFOs of a card on the test's clock,
+    // playback first (the order advance gives them their periods in).
+    std::vector<const char*> clocksOf (const SimSoundCard& card)
+    {
+        std::vector<const char*> clocks;
+
+        if (card.testClock && card.playback)
+            clocks.push_back ("playback_clock");
+
+        if (card.testClock && card.capture)
+            clocks.push_back ("capture_clock");
+
+        return clocks;
+    }
 
     std::string quoted (const std::string& text)
     {
@@ -74,14 +97,21 @@ namespace
             bytes.push_back ((uint8_t) (word >> (8 * i)));
     }
 
+    // What the file holds when asked, in one read: a recording that grows
+    // while the card plays is read to the size it had, so that a reader
+    // slower than the card (a loaded machine) still comes to its end.
     std::vector<uint8_t> readFile (const std::string& path, size_t fromByte = 0)
     {
-        std::ifstream in (path, std::ios::binary);
+        std::ifstream in (path, std::ios::binary | std::ios::ate);
+        const auto end = in ? (std::streamoff) in.tellg() : (std::streamoff) 0;
 
-        if (fromByte > 0 && ! in.seekg ((std::streamoff) fromByte))
+        if (end <= (std::streamoff) fromByte || ! in.seekg ((std::streamoff) fromByte))
             return {};
 
-        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+        std::vector<uint8_t> bytes ((size_t) end - fromByte);
+        in.read (reinterpret_cast<char*> (bytes.data()), (std::streamsize) bytes.size());
+        bytes.resize ((size_t) in.gcount());
+        return bytes;
     }
 } // namespace
 
@@ -190,6 +220,16 @@ void SimAlsa::writeConfig()
         if (! card.captureData.empty())
             out << "  capture_file " << quoted (fileFor (card.id, "capture")) << "\n";
 
+        for (const auto* clock : clocksOf (card))
+        {
+            const auto path = fileFor (card.id, clock);
+
+            if (::mkfifo (path.c_str(), 0600) != 0 && errno != EEXIST)
+                throw std::runtime_error ("SimAlsa: cannot make " + path + ": " + std::strerror (errno));
+
+            out << "  " << clock << " " << quoted (path) << "\n";
+        }
+
         out << "  record_file " << quoted (fileFor (card.id, "record")) << "\n"
             << "  log_file " << quoted (fileFor (card.id, "log")) << "\n"
             << "  xrun_capture_period " << card.xrunCapturePeriod << "\n"
@@ -236,6 +276,55 @@ std::vector<std::string> SimAlsa::log (const std::string& cardId) const
         lines.push_back (line);
 
     return lines;
+}
+
+int SimAlsa::advance (const std::string& cardId, int periods)
+{
+    auto card = cards.cbegin();
+
+    while (card != cards.cend() && card->id != cardId)
+        ++card;
+
+    if (card == cards.cend())
+        throw std::invalid_argument ("SimAlsa::advance: no card " + cardId);
+
+    if (! card->testClock)
+        throw std::invalid_argument ("SimAlsa::advance: card " + cardId + " runs in real time");
+
+    if (periods < 1 || periods > maxAdvance)
+        throw std::invalid_argument ("SimAlsa::advance: " + std::to_string (periods) + " periods, not 1 to " + std::to_string (maxAdvance));
+
+    if (! card->present)
+        return 0;
+
+    const std::string ticks ((size_t) periods, 'p');
+    int streams = 0;
+
+    for (const auto* clock : clocksOf (*card))
+    {
+        const auto path = fileFor (cardId, clock);
+        const int fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+        {
+            if (errno == ENXIO) // no stream has it open
+                continue;
+
+            throw std::runtime_error ("SimAlsa::advance: cannot open " + path + ": " + std::strerror (errno));
+        }
+
+        const auto written = ::write (fd, ticks.data(), ticks.size());
+        const auto error = errno;
+        ::close (fd);
+
+        if (written != (ssize_t) ticks.size())
+            throw std::runtime_error ("SimAlsa::advance: the " + std::string (clock) + " of " + cardId
+                                      + " takes no more periods: " + std::strerror (error));
+
+        ++streams;
+    }
+
+    return streams;
 }
 
 void SimAlsa::clearRecordings()

@@ -44,6 +44,12 @@ struct SimSoundCard
     long jumpPlaybackPeriod = -1, jumpPlaybackFrames = 0;
     long unplugPeriod = -1; // every stream of the card is gone (-ENODEV) from that period of its own on
 
+    /** Its streams go through periods only when the test advances the card
+        (SimAlsa::advance), not in real time: a test that asserts on pace
+        drives the card's time, so that a loaded machine holding the backend
+        off cannot run the card dry. */
+    bool testClock = false;
+
     std::string pcmId() const;
 };
 
@@ -62,14 +68,26 @@ public:
     void setCards (const std::vector<SimSoundCard>& newCards);
     const std::vector<SimSoundCard>& getCards() const noexcept { return cards; }
 
-    /** What the card's playback streams played, as hardware frames: all of
-        it, or what came after its first fromByte bytes. */
+    /** What the card's playback streams have played when asked, as hardware
+        frames: all of it, or what came after its first fromByte bytes. */
     std::vector<uint8_t> recording (const std::string& cardId, size_t fromByte = 0) const;
     /** How many bytes the card's playback streams have played, without
         reading them (a long recording is watched while it grows). */
     size_t recordingSize (const std::string& cardId) const;
-    /** What the card's streams did, a line per event ("hw_params ...", "start", "xrun", "skip <frames>", ...). */
+    /** What the card's streams did, a line per event ("hw_params ...", "start", "xrun", "skip <frames>", ...;
+        "underrun <frames> at <byte>": playback played frames never written, silent, from that byte of the recording on). */
     std::vector<std::string> log (const std::string& cardId) const;
+    /** Moves the time of a card on the test's clock on by that many periods
+        (1 to 4096): each of its streams that runs goes through them at its
+        next call, playback before capture, so that a backend writing after
+        each block it reads finds the periods played.  A stream that does not
+        run (wait for its "start" in the log) loses them, as hardware that
+        stands still.  Returns how many of the card's streams are open to
+        take them; throws std::invalid_argument for an unknown card, one in
+        real time or a count out of range, std::runtime_error when a stream
+        does not take its time. */
+    int advance (const std::string& cardId, int periods);
+
     /** Empties the recordings and logs. */
     void clearRecordings();
 

@@ -10,6 +10,13 @@
     hardware pointer moves on by one period, playback frames are taken from
     the ring and appended to the recording (and the ring slot is silenced, as
     ALSA's silence filling would), capture frames are read from the script.
+    A playback stream that plays frames the application never wrote logs an
+    under-run where they lie in the recording.
+
+    A device may run on a test's clock instead: per direction a FIFO whose
+    bytes the test writes, each a period the stream goes through while it
+    runs (a test that asserts on pace drives the card's time itself, so that
+    a loaded machine holding a thread off cannot make the card run dry).
 
     Faults: a busy or missing device, an under-run on read or on write at a
     given period, a stream whose hardware stops after a given period (a read
@@ -23,10 +30,13 @@
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -57,6 +67,7 @@ struct DeviceDescription
     DirectionDescription playback, capture;
     bool busy = false;
     std::string captureFile, recordFile, logFile;
+    std::string playbackClock, captureClock; // the test's FIFOs; empty: real time
     long xrunCapturePeriod = -1, xrunPlaybackPeriod = -1;
     long stallCapturePeriod = -1, stallPlaybackPeriod = -1;
     long jumpPlaybackPeriod = -1, jumpPlaybackFrames = 0;
@@ -180,6 +191,12 @@ DeviceDescription readDevice (snd_config_t* node)
     if (auto* text = findString (node, "log_file"))
         d.logFile = text;
 
+    if (auto* text = findString (node, "playback_clock"))
+        d.playbackClock = text;
+
+    if (auto* text = findString (node, "capture_clock"))
+        d.captureClock = text;
+
     d.xrunCapturePeriod = findInteger (node, "xrun_capture_period", -1);
     d.xrunPlaybackPeriod = findInteger (node, "xrun_playback_period", -1);
     d.stallCapturePeriod = findInteger (node, "stall_capture_period", -1);
@@ -205,7 +222,8 @@ struct SimStream
     bool isPlayback = false;
 
     std::mutex lock;
-    int timerFd = -1;
+    int clockFd = -1; // a timerfd, or the test's FIFO
+    bool testClock = false;
     bool running = false;
     uint64_t ticks = 0; // periods the hardware has gone through since it started
     uint64_t hwFrames = 0; // hardware position, in frames since the stream was prepared
@@ -244,17 +262,50 @@ struct SimStream
         return (uint64_t) io.appl_ptr;
     }
 
-    // Moves the hardware on by the periods the timer has counted.  Called with
+    // Frames played that the application never wrote, from a byte of the
+    // recording on: one line for the periods that one look at the clock
+    // finds dry.
+    struct DryRun
+    {
+        uint64_t frames = 0;
+        long long atByte = -1;
+    };
+
+    // The periods the clock has counted since it was last asked: the timer's
+    // expirations, or the test's bytes (a zero byte only wakes the poller).
+    uint64_t takeTicks()
+    {
+        uint64_t counted = 0;
+
+        if (testClock)
+        {
+            unsigned char bytes[256];
+            ssize_t got = 0;
+
+            while ((got = ::read (clockFd, bytes, sizeof (bytes))) > 0)
+                for (ssize_t i = 0; i < got; ++i)
+                    counted += bytes[i] != 0 ? 1 : 0;
+
+            return counted;
+        }
+
+        uint64_t expirations = 0;
+
+        while (::read (clockFd, &expirations, sizeof (expirations)) == (ssize_t) sizeof (expirations))
+            counted += expirations;
+
+        return counted;
+    }
+
+    // Moves the hardware on by the periods the clock has counted.  Called with
     // the stream's lock held.
     void advance()
     {
-        uint64_t expirations = 0;
-
-        if (timerFd >= 0 && running)
-            while (::read (timerFd, &expirations, sizeof (expirations)) == (ssize_t) sizeof (expirations))
-                ticks += expirations;
+        if (clockFd >= 0 && running)
+            ticks += takeTicks();
 
         const auto period = (uint64_t) io.period_size;
+        DryRun dry;
 
         while (running && hwFrames < ticks * period)
         {
@@ -311,17 +362,32 @@ struct SimStream
             }
 
             if (isPlayback)
-                consume (step);
+                consume (step, dry);
 
             hwFrames += step;
         }
+
+        if (dry.frames > 0)
+            writeLog ("underrun %llu at %lld", (unsigned long long) dry.frames, dry.atByte);
     }
 
     // The hardware plays frames: they go to the recording, and the ring slot
     // is silent again for whatever plays there next without being written.
-    void consume (uint64_t frames)
+    void consume (uint64_t frames, DryRun& dry)
     {
         const auto bufferFrames = (uint64_t) io.buffer_size;
+
+        // Frames from the application's pointer on were never written: the
+        // hardware ran dry, and plays the silence left in their slots.
+        const auto dryFrom = std::max (consumedFrames, applFrames());
+
+        if (consumedFrames + frames > dryFrom)
+        {
+            if (dry.frames == 0)
+                dry.atByte = recordedBytes() + (long long) ((dryFrom - consumedFrames) * frameBytes);
+
+            dry.frames += consumedFrames + frames - dryFrom;
+        }
 
         for (uint64_t i = 0; i < frames; ++i)
         {
@@ -339,6 +405,18 @@ struct SimStream
             std::fflush (record);
     }
 
+    // Where the next frame played lies in the recording (which every stream
+    // of the card appends to), in bytes.
+    long long recordedBytes() const
+    {
+        struct stat status = {};
+
+        if (record == nullptr || ::fstat (::fileno (record), &status) != 0)
+            return -1;
+
+        return (long long) status.st_size;
+    }
+
     snd_pcm_uframes_t avail() const
     {
         const auto bufferFrames = (uint64_t) io.buffer_size;
@@ -350,22 +428,37 @@ struct SimStream
         return (snd_pcm_uframes_t) (hwFrames - appl);
     }
 
-    void startTimer()
+    void startClock()
     {
+        // What the test gave while the stream stood still is no time of its
+        // own, as a timer set again counts afresh.
+        if (testClock)
+        {
+            takeTicks();
+            return;
+        }
+
         const auto periodNs = (long long) io.period_size * 1000000000LL / (long long) io.rate;
         itimerspec setting {};
         setting.it_interval.tv_sec = (time_t) (periodNs / 1000000000LL);
         setting.it_interval.tv_nsec = (long) (periodNs % 1000000000LL);
         setting.it_value = setting.it_interval;
-        timerfd_settime (timerFd, 0, &setting, nullptr);
+        timerfd_settime (clockFd, 0, &setting, nullptr);
     }
 
     // Wakes whoever polls the stream at once, so that it sees the new state.
     void wakePoll()
     {
+        if (testClock)
+        {
+            const unsigned char wake = 0;
+            [[maybe_unused]] const auto written = ::write (clockFd, &wake, 1);
+            return;
+        }
+
         itimerspec setting {};
         setting.it_value.tv_nsec = 1;
-        timerfd_settime (timerFd, 0, &setting, nullptr);
+        timerfd_settime (clockFd, 0, &setting, nullptr);
     }
 };
 
@@ -385,7 +478,7 @@ int simStart (snd_pcm_ioplug_t* io)
 
     s->running = true;
     s->ticks = s->hwFrames / (uint64_t) io->period_size;
-    s->startTimer();
+    s->startClock();
     s->writeLog ("start");
     return 0;
 }
@@ -566,8 +659,8 @@ int simClose (snd_pcm_ioplug_t* io)
     auto* s = toStream (io);
     s->writeLog ("close");
 
-    if (s->timerFd >= 0)
-        ::close (s->timerFd);
+    if (s->clockFd >= 0)
+        ::close (s->clockFd);
 
     if (s->record != nullptr)
         std::fclose (s->record);
@@ -704,10 +797,24 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC (vxsim)
     s->key = key;
     s->name = name != nullptr ? name : "";
     s->isPlayback = isPlayback;
-    s->timerFd = timerfd_create (CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
 
     if (! device.logFile.empty())
         s->log = std::fopen (device.logFile.c_str(), "a");
+
+    // Read and write: the stream keeps the FIFO open for the test's writes,
+    // and wakes its own poller through it.
+    const auto& clock = isPlayback ? device.playbackClock : device.captureClock;
+    s->testClock = ! clock.empty();
+    s->clockFd = s->testClock ? ::open (clock.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)
+                              : timerfd_create (CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+
+    if (s->clockFd < 0)
+    {
+        const auto err = -errno;
+        s->writeLog ("open %s: no clock (%s)", s->name.c_str(), std::strerror (-err));
+        simClose (&s->io);
+        return err;
+    }
 
     if (isPlayback && ! device.recordFile.empty())
         s->record = std::fopen (device.recordFile.c_str(), "ab");
@@ -720,7 +827,7 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC (vxsim)
     s->io.version = SND_PCM_IOPLUG_VERSION;
     s->io.name = "Simulated sound card";
     s->io.flags = SND_PCM_IOPLUG_FLAG_BOUNDARY_WA | SND_PCM_IOPLUG_FLAG_MONOTONIC;
-    s->io.poll_fd = s->timerFd;
+    s->io.poll_fd = s->clockFd;
     s->io.poll_events = POLLIN;
     s->io.mmap_rw = 0;
     s->io.callback = &simCallbacks;

@@ -7,6 +7,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -138,6 +139,14 @@ bool LogHas(const std::vector<std::string>& log, const std::string& event)
     return false;
 }
 
+int LogCount(const std::vector<std::string>& log, const std::string& event)
+{
+    int count = 0;
+    for (const auto& line : log)
+        count += line.rfind(event, 0) == 0;
+    return count;
+}
+
 class AlsaBackend : public ::testing::Test
 {
 protected:
@@ -162,20 +171,39 @@ protected:
         return channels;
     }
 
+    // Waits until the card's log holds count lines that start with event.
+    bool WaitForLog(const std::string& cardId, const std::string& event, int count = 1)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (LogCount(sim.log(cardId), event) < count)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    // Waits until the card has played that many bytes or more.
+    bool WaitForRecording(const std::string& cardId, std::size_t bytes)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (sim.recordingSize(cardId) < bytes)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
     // Waits until the card's hardware has stopped and the I/O thread sleeps
     // after that.  The thread itself finds the stop (its read or write asks
     // the card where it is), and from then on its only wait is the one that
     // never ends.
     bool WaitUntilStuck(const std::string& cardId)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!LogHas(sim.log(cardId), "stall"))
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return VxTest::WaitUntilAsleep(VxTest::WaitForThread("Juce ALSA"));
+        return WaitForLog(cardId, "stall") && VxTest::WaitUntilAsleep(VxTest::WaitForThread("Juce ALSA"));
     }
 
     SimAlsa sim;
@@ -585,7 +613,10 @@ TEST_F(AlsaBackend, RunsOnAPeriodTheCardGrantsInsteadOfTheBlock)
 // A card that grants another period than the block still runs one block per
 // block of the card's time, in both directions, and plays every block without
 // a gap: a longer period brings several blocks per wake-up, a shorter one is
-// waited for until the block is there, within a buffer of four blocks.
+// waited for until the block is there, within a buffer of four blocks.  The
+// card's time is the test's: it goes on a period at a time, and each time a
+// block of it is complete the backend has read exactly the blocks captured
+// and written one after each, and the card has played exactly that time.
 TEST_F(AlsaBackend, KeepsThePaceOfTheCardWhateverPeriodItGrants)
 {
     struct Case
@@ -596,12 +627,15 @@ TEST_F(AlsaBackend, KeepsThePaceOfTheCardWhateverPeriodItGrants)
         std::string buffer;
     };
     const std::vector<Case> cases{{"LONG", 1024, 128, "4096"}, {"SHORT", 64, 256, "1024"}};
+    constexpr int kBuffers = 4; // the card's time, in buffers
+    constexpr std::size_t kFrameBytes = 2 * sizeof(int32_t);
     std::vector<SimSoundCard> cards;
     for (const auto& c : cases)
     {
         auto card = Card(c.card, Stream({48000}), Stream({48000}));
         card.playback->periodFramesMin = card.playback->periodFramesMax = c.period;
         card.capture->periodFramesMin = card.capture->periodFramesMax = c.period;
+        card.testClock = true;
         cards.push_back(card);
     }
     SetCards(cards);
@@ -613,36 +647,53 @@ TEST_F(AlsaBackend, KeepsThePaceOfTheCardWhateverPeriodItGrants)
         BlockRecorder recorder;
         recorder.playRamp = true;
         ASSERT_EQ(device->open(Channels({0, 1}), Channels({0, 1}), 48000, c.block), "");
-        const auto started = std::chrono::steady_clock::now();
         device->start(&recorder);
-        std::this_thread::sleep_for(600ms);
-        const int blocks = recorder.Blocks();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        // Capture runs from the start, playback from the first write: the
+        // card's time goes on once both do.
+        ASSERT_TRUE(WaitForLog(c.card, "start", 2));
+
+        const int periods = kBuffers * std::stoi(c.buffer) / static_cast<int>(c.period);
+        for (int period = 1; period <= periods; ++period)
+        {
+            ASSERT_EQ(sim.advance(c.card, 1), 2) << "both streams took the period";
+            const auto frames = static_cast<std::size_t>(period) * c.period;
+            if (frames % static_cast<std::size_t>(c.block) != 0)
+                continue;
+            const int blocks = static_cast<int>(frames / static_cast<std::size_t>(c.block));
+            ASSERT_TRUE(recorder.WaitForBlocks(blocks, 20s)) << "period " << period;
+            // The write after the block finds the card's periods played.
+            ASSERT_TRUE(WaitForRecording(c.card, frames * kFrameBytes)) << "period " << period;
+            EXPECT_EQ(recorder.Blocks(), blocks) << "no block ahead of the card, period " << period;
+            EXPECT_EQ(sim.recordingSize(c.card), frames * kFrameBytes) << "period " << period;
+        }
         device->close();
 
         const auto log = sim.log(c.card);
         EXPECT_EQ(LogField(log, "period"), std::to_string(c.period));
         EXPECT_EQ(LogField(log, "buffer"), c.buffer);
         EXPECT_EQ(device->getCurrentBufferSizeSamples(), c.block);
-        // The card's time in blocks, less the first period and a little slack.
-        const double cardBlocks = seconds * 48000.0 / c.block;
-        EXPECT_GT(blocks, 0.75 * cardBlocks - static_cast<double>(c.period) / c.block) << "of " << cardBlocks;
-        EXPECT_LT(blocks, cardBlocks + 8);
+        EXPECT_FALSE(LogHas(log, "underrun")) << "the card never ran dry";
 
-        // Once the blocks play, no frame of silence comes between them.
+        // Once the blocks play, every frame is the next one of the ramp: none
+        // silent, lost or played twice.
         const auto bytes = sim.recording(c.card);
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(periods) * c.period * kFrameBytes);
         std::vector<int32_t> samples(bytes.size() / 4);
         std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
-        std::size_t first = 0, last = samples.size();
+        std::size_t first = 0;
         while (first < samples.size() && samples[first] == 0)
             ++first;
-        while (last > first && samples[last - 1] == 0)
-            --last;
-        ASSERT_GT(last - first, 4u * c.block) << "blocks played";
-        std::size_t silent = 0;
-        for (std::size_t i = first; i < last; ++i)
-            silent += samples[i] == 0;
-        EXPECT_EQ(silent, 0u);
+        ASSERT_LT(first + 8u * c.block, samples.size()) << "blocks played";
+        std::size_t wrong = samples.size();
+        for (std::size_t i = first; i < samples.size() && wrong == samples.size(); ++i)
+        {
+            const auto frame = (i - first) / 2;
+            const auto channel = (i - first) % 2;
+            const float expected = static_cast<float>(frame % 128 + 1) / 256.0f * static_cast<float>(channel + 1);
+            if (std::fabs(static_cast<float>(samples[i]) / kFullScale - expected) > 1e-6f)
+                wrong = i;
+        }
+        EXPECT_EQ(wrong, samples.size()) << "frame " << (wrong - first) / 2 << " of the ramp is " << samples[wrong];
     }
 }
 
@@ -678,40 +729,77 @@ TEST_F(AlsaBackend, UnderRunsAreRecoveredOnReadAndOnWrite)
     }
 }
 
+// A playback far behind the card skips to one period of space, so that the
+// next block plays in its turn rather than after the late ones: whether the
+// card's pointer jumped four periods past a full buffer, or the card's time
+// went on by two buffers at once (a machine holding the I/O thread off).
+// Either way the card ran dry and says where; the write waiting then took a
+// period, and the next found the rest free and skipped all but one period.
 TEST_F(AlsaBackend, APlaybackFarBehindSkipsToOnePeriodOfSpace)
 {
-    auto card = Card("OUT", Stream({48000}), std::nullopt);
-    card.jumpPlaybackPeriod = 8;
-    card.jumpPlaybackFrames = 4 * 256;
-    SetCards({card});
-
-    auto device = Device("OUT");
-    BlockRecorder recorder;
-    ASSERT_EQ(device->open({}, Channels({0, 1}), 48000, 256), "");
-    device->start(&recorder);
-    ASSERT_TRUE(recorder.WaitForBlocks(20));
-    device->close();
-
-    // The pointer jumped four periods past a full buffer: the write waiting
-    // then took one period, and the next found four free, skipped three and
-    // wrote into the one left.
-    // The first skip after the jump.  (The first write on a stream just
-    // prepared skips too: its whole buffer is free.)
-    bool jumped = false, skipped = false;
-    for (const auto& line : sim.log("OUT"))
+    constexpr int kPeriod = 256;
+    constexpr std::size_t kFrameBytes = 2 * sizeof(int32_t);
+    struct Case
     {
-        long long frames = 0, space = 0;
-        jumped = jumped || line.rfind("jump", 0) == 0;
-        if (jumped && std::sscanf(line.c_str(), "skip %lld space %lld", &frames, &space) == 2)
+        std::string card;
+        std::vector<int> steps; // the card's time, in periods at a time
+        int dry, dryAt;         // frames the card played unwritten, from that frame on
+        int skipped;
+    };
+    const std::vector<Case> cases{
+        {"JUMP", std::vector<int>(8, 1), kPeriod, 11 * kPeriod, 3 * kPeriod},
+        {"HELD", {8}, 4 * kPeriod, 4 * kPeriod, 6 * kPeriod},
+    };
+    auto jumping = Card("JUMP", Stream({48000}), std::nullopt);
+    jumping.jumpPlaybackPeriod = 8;
+    jumping.jumpPlaybackFrames = 4 * kPeriod;
+    auto held = Card("HELD", Stream({48000}), std::nullopt);
+    for (auto* card : {&jumping, &held})
+        card->testClock = true;
+    SetCards({jumping, held});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.card);
+        auto device = Device(c.card);
+        BlockRecorder recorder;
+        recorder.playRamp = true;
+        ASSERT_EQ(device->open({}, Channels({0, 1}), 48000, kPeriod), "");
+        device->start(&recorder);
+        // The first write fills the buffer and starts the card: every write
+        // after it waits for the card, asleep, when the card's time goes on,
+        // and is done when the card has played a period.  (The thread runs
+        // from the open on: its first block may come before the callback.)
+        ASSERT_TRUE(WaitForLog(c.card, "start"));
+        const auto thread = VxTest::WaitForThread("Juce ALSA");
+        for (const int periods : c.steps)
         {
-            skipped = true;
-            EXPECT_GT(frames, 2 * 256);
-            EXPECT_GE(space, 256);
-            EXPECT_LE(space, 2 * 256) << "at most a period went by between the skip and the write";
-            break;
+            ASSERT_TRUE(VxTest::WaitUntilAsleep(thread));
+            const int blocks = recorder.Blocks();
+            ASSERT_EQ(sim.advance(c.card, periods), 1);
+            ASSERT_TRUE(recorder.WaitForBlocks(blocks + 1, 20s)) << "after block " << blocks;
         }
+        // The first write skips too: a stream just prepared has its whole buffer free.
+        ASSERT_TRUE(WaitForLog(c.card, "skip", 2));
+        device->close();
+
+        std::vector<std::string> events;
+        for (const auto& line : sim.log(c.card))
+            if (line.rfind("underrun", 0) == 0 || line.rfind("skip", 0) == 0)
+                events.push_back(line);
+        const auto dryAt = static_cast<std::size_t>(c.dryAt) * kFrameBytes;
+        EXPECT_EQ(events, (std::vector<std::string>{
+                              "skip " + std::to_string(3 * kPeriod) + " space " + std::to_string(kPeriod),
+                              "underrun " + std::to_string(c.dry) + " at " + std::to_string(dryAt),
+                              "skip " + std::to_string(c.skipped) + " space " + std::to_string(kPeriod)}));
+
+        // Where the card says it ran dry, it played silence.
+        const auto bytes = sim.recording(c.card);
+        ASSERT_GE(bytes.size(), dryAt + static_cast<std::size_t>(c.dry) * kFrameBytes);
+        EXPECT_TRUE(std::all_of(bytes.begin() + static_cast<long>(dryAt),
+                                bytes.begin() + static_cast<long>(dryAt) + c.dry * static_cast<long>(kFrameBytes),
+                                [](uint8_t b) { return b == 0; }));
     }
-    EXPECT_TRUE(skipped);
 }
 
 TEST_F(AlsaBackend, OpenDoesNotWaitForAFirstBlockAndCloseWakesTheWait)

@@ -179,7 +179,8 @@ class AudioSignalOut : public ::testing::Test
 protected:
     void SetUp() override { sim.setCards({OtherCard(), Rn12Card()}); }
 
-    size_t RecordedFrames() const { return sim.recording("RN12").size() / (kOutputs * sizeof(std::int32_t)); }
+    // The recording's length, without reading what grows while the card plays.
+    size_t RecordedFrames() const { return sim.recordingSize("RN12") / (kOutputs * sizeof(std::int32_t)); }
 
     // Waits until the card has played frames more than it had.
     void Play(size_t frames)
