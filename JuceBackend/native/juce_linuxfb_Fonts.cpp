@@ -260,17 +260,16 @@ namespace linuxfb_fonts
         list.scanFontPaths ({});
     }
 
+    // The list, made and filled at first use, and again after JUCE's shutdown
+    // deleted it (it is DeletedAtShutdown).  JUCE's typefaces reach it only
+    // after this made it.
     FTTypefaceList& typefaceList()
     {
-        static bool scanned = false;
+        if (auto* list = FTTypefaceList::getInstanceWithoutCreating())
+            return *list;
+
         auto& list = *FTTypefaceList::getInstance();
-
-        if (! scanned)
-        {
-            scanned = true;
-            scanFolders (list, fontFolders());
-        }
-
+        scanFolders (list, fontFolders());
         return list;
     }
 } // namespace linuxfb_fonts

@@ -191,4 +191,19 @@ TEST(Fonts, TheFontFoldersAreWalkedSafely)
     }
     fs::remove_all(root);
 }
+
+// JUCE deletes the typeface list at its shutdown; a process that starts JUCE
+// again (each test of an executable does) finds its fonts again.
+TEST(Fonts, TheListIsFilledAgainAfterJucesShutdown)
+{
+    const auto result = VxTest::RunInChild([] {
+        const auto before = juce::Font::findAllTypefaceNames();
+        juce::DeletedAtShutdown::deleteAll();
+        const auto after = juce::Font::findAllTypefaceNames();
+        return !before.isEmpty() && after == before ? int(kAsExpected) : int(kOtherFamilies);
+    });
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_TRUE(WIFEXITED(result.status)) << "the child died of signal " << WTERMSIG(result.status);
+    EXPECT_EQ(WEXITSTATUS(result.status), kAsExpected);
+}
 } // namespace
