@@ -1,14 +1,15 @@
 #pragma once
 
 // The fan reader's calls on the controller's line once the port is open, and
-// the clock it frames the line's bytes by, each as thin as the system call it
-// names; the code above makes every decision.  The device runs the
-// implementation over the real calls (FanLineCalls.cpp); tests put a line of
-// their own in its place inside a FanLineCalls::Scoped (sim/SimFanLine), whose
-// clock moves only as the reader waits, so that when each byte arrives and
-// when the reader is off the processor is the test's to say.  The clock
-// belongs here with the line: a reader timing a stand-in's line on the
-// machine's clock would frame by how busy the machine is.
+// the clock it frames the line's bytes by (the fan test's pauses and its 15 s
+// run on it too), each as thin as the system call it names; the code above
+// makes every decision.  The device runs the implementation over the real
+// calls (FanLineCalls.cpp); tests put a line of their own in its place inside
+// a FanLineCalls::Scoped (sim/SimFanLine), whose clock moves only as the
+// reader waits or pauses, so that when each byte arrives and when the reader
+// is off the processor is the test's to say.  The clock belongs here with the
+// line: a reader timing a stand-in's line on the machine's clock would frame
+// by how busy the machine is.
 //
 // Calls give 0 or more (the count, or 1 for input waiting) on success and a
 // negative error number on failure, never -1 with errno.

@@ -1,7 +1,9 @@
 #include "Panel/Engine/RN31FanTest.h"
 
 #include "Panel/Engine/FanControlInterface.h"
-#include "VxFramework/Utilities/Threading/Thread.h"
+#include "Panel/Engine/FanLineCalls.h"
+
+#include <cerrno>
 
 namespace Vx
 {
@@ -11,10 +13,23 @@ using String = StringT<char, unsigned short>;
 
 constexpr double kFullSpeedRpm = 4700.0;
 constexpr double kTolerance = 0.15;
-constexpr std::uint32_t kSettleMs = 1000;
+constexpr std::int64_t kSettleMicroseconds = 1000000;
 constexpr std::int64_t kLimitMicroseconds = 14999999;
-constexpr std::uint32_t kPollPauseMs = 500;
+constexpr std::int64_t kPollPauseMicroseconds = 500000;
 constexpr std::uint32_t kReadTimeoutMs = 500;
+
+// Pauses on the line's clock, the one the reads are timed by, to its end
+// even where a signal cuts a sleep short.
+void Pause(FanLineCalls& line, std::int64_t microseconds)
+{
+    const std::int64_t until = line.Now() + microseconds;
+    for (std::int64_t now = line.Now(); now < until; now = line.Now())
+    {
+        const int slept = line.Sleep(static_cast<std::uint32_t>(until - now));
+        if (slept < 0 && slept != -EINTR)
+            break; // one that fails at once would spin
+    }
+}
 } // namespace
 
 LRN31FanTest::LRN31FanTest(double speedFraction) : mSpeedFraction(speedFraction) {}
@@ -59,21 +74,21 @@ std::int32_t LRN31FanTest::Run()
             Log(String::Format("Max RPM to pass: %d", static_cast<int>(maximum)));
 
             Log(String("Waiting for FANs to start..."));
-            Sleep(kSettleMs);
+            FanLineCalls& line = FanLineCalls::Get();
+            Pause(line, kSettleMicroseconds);
 
-            Stopwatch stopwatch;
-            stopwatch.Start();
+            const std::int64_t start = line.Now();
             std::uint32_t fan1 = 0;
             std::uint32_t fan2 = 0;
             bool failed = false;
             while (fan1 < minimum || fan1 > maximum)
             {
-                if (stopwatch.GetElapsedMicroseconds() > kLimitMicroseconds)
+                if (line.Now() - start > kLimitMicroseconds)
                 {
                     failed = true;
                     break;
                 }
-                Sleep(kPollPauseMs);
+                Pause(line, kPollPauseMicroseconds);
                 if (!fans.ReadSpeeds(kReadTimeoutMs, fan1, fan2))
                 {
                     Log(String("Failed read FAN speeds"));

@@ -1,7 +1,7 @@
 // The fan test, made by the application's test factory, against the
-// simulated fan controller on a pseudo-terminal at /dev/ttyS1; where the
-// reader is held off the processor, on a line of the test's own whose clock
-// the reader's waits move.
+// simulated fan controller on a pseudo-terminal at /dev/ttyS1; where time
+// matters (a reader held off the processor, the 15 s a fan is given), on a
+// line of the test's own whose clock moves only as the test pauses and reads.
 
 #include "Panel/Engine/RN31FanTest.h"
 
@@ -26,10 +26,15 @@ using namespace VxTest;
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 using String = Vx::StringT<char, unsigned short>;
+using Time = Sim::SimFanLine::Time;
 
 namespace
 {
 namespace fs = std::filesystem;
+
+constexpr Time kMs = 1000;
+// Full speed twice (the controller may miss the first), then stopped.
+const Sim::SimFanLine::Bytes kFullSpeedThenStop{0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00};
 
 const Lines kStartLines{"Initializing FAN control interface", "Setting FAN speed to 100%", "Min RPM to pass: 3995",
                         "Max RPM to pass: 5405", "Waiting for FANs to start..."};
@@ -144,13 +149,12 @@ TEST_F(FanTest, ReportsWithAPauseInsideFailTheFirstRead)
 // 272 RPM, 01 00 00 then 01 10 20 ms later, every 100 ms, the reader off the
 // processor from late in each pause inside a report until the next report
 // has begun.  Read at once, 01 10 01 00 00 would be fan 1 at 4097 RPM, inside
-// the window; the read waits on after each hold, to four times its 500 ms.
+// the window; the first read, after the second's wait for the fans and the
+// pause before each read, waits on after each hold, to four times its 500 ms.
 TEST_F(FanTest, AReaderHeldOffAcrossThePausesFailsTheFirstRead)
 {
-    using Time = Sim::SimFanLine::Time;
-    constexpr Time kMs = 1000;
     Sim::SimFanLine line;
-    for (Time at = 90 * kMs; at < 3000 * kMs; at += 100 * kMs)
+    for (Time at = 90 * kMs; at < 5000 * kMs; at += 100 * kMs)
     {
         line.arrive(at, {0x01, 0x00, 0x00});
         line.arrive(at + 20 * kMs, {0x01, 0x10});
@@ -162,8 +166,8 @@ TEST_F(FanTest, AReaderHeldOffAcrossThePausesFailsTheFirstRead)
         EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
         EXPECT_EQ(run.Lines(), With(kStartLines, {"Failed read FAN speeds"}));
     }
-    EXPECT_EQ(line.now(), 4 * 500 * kMs);
-    EXPECT_EQ(line.getWritten(), (Sim::SimFanLine::Bytes{0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00}));
+    EXPECT_EQ(line.now(), 1500 * kMs + 4 * 500 * kMs);
+    EXPECT_EQ(line.getWritten(), kFullSpeedThenStop);
 }
 
 TEST_F(FanTest, ASilentControllerFailsTheFirstRead)
@@ -177,17 +181,46 @@ TEST_F(FanTest, ASilentControllerFailsTheFirstRead)
     EXPECT_EQ(Commands(3), (std::vector<int>{0xFF, 0xFF, 0x00}));
 }
 
-// The one slow case: a fan that never reaches the window is given 15 s.
-TEST_F(FanTest, AStuckFanFailsAfterFifteenSeconds)
+// A fan has 15 s from the second's wait for the fans to reach the window, on
+// a line of the test's own whose clock the test's pauses and reads move: fan 1
+// reports 3000 RPM every 100 ms, and 4700 RPM from a moment on, or never.
+TEST_F(FanTest, AFanHasFifteenSecondsToReachTheWindow)
 {
-    StuckAt(3000);
-    TestRun run(Make());
-    EXPECT_EQ(run.Finish(40s), Vx::LThreadedTest::kResultFailed);
-    EXPECT_GE(run.ElapsedSeconds(), 16.0);
-    const Lines lines = run.Lines();
-    EXPECT_EQ(lines.back(), "FAN1 RPM: 3000");
-    EXPECT_GE(lines.size(), kStartLines.size() + 10);
-    EXPECT_EQ(Commands(3).back(), 0x00);
+    struct Case
+    {
+        Time inWindowFrom;
+        std::int32_t result;
+    };
+    for (const Case c :
+         {Case{15500 * kMs, Vx::LThreadedTest::kResultSucceeded}, Case{30000 * kMs, Vx::LThreadedTest::kResultFailed}})
+    {
+        SCOPED_TRACE(c.inWindowFrom);
+        Sim::SimFanLine line;
+        for (Time at = 50 * kMs; at < 20000 * kMs; at += 100 * kMs)
+            line.arrive(at, at < c.inWindowFrom ? Sim::SimFanLine::Bytes{0x01, 0x0B, 0xB8, 0x00, 0x00}
+                                                : Sim::SimFanLine::Bytes{0x01, 0x12, 0x5C, 0x00, 0x00});
+        Lines lines;
+        {
+            const Vx::FanLineCalls::Scoped scope(line);
+            TestRun run(Make());
+            EXPECT_EQ(run.Finish(), c.result);
+            lines = run.Lines();
+        }
+        EXPECT_GE(lines.size(), kStartLines.size() + 20) << "a reading every half second or so";
+        EXPECT_EQ(line.getWritten(), kFullSpeedThenStop);
+        if (c.result == Vx::LThreadedTest::kResultSucceeded)
+        {
+            EXPECT_EQ(lines.back(), "FAN1 RPM: 4700");
+            EXPECT_LT(line.now(), 16000 * kMs);
+        }
+        else
+        {
+            EXPECT_EQ(lines.back(), "FAN1 RPM: 3000");
+            // Given up at the first look past 15 s: a pause and a read later at most.
+            EXPECT_GE(line.now(), 16000 * kMs);
+            EXPECT_LT(line.now(), 16700 * kMs);
+        }
+    }
 }
 
 TEST_F(FanTest, WithoutATerminalTheInterfaceFailsToInitialize)

@@ -40,10 +40,12 @@ constexpr int kOutputs = 4;
 constexpr std::int32_t kFirstParamID = 80;
 inline const char* const kCardId = "RN12";
 
-// The device's card: four outputs, a stereo input, both rates.
-inline Sim::SimSoundCard Rn12Card()
+// The device's card: four outputs, a stereo input, both rates; on the test's
+// clock, its time goes on only as Play drives it.
+inline Sim::SimSoundCard Rn12Card(bool testClock = false)
 {
     Sim::SimSoundCard card;
+    card.testClock = testClock;
     card.id = kCardId;
     card.description = "RN12, USB Audio, Direct hardware device without any conversions";
     Sim::SimPcmStream playback;
@@ -257,14 +259,81 @@ public:
         return Channels(sim.recording(kCardId, frame * static_cast<size_t>(channels) * sizeof(std::int32_t)), channels);
     }
 
-    // Waits until the card has played frames more than it had.
+    // Until the card has played frames more than it had.  A card on the
+    // test's clock goes on a period at a time once both its streams run, each
+    // once the last was played and the shown page's test has rendered every
+    // block asked of it: however long a busy machine holds the page's threads
+    // off, the card never runs ahead of them.  The 20 s only end a test whose
+    // product hangs.
     void Play(size_t frames, int channels = kOutputs)
     {
         const size_t target = RecordedFrames(channels) + frames;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (RecordedFrames(channels) < target && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!OnTestClock())
+        {
+            WaitFor([&] { return RecordedFrames(channels) >= target; });
+        }
+        else
+        {
+            const Vx::RCPtr<Vx::LAudioSignalOutTest> test =
+                Page(view->GetTabControl()->GetSelectedIndex())->GetEngine()->GetTest();
+            ASSERT_FALSE(test.IsNull()) << "the shown page plays";
+            ASSERT_GT(test->GetPeriod(), 0);
+            const size_t period = static_cast<size_t>(test->GetPeriod());
+            ASSERT_TRUE(WaitFor([&] { return RunningStreams() == 2; })) << "the card's streams never started:\n"
+                                                                        << LogText();
+            const size_t first = RecordedFrames(channels);
+            const std::uint32_t rendered = test->GetRenderedPeriodCount();
+            while (RecordedFrames(channels) < target)
+            {
+                const size_t before = sim.recordingSize(kCardId);
+                ASSERT_EQ(sim.advance(kCardId, 1), 2) << "both streams take the period";
+                ASSERT_TRUE(WaitFor([&] { return sim.recordingSize(kCardId) > before; })) << "no period played";
+                const auto blocks = static_cast<std::uint32_t>((RecordedFrames(channels) - first) / period);
+                ASSERT_TRUE(WaitFor([&] { return test->GetRenderedPeriodCount() - rendered >= blocks; }))
+                    << "the page's test rendered no block";
+            }
+        }
         ASSERT_GE(RecordedFrames(channels), target);
+    }
+
+    // True once done() holds, false when it did not within 20 s: the bound
+    // only ends a test whose product hangs.
+    template <typename Done>
+    static bool WaitFor(Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    }
+
+    bool OnTestClock() const
+    {
+        for (const auto& card : sim.getCards())
+        {
+            if (card.id == kCardId)
+                return card.testClock;
+        }
+        return false;
+    }
+    // The card's log, a line each, for a failure's message.
+    std::string LogText() const
+    {
+        std::string text;
+        for (const auto& line : sim.log(kCardId))
+            text += line + "\n";
+        return text;
+    }
+    // The streams of the card's last opening that started and did not stop
+    // since.  A device closed under a thread stuck on the card stops its
+    // streams twice (one drop under the thread, one in the close): only the
+    // lines after the last close count.
+    int RunningStreams() const
+    {
+        int running = 0;
+        for (const auto& line : sim.log(kCardId))
+            running = line == "close" ? 0 : running + (line == "start" ? 1 : line == "stop" ? -1 : 0);
+        return running;
     }
 
     static Vx::RCPtr<Vx::LRootModuleEngine> Provide() { return Engine(); }

@@ -26,7 +26,6 @@ using Vx::LAudioSignalOutTest;
 using Vx::RCPtr;
 using VxTest::CaptureStderr;
 using namespace VxTest::AudioPages;
-using namespace std::chrono_literals;
 
 const char* const kFailedToFind =
     "  Failed to find audio device matching to \"RN12.*Direct hardware device without any conversions\"";
@@ -68,7 +67,7 @@ std::string PlaybackRate(const std::vector<std::string>& log)
 class AudioPages : public ::testing::Test, public AudioPagesWorld
 {
 protected:
-    void SetUp() override { sim.setCards({OtherCard(), Rn12Card()}); }
+    void SetUp() override { sim.setCards({OtherCard(), Rn12Card(true)}); }
 
     void Click(const RCPtr<Vx::LControl>& control) { VxTest::SendFrom(control, Vx::Nid::kLeftClick); }
     void ClickOutput(int page, int output)
@@ -264,7 +263,7 @@ TEST_F(AudioPages, WithoutTheCardThePageSaysSoAndStaysUsable)
     Settle();
     EXPECT_EQ(Value(kFirstParamID + 1), 1);
     // The card comes back: the next showing plays.
-    sim.setCards({OtherCard(), Rn12Card()});
+    sim.setCards({OtherCard(), Rn12Card(true)});
     SelectTab(0);
     ASSERT_FALSE(Playing(0).IsNull());
     EXPECT_TRUE(Playing(0)->IsRunning());
@@ -276,7 +275,9 @@ TEST_F(AudioPages, WithoutTheCardThePageSaysSoAndStaysUsable)
 // comes any more), or it is unplugged (every call fails; with a capture
 // stream the audio thread then asks for nothing, without one it asks for
 // periods as fast as they can be made).  The page notices within about a
-// second of its clock, lets the card go and says so; nothing hangs.
+// second of its clock, lets the card go and says so; nothing hangs.  The
+// card's time and the page's are the test's: the card goes a period at a
+// time until its fault, then the page's clock goes on 50 ms an idle pass.
 TEST(AudioPagesFaults, ACardThatGoesAwayWhilePlayingIsLetGoAndThePageSaysSo)
 {
     struct Case
@@ -291,7 +292,7 @@ TEST(AudioPagesFaults, ACardThatGoesAwayWhilePlayingIsLetGoAndThePageSaysSo)
     {
         SCOPED_TRACE(c.name);
         AudioPagesWorld world;
-        Sim::SimSoundCard card = Rn12Card();
+        Sim::SimSoundCard card = Rn12Card(true);
         card.stallPlaybackPeriod = c.stall;
         card.unplugPeriod = c.unplug;
         if (!c.capture)
@@ -303,16 +304,35 @@ TEST(AudioPagesFaults, ACardThatGoesAwayWhilePlayingIsLetGoAndThePageSaysSo)
         CaptureStderr trace;
         world.Start();
         VxTest::SendFrom(world.InPage(0, {"outputChannelSelectPanel", "output1"}), Vx::Nid::kLeftClick);
-        ASSERT_FALSE(world.Page(0)->GetEngine()->GetTest().IsNull());
-        // The page's clock runs with the wall's.
+        const RCPtr<LAudioSignalOutTest> test = world.Page(0)->GetEngine()->GetTest();
+        ASSERT_FALSE(test.IsNull());
+        const auto faulted = [&] {
+            const auto log = world.sim.log(kCardId);
+            return std::find(log.begin(), log.end(), c.logLine) != log.end();
+        };
+        const int streams = c.capture ? 2 : 1;
+        ASSERT_TRUE(world.WaitFor([&] { return world.RunningStreams() == streams; })) << world.LogText();
+        for (int period = 0; period < 40 && !faulted(); ++period)
+        {
+            const size_t before = world.sim.recordingSize(kCardId);
+            ASSERT_EQ(world.sim.advance(kCardId, 1), streams);
+            ASSERT_TRUE(world.WaitFor([&] { return world.sim.recordingSize(kCardId) > before || faulted(); }));
+        }
+        ASSERT_TRUE(faulted());
+        // Asking as fast as periods can be made: ten times the card's rate
+        // at least, however busy the machine, before each 50 ms of the page.
+        const auto fastPerRound = static_cast<std::uint32_t>(44100 / 20 * 10 / test->GetPeriod());
         for (int round = 0; round < 100 && !world.Page(0)->GetEngine()->GetTest().IsNull(); ++round)
         {
-            std::this_thread::sleep_for(50ms);
+            if (!c.capture)
+            {
+                const std::uint32_t asked = test->GetRenderedPeriodCount();
+                ASSERT_TRUE(world.WaitFor([&] { return test->GetRenderedPeriodCount() - asked >= fastPerRound; }));
+            }
             world.h.IdleAfter(50);
         }
         const std::string text = trace.Finish();
         const auto log = world.sim.log(kCardId);
-        EXPECT_NE(std::find(log.begin(), log.end(), c.logLine), log.end());
         EXPECT_TRUE(world.Page(0)->GetEngine()->GetTest().IsNull());
         EXPECT_EQ(std::string(world.InPage(0, {"audioStatusLabel"})->GetText().GetCString()),
                   "No sound: the audio device stopped playing");
@@ -327,7 +347,7 @@ TEST(AudioPagesFaults, ACardThatGoesAwayWhilePlayingIsLetGoAndThePageSaysSo)
 
 TEST_F(AudioPages, ChannelsTheCardLacksPlayNowhere)
 {
-    Sim::SimSoundCard card = Rn12Card();
+    Sim::SimSoundCard card = Rn12Card(true);
     card.playback->channelsMin = card.playback->channelsMax = 2;
     sim.setCards({card});
     CaptureStderr trace;
