@@ -321,7 +321,7 @@ TEST(AudioPagesFaults, ACardThatGoesAwayWhilePlayingIsLetGoAndThePageSaysSo)
         ASSERT_TRUE(faulted());
         // Asking as fast as periods can be made: ten times the card's rate
         // at least, however busy the machine, before each 50 ms of the page.
-        const auto fastPerRound = static_cast<std::uint32_t>(44100 / 20 * 10 / test->GetPeriod());
+        const auto fastPerRound = static_cast<std::uint32_t>(test->GetSampleRate() / 20 * 10 / test->GetPeriod());
         for (int round = 0; round < 100 && !world.Page(0)->GetEngine()->GetTest().IsNull(); ++round)
         {
             if (!c.capture)
