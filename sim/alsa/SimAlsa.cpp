@@ -327,6 +327,11 @@ int SimAlsa::advance (const std::string& cardId, int periods)
     return streams;
 }
 
+std::string SimAlsa::clockPath (const std::string& cardId, bool playback) const
+{
+    return fileFor (cardId, playback ? "playback_clock" : "capture_clock");
+}
+
 void SimAlsa::clearRecordings()
 {
     for (const auto& card : cards)

@@ -87,6 +87,9 @@ public:
         real time or a count out of range, std::runtime_error when a stream
         does not take its time. */
     int advance (const std::string& cardId, int periods);
+    /** The FIFO that a card on the test's clock takes its periods from, per
+        direction: a test that removes it finds how the card fails without. */
+    std::string clockPath (const std::string& cardId, bool playback) const;
 
     /** Empties the recordings and logs. */
     void clearRecordings();

@@ -654,11 +654,10 @@ int simPollRevents (snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds,
     return 0;
 }
 
-int simClose (snd_pcm_ioplug_t* io)
+// Frees the stream and leaves its device free again: from the close
+// callback, and from an open that fails before alsa-lib owns the stream.
+void freeStream (SimStream* s)
 {
-    auto* s = toStream (io);
-    s->writeLog ("close");
-
     if (s->clockFd >= 0)
         ::close (s->clockFd);
 
@@ -674,6 +673,13 @@ int simClose (snd_pcm_ioplug_t* io)
     }
 
     delete s;
+}
+
+int simClose (snd_pcm_ioplug_t* io)
+{
+    auto* s = toStream (io);
+    s->writeLog ("close");
+    freeStream (s);
     return 0;
 }
 
@@ -812,7 +818,7 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC (vxsim)
     {
         const auto err = -errno;
         s->writeLog ("open %s: no clock (%s)", s->name.c_str(), std::strerror (-err));
-        simClose (&s->io);
+        freeStream (s);
         return err;
     }
 
@@ -835,9 +841,11 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC (vxsim)
 
     auto err = snd_pcm_ioplug_create (&s->io, name, stream, mode);
 
+    // A failed create leaves no PCM behind to close; once there is one, its
+    // close frees the stream through the callback.
     if (err < 0)
     {
-        simClose (&s->io);
+        freeStream (s);
         return err;
     }
 

@@ -7,9 +7,13 @@
 
 #include <alsa/asoundlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -589,6 +593,31 @@ TEST_F(AlsaBackend, AStreamOpenElsewhereMakesTheDeviceBusy)
     auto second = Device("FE66");
     EXPECT_NE(second->open({}, Channels({0, 1}), 48000, 256), "");
     device->close();
+}
+
+// A card on the test's clock whose clock is missing refuses the open with the
+// reason instead of taking the process down, and leaves its device free: once
+// the clock is there, the same PCM opens.
+TEST_F(AlsaBackend, ACardWithoutItsTestClockRefusesTheOpenAndStaysFree)
+{
+    auto card = Card("CLOCK", Stream({48000}), Stream({48000}));
+    card.testClock = true;
+    sim.setCards({card});
+
+    for (const bool playback : {true, false})
+    {
+        SCOPED_TRACE(playback ? "playback" : "capture");
+        const auto stream = playback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
+        const auto clock = sim.clockPath("CLOCK", playback);
+        ASSERT_EQ(::unlink(clock.c_str()), 0) << clock;
+
+        snd_pcm_t* pcm = nullptr;
+        EXPECT_EQ(snd_pcm_open(&pcm, card.pcmId().c_str(), stream, 0), -ENOENT);
+
+        ASSERT_EQ(::mkfifo(clock.c_str(), 0600), 0) << clock;
+        ASSERT_EQ(snd_pcm_open(&pcm, card.pcmId().c_str(), stream, 0), 0) << "the refused open left the device busy";
+        snd_pcm_close(pcm);
+    }
 }
 
 TEST_F(AlsaBackend, RunsOnAPeriodTheCardGrantsInsteadOfTheBlock)
