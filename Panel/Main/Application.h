@@ -25,6 +25,8 @@ public:
 
     VxRESULT OnPreStartup(const String&) override { return VXR_OK; }
     String GetVersionText() override { return String("1_0_0"); }
+    // Names the application's own data folders (and its new settings files).
+    String GetApplicationName() override { return String("VB05TestApp"); }
     String GetMainControlName() override { return String("mainControl"); }
     // The drop cursors have no picture: the current cursor, after a line on
     // standard error.  The split, rotate and magnifier cursors: an assertion

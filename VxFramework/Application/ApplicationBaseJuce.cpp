@@ -297,16 +297,14 @@ String LApplicationBaseJuce::GetPath(int pathId)
         const String name = ApplicationPaths::MakeLegalFileName(GetApplicationName());
         const String base = MappedSpecialLocation(pathId == kPathCommonData ? juce::File::commonApplicationDataDirectory
                                                                             : juce::File::userApplicationDataDirectory);
-        // Both levels are the application's name; each is made on its own so
-        // that the first failing one is the one reported.  Without a base (no
-        // home) nothing is made: the name alone would land below the root.
-        path = base + "/" + name;
+        // Without a base (no home) there is no such folder: the names alone
+        // would land below the root.  That is how the program was started, no
+        // fault of its own, so it is no assertion either.
         if (base.IsEmpty())
-        {
-            VX_ASSERT_FALSE();
-            path = path + "/" + name;
             break;
-        }
+        // Both levels are the application's name; each is made on its own so
+        // that the first failing one is the one reported.
+        path = base + "/" + name;
         if (!MakeDirectories(path))
             VX_ASSERT_FALSE();
         path = path + "/" + name;
@@ -378,29 +376,53 @@ int LApplicationBaseJuce::RemoveRootWindow(const RCPtr<LRootWindow>& window)
     return LFrameworkApp::RemoveRootWindow(window);
 }
 
+namespace
+{
+// Before the application had a name of its own its settings lay directly in
+// the data folder.  A file found there starts the application's own file, as
+// a copy, when that does not exist yet, so that no setting is lost on the way.
+void CarryOverUnnamedSettings(int pathId, const char* fileName, const String& path)
+{
+    if (path.IsEmpty())
+        return;
+    const String base = MappedSpecialLocation(pathId == LApplicationBaseJuce::kPathCommonData
+                                                  ? juce::File::commonApplicationDataDirectory
+                                                  : juce::File::userApplicationDataDirectory);
+    if (base.IsEmpty())
+        return;
+    const std::filesystem::path from = std::string(base.GetCString()) + "/" + fileName;
+    const std::filesystem::path to = path.GetCString();
+    std::error_code error;
+    if (std::filesystem::exists(to, error) || !std::filesystem::is_regular_file(from, error))
+        return;
+    if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::skip_existing, error) && error)
+        std::fprintf(stderr, "%s: the settings of %s were not carried over: %s\n", path.GetCString(), from.c_str(),
+                     error.message().c_str());
+}
+} // namespace
+
 IniFileHandle LApplicationBaseJuce::GetSettings(int kind)
 {
-    IniFileHandle* handle = nullptr;
-    String path;
-    if (kind == kAppSettings)
-    {
-        handle = &mAppSettings;
-        if (*handle == nullptr)
-            path = GetPath(kPathCommonData) + "/" + "AppSettings.ini";
-    }
-    else if (kind == kUserSettings)
-    {
-        handle = &mUserSettings;
-        if (*handle == nullptr)
-            path = GetPath(kPathUserData) + "/" + "UserSettings.ini";
-    }
-    else
+    if (kind != kAppSettings && kind != kUserSettings)
     {
         VX_ASSERT_FALSE();
         return nullptr;
     }
+    IniFileHandle* const handle = kind == kAppSettings ? &mAppSettings : &mUserSettings;
     if (*handle == nullptr)
     {
+        const int pathId = kind == kAppSettings ? kPathCommonData : kPathUserData;
+        const char* const fileName = kind == kAppSettings ? "AppSettings.ini" : "UserSettings.ini";
+        const String folder = GetPath(pathId);
+        // No folder (no home): the settings are kept for this run only, in a
+        // file that is never written.
+        String path;
+        if (folder.IsEmpty())
+            std::fprintf(stderr, "%s has no folder (no home): its settings are kept in memory for this run\n",
+                         fileName);
+        else
+            path = folder + "/" + fileName;
+        CarryOverUnnamedSettings(pathId, fileName, path);
         // A failed open leaves the handle null, so the next call tries again.
         IniFileHandle opened = nullptr;
         if (mSettingsManager->Open(path, GetVersionText(), GetApplicationName(), opened) < 0)

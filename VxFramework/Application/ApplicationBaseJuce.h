@@ -157,7 +157,8 @@ public:
     RectT<int> GetDisplayArea() override;
     // See the kPath ids; another id throws the out-of-range error
     // "Unknown Path ID.".  A data directory that cannot be made is asserted
-    // and its path still returned.
+    // and its path still returned; without the folder it lies in (the user
+    // data without a home) the path is empty.
     String GetPath(int pathId) override;
     double GetElapsedSeconds() override;
     // A monotonic millisecond clock.
@@ -169,9 +170,11 @@ public:
     int RemoveRootWindow(const RCPtr<LRootWindow>& window) override;
     IIniFileManager* GetIniFileManager() override { return mSettingsManager.get(); }
     // Kind 0 "AppSettings.ini" in the common data directory, kind 1
-    // "UserSettings.ini" in the user's; each opened once and kept.  A failed
-    // open is asserted and tried again by the next call; another kind: an
-    // assertion and null.
+    // "UserSettings.ini" in the user's; each opened once and kept.  Without
+    // its directory (no home) the file lives in memory for the run, after a
+    // line on stderr.  A file an unnamed application kept directly in the data
+    // directory starts a named one's new file.  A failed open is asserted and
+    // tried again by the next call; another kind: an assertion and null.
     IniFileHandle GetSettings(int kind) override;
     RCPtr<LControl> CreateControls(const String& descriptorName) override;
     // The control in a window of its own over the active root window (else

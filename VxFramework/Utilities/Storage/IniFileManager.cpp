@@ -122,7 +122,8 @@ std::int32_t CIniFileManagerProxy::Open(const String& path, const String& sectio
                                         IniFileHandle& handle)
 {
     handle = nullptr;
-    for (std::uint32_t i = 0; i < mData->files.GetCount(); ++i)
+    const bool inMemory = View(path).empty();
+    for (std::uint32_t i = 0; i < mData->files.GetCount() && !inMemory; ++i)
     {
         IniFileInfo* open = *mData->files.GetAt(i);
         if (std::strcmp(open->path.GetCString(), path.GetCString()) == 0)
@@ -140,7 +141,7 @@ std::int32_t CIniFileManagerProxy::Open(const String& path, const String& sectio
     }
     prefix += '.';
 
-    XNodeRef root = XNode::Load(path.GetCString(), nullptr);
+    XNodeRef root = inMemory ? XNodeRef() : XNode::Load(path.GetCString(), nullptr);
     if (!root)
     {
         // The new-file template; the name is escaped so that any name parses.
@@ -170,7 +171,7 @@ std::int32_t CIniFileManagerProxy::Save(IniFileHandle handle)
     IniFileInfo* info = mData->Lookup(handle);
     if (info == nullptr)
         return kNotOpen;
-    if (!info->modified)
+    if (!info->modified || View(info->path).empty())
         return kOk;
     if (info->root->WriteToFile(info->path.GetCString(), XNode::kWriteFile) != 0)
         return kFailed;

@@ -29,10 +29,13 @@ public:
     virtual std::int32_t CloseAll() = 0;
     // 1 with the existing handle when the path is open already; 0 when opened
     // (a missing or broken file opens as a new one naming the application);
-    // -1 when nothing could be opened.
+    // -1 when nothing could be opened.  An empty path opens a new file that
+    // lives in memory only: each such open is a file of its own, and saving
+    // it writes nothing.
     virtual std::int32_t Open(const String& path, const String& section, const String& applicationName,
                               IniFileHandle& handle) = 0;
-    // Writes a modified file whole; -1 when it cannot be written.
+    // Writes a modified file whole; -1 when it cannot be written.  A file
+    // kept in memory only is never written.
     virtual std::int32_t Save(IniFileHandle handle) = 0;
     virtual bool KeyExists(IniFileHandle handle, const String& key) const = 0;
     virtual std::int32_t Close(IniFileHandle handle, bool save) = 0;

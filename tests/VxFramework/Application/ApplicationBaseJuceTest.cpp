@@ -66,6 +66,7 @@ public:
 
     String GetVersionText() override { return String("1_0_0"); }
     String GetMainControlName() override { return String("mainControl"); }
+    String GetApplicationName() override { return String(mName.c_str()); }
     bool AllowExit() override { return mAllowExit; }
     std::uint32_t GetTickCount() override { return mTick ? *mTick : LApplicationBase::GetTickCount(); }
 
@@ -121,6 +122,7 @@ public:
     static inline bool sInterruptOnRun = false;
 
     Log mLog;
+    std::string mName; // the framework's: none
     bool mAllowExit = true;
     std::optional<std::uint32_t> mTick;
     std::deque<bool> mPendingScript;
@@ -250,20 +252,83 @@ TEST_F(ShellServicesTest, AHomeNamedByNoValidUtf8GivesItsPathsMadeValid)
     EXPECT_TRUE(fs::is_directory(made + "/.config"));
 }
 
-// Without a home, "~" names nothing: the user settings folder is refused
-// with an assertion line and nothing is made, least of all below the root.
-TEST_F(ShellServicesTest, WithoutAHomeTheUserSettingsFolderIsRefused)
+// Without a home, "~" names nothing: there is no user settings folder, and
+// no assertion, since the program was started so.  The user settings live in
+// memory for the run, and nothing is written, least of all below the root.
+TEST_F(ShellServicesTest, WithoutAHomeTheUserSettingsLiveInMemory)
 {
+    mApp->mName = "TestApp";
+    const auto written = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(mRoot))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name == ".config" || name == "TestApp" || name == "UserSettings.ini")
+                found.push_back(entry.path().string());
+        }
+        return found;
+    };
     for (const std::string home : {"", "~/somewhere"})
     {
         SCOPED_TRACE("HOME=" + home);
         const VxTest::ScopedHome scoped(home);
         CaptureStderr capture;
         EXPECT_EQ(std::string(mApp->GetPath(4).GetCString()), "");
-        mApp->GetPath(3);
-        EXPECT_EQ(CountAssertions(capture.Finish()), 1);
-        EXPECT_FALSE(fs::exists(mRoot + "/.config")) << "no settings below the root";
+        EXPECT_EQ(std::string(mApp->GetPath(3).GetCString()), "");
+        EXPECT_EQ(CountAssertions(capture.Finish()), 0);
     }
+
+    const VxTest::ScopedHome scoped(std::string(""));
+    CaptureStderr capture;
+    const Vx::IniFileHandle settings = mApp->GetSettings(1);
+    ASSERT_NE(settings, nullptr);
+    Vx::IIniFileManager& manager = *mApp->GetIniFileManager();
+    EXPECT_EQ(manager.SetInt(settings, String("CurrentSkinIndex"), 2), 0);
+    EXPECT_EQ(mApp->GetSettings(1), settings);
+    std::int32_t index = 0;
+    EXPECT_EQ(manager.GetInt(settings, String("CurrentSkinIndex"), 0, index), 0);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(manager.CloseAll(), 0);
+    const std::string told = capture.Finish();
+    EXPECT_EQ(CountAssertions(told), 0);
+    EXPECT_NE(told.find("\nUserSettings.ini has no folder (no home): its settings are kept in memory for this run\n"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(written(), std::vector<std::string>());
+    EXPECT_FALSE(fs::exists("/UserSettings.ini"));
+}
+
+// A named application keeps its settings in folders of its own name.  The
+// file an unnamed one kept directly in the data folder starts it, as a copy.
+TEST_F(ShellServicesTest, ANamedApplicationCarriesItsUnnamedSettingsOver)
+{
+    mApp->mName = "TestApp";
+    const VxTest::ScopedHome scoped(std::string("/home/op"));
+    const std::string config = mRoot + "/home/op/.config";
+    const std::string before = "<plist version=\"1.0\"><dict><key>Application</key><string></string>"
+                               "<key>1_0_0</key><dict><key>CurrentSkinIndex</key><integer>3</integer></dict>"
+                               "</dict></plist>";
+    fs::create_directories(config);
+    std::ofstream(config + "/UserSettings.ini") << before;
+
+    CaptureStderr capture;
+    EXPECT_EQ(std::string(mApp->GetPath(3).GetCString()), config + "/TestApp/TestApp");
+    const Vx::IniFileHandle settings = mApp->GetSettings(1);
+    ASSERT_NE(settings, nullptr);
+    Vx::IIniFileManager& manager = *mApp->GetIniFileManager();
+    std::int32_t index = 0;
+    EXPECT_EQ(manager.GetInt(settings, String("CurrentSkinIndex"), 0, index), 0);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(manager.SetInt(settings, String("CurrentSkinIndex"), 4), 0);
+    EXPECT_EQ(manager.CloseAll(), 0);
+    EXPECT_EQ(CountAssertions(capture.Finish()), 0);
+
+    std::stringstream old;
+    old << std::ifstream(config + "/UserSettings.ini").rdbuf();
+    EXPECT_EQ(old.str(), before) << "the old file is left as it was";
+    std::stringstream own;
+    own << std::ifstream(config + "/TestApp/TestApp/UserSettings.ini").rdbuf();
+    EXPECT_NE(own.str().find("<key>CurrentSkinIndex</key><integer>4</integer>"), std::string::npos) << own.str();
 }
 
 TEST_F(ShellServicesTest, UnknownPathIdThrowsOutOfRange)

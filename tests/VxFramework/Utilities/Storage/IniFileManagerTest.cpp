@@ -107,6 +107,31 @@ TEST_F(Settings, MissingFileOpensAsTheTemplateAndSavesWithTheHeader)
               "</plist>\n");
 }
 
+// A file with no path (the user settings without a home) lives for the run:
+// its values are kept, each such open is its own file, and nothing is written.
+TEST_F(Settings, AFileWithoutAPathLivesInMemoryOnly)
+{
+    Vx::IniFileHandle first = nullptr;
+    Vx::IniFileHandle second = nullptr;
+    ASSERT_EQ(mManager->Open(String(""), String("1.0.0"), String("App"), first), 0);
+    ASSERT_EQ(mManager->Open(String(""), String("1.0.0"), String("App"), second), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+
+    EXPECT_EQ(mManager->SetInt(first, String("CurrentSkinIndex"), 2), 0);
+    EXPECT_EQ(mManager->SetInt(second, String("CurrentSkinIndex"), 5), 0);
+    EXPECT_EQ(Int(first, "CurrentSkinIndex"), 2);
+    EXPECT_EQ(Int(second, "CurrentSkinIndex"), 5);
+
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(mDir);
+    EXPECT_EQ(mManager->Save(first), 0);
+    EXPECT_EQ(mManager->Close(first, true), 0);
+    EXPECT_EQ(mManager->CloseAll(), 0);
+    std::filesystem::current_path(working);
+    EXPECT_TRUE(std::filesystem::is_empty(mDir));
+}
+
 TEST_F(Settings, KeysIgnoreCaseAndConvertBetweenKinds)
 {
     Vx::IniFileHandle handle = Open("AppSettings.ini");
