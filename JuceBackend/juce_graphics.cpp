@@ -1,9 +1,7 @@
 /*
-    JUCE's graphics module for the device: JUCE's portable sources and its
-    FreeType typefaces from the installed package, and this backend's Linux font
-    folders and their walk in place of JUCE's (which hand HOME, the font
-    variables, the working folder and every name in the folders to JUCE's
-    decoder unchecked, and follow links without end).
+    JUCE's graphics module for the device: JUCE's portable sources from the
+    installed package, and this backend's typefaces in place of JUCE's FreeType
+    list and Linux font folders (see native/juce_linuxfb_Fonts.cpp).
 */
 
 #ifdef JUCE_GRAPHICS_H_INCLUDED
@@ -26,7 +24,6 @@
 
 #include "juce_graphics_portable.h"
 
-#include <juce_graphics/native/juce_freetype_Fonts.cpp>
 #include "native/juce_linuxfb_Fonts.cpp"
 #include <juce_graphics/native/juce_linux_IconHelpers.cpp>
 

@@ -19,7 +19,8 @@ set(VX_JUCE_MODULES
 # Modules whose Linux native layer is the device backend's: they are compiled
 # through the backend's own module sources (JuceBackend/<module>.cpp), which
 # include JUCE's portable sources and the backend's native files instead of
-# JUCE's X11 windowing, Linux messaging, Linux MIDI and Linux font folders.
+# JUCE's X11 windowing, Linux messaging, Linux MIDI, FreeType typefaces and Linux
+# font folders.
 set(VX_JUCE_BACKEND_MODULES juce_events juce_graphics juce_gui_basics juce_audio_devices)
 
 # vx_juce_portable_sources(<module>)
@@ -108,6 +109,7 @@ list(APPEND VX_JUCE_SOURCES
   ${PROJECT_SOURCE_DIR}/JuceBackend/SystemPath.cpp
   ${PROJECT_SOURCE_DIR}/JuceBackend/ValidFile.cpp
   ${PROJECT_SOURCE_DIR}/JuceBackend/ValidUtf8.cpp
+  ${PROJECT_SOURCE_DIR}/JuceBackend/juce_linuxfb_FontFile.cpp
   ${PROJECT_SOURCE_DIR}/JuceBackend/juce_linuxfb_SystemCalls.cpp
   ${PROJECT_SOURCE_DIR}/JuceBackend/juce_linux_SequencerCalls.cpp)
 

@@ -8,5 +8,6 @@ vx_add_test(strings SOURCES
   VxFramework/ObjectBase/ToStringTest.cpp)
 
 vx_add_fuzzer(string_decoders)
+vx_add_fuzzer(font_header)
 
 vx_add_benchmark(strings SOURCES benchmarks/StringBenchmark.cpp)

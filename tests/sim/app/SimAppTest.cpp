@@ -353,8 +353,11 @@ TEST(SimApp, FolderArgumentsNamedByNoValidUtf8AreRefused)
 // What the simulator is started with cannot keep it from its first picture:
 // a font file whose name is no valid UTF-8 in ~/.fonts (JUCE's walk wrote past
 // its buffer at the first text), links back up in a JUCE_FONT_PATH folder
-// (JUCE's walk never ended), and a working folder so named with the picture
-// folder given through "/.." (JUCE placed that path in the working folder).
+// (JUCE's walk never ended), a working folder so named with the picture
+// folder given through "/.." (JUCE placed that path in the working folder),
+// font collections that claim millions of faces (FreeType never finished the
+// list) and an empty HOME (the settings were written to the root folder); none
+// of them asserts.
 TEST(SimApp, StartsWhateverItsFontFoldersAndWorkingFolderHold)
 {
     std::string why;
@@ -372,6 +375,20 @@ TEST(SimApp, StartsWhateverItsFontFoldersAndWorkingFolderHold)
     std::ofstream(home + "/.fonts/" + VxTest::kMalformedName + ".ttf").close();
     std::filesystem::create_symlink(".", loop + "/a");
     std::filesystem::create_symlink(".", loop + "/b");
+    // Font collections whose headers claim millions of faces, sparse: FreeType
+    // read the whole table of faces at the open of each.
+    const std::string crowded = root + "/crowded";
+    std::filesystem::create_directories(crowded + "/.fonts");
+    const auto writeCollection = [&](const char* name, std::uint32_t faces, std::uintmax_t size) {
+        const std::string path = crowded + "/.fonts/" + name;
+        // "ttcf", version 1.0, then the count, big-endian.
+        const char header[12] = {
+            't', 't', 'c', 'f', 0, 1, 0, 0, char(faces >> 24), char(faces >> 16), char(faces >> 8), char(faces)};
+        std::ofstream(path, std::ios::binary).write(header, sizeof header);
+        std::filesystem::resize_file(path, size);
+    };
+    writeCollection("Sixty.ttf", 60000000, 2000000000);
+    writeCollection("Fifteen.ttf", 15000000, 60000000);
 
     const struct
     {
@@ -390,6 +407,14 @@ TEST(SimApp, StartsWhateverItsFontFoldersAndWorkingFolderHold)
          malformed,
          "/.." + root + "/third",
          "working in / instead"},
+        {"font collections that claim millions of faces in ~/.fonts",
+         {"HOME=" + crowded},
+         root,
+         root + "/fourth",
+         "Fonts: left out " + crowded + "/.fonts/Fifteen.ttf: it claims 15000000 faces"},
+        // The settings live in memory: nothing is written outside the
+        // simulator's folders (the root folder's UserSettings.ini was).
+        {"an empty HOME", {"HOME="}, root, root + "/fifth", "UserSettings.ini has no folder (no home)"},
     };
     for (const auto& c : cases)
     {
@@ -398,11 +423,13 @@ TEST(SimApp, StartsWhateverItsFontFoldersAndWorkingFolderHold)
         const std::vector<std::string> arguments{c.pictures, "--resources", VX_SOURCE_DIR "/Resources", "--shots", "1"};
         EXPECT_EQ(RunSimAppWithBytes(arguments, root + "/output.txt", output, c.variables, c.working), 0) << output;
         EXPECT_NE(output.find(c.told), std::string::npos) << output;
+        EXPECT_EQ(output.find("JUCE Assertion failure"), std::string::npos) << output;
         const std::string picture =
             (c.pictures.rfind("/..", 0) == 0 ? c.pictures.substr(3) : c.pictures) + "/screen-0.png";
         EXPECT_TRUE(juce::ImageFileFormat::loadFrom(juce::File(picture)).isValid()) << picture;
     }
     VxTest::PrivateSystemBus::Stop();
+    EXPECT_FALSE(std::filesystem::exists("/UserSettings.ini"));
     // Before the run folder's own removal: JUCE's walk would decode the names.
     std::filesystem::remove_all(root);
 }
