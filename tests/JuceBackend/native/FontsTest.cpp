@@ -406,6 +406,33 @@ TEST(Fonts, AFontFileChangedUnderTheApplicationNeitherBlocksNorCrashes)
     fs::remove_all(folder);
 }
 
+// A font without character maps (its "cmap" table renamed) gives a typeface
+// whose characters draw the face's missing-glyph shape; choosing the first of
+// its maps read past a list that is null.
+TEST(Fonts, AFontWithoutCharacterMapsGivesATypeface)
+{
+    std::vector<char> bytes = ReadBytes(kSystemFonts + "DejaVuSans.ttf");
+    const unsigned tables = unsigned((unsigned char)bytes[4]) << 8 | (unsigned char)bytes[5];
+    bool renamed = false;
+    for (unsigned table = 0; table < tables; ++table)
+    {
+        char* tag = bytes.data() + 12 + 16 * table;
+        if (std::memcmp(tag, "cmap", 4) == 0)
+        {
+            std::memcpy(tag, "xmap", 4);
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    const auto result = VxTest::RunInChild([&] {
+        const auto typeface = juce::Typeface::createSystemTypefaceFor(bytes.data(), bytes.size());
+        if (typeface->getName() != "DejaVu Sans")
+            return int(kOtherFamilies);
+        return typeface->getStringWidth("AB") > 0.0f ? int(kAsExpected) : int(kOtherGlyphs);
+    });
+    ExpectChildPassed(result);
+}
+
 // The families that stand for JUCE's default names are chosen again whenever
 // the list is filled, not once per process.
 TEST(Fonts, TheDefaultFamiliesAreChosenAgainWhenTheListIsFilled)
