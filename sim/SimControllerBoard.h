@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,10 +30,20 @@ class SimControllerBoard
 public:
     using Bytes = std::vector<uint8_t>;
 
-    /** Who the board says it is. */
+    /** Who the board says it is; the defaults are a good unit's control
+        surface, as the application's MIDI manager looks for it.
+
+        Tests keep identities in tables of cases, so every member starts from a
+        constant: the maker's id is copied from an array of its own rather than
+        built from a braced list, whose temporary GCC 12 takes for uninitialised
+        once such a table is inlined (-Wmaybe-uninitialized, an error in the
+        optimised build), and the additional data has its own initialiser, so
+        that designated initialisers may leave it out. */
     struct Identity
     {
-        Bytes manufacturerId { 0x00, 0x3a, 0x51 };
+        static constexpr uint8_t defaultManufacturerId[] { 0x00, 0x3a, 0x51 };
+
+        Bytes manufacturerId = Bytes (std::begin (defaultManufacturerId), std::end (defaultManufacturerId));
         uint8_t productId = 0x0e;
         /** The device id of the reply's layout (after the firmware version). */
         uint8_t deviceId = 0x00;
@@ -41,7 +52,7 @@ public:
         std::array<uint8_t, 4> firmwareVersion { 1, 2, 0, 5 };
         std::array<uint8_t, 4> reserved {};
         std::array<uint8_t, 16> manufacturingData {};
-        Bytes additionalData;
+        Bytes additionalData {};
     };
 
     /** Plugs the board in as a device client named name (its one port too),

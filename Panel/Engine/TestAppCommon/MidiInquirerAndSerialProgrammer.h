@@ -93,6 +93,18 @@ public:
     // or every send failed; the code of ports that cannot be opened.  No
     // attempts: nothing is sent and the open's code is returned; a negative
     // count is refused (VXR_E_INVALIDARG) before anything is opened.
+    //
+    // A board that keeps quiet and one that answers with a reply that does not
+    // parse end alike: a System Exclusive message that is no whole identity
+    // reply (someone else's, one cut short, a wrong length) does not end the
+    // wait, so the attempt runs out and the result is VXR_E_FAIL, and
+    // GetResult answers VXR_E_UNEXPECTED after both.  The trace tells them
+    // apart: every System Exclusive message heard while waiting is traced as
+    // "  Parsing message : " and its bytes, and a silent board's attempt has
+    // none.  A caller whose verdict must tell them apart does not use this
+    // class: it opens its own client on the board's ports, sends
+    // MidiInquiryProtocol::CreateIdentityRequest and parses each message with
+    // ParseIdentityReply, whose VXR_E_INVALIDARG is a malformed reply.
     VxRESULT Inquire(const String& inputPortName, const String& outputPortName, signed char deviceID,
                      std::int32_t attempts, std::uint32_t timeoutMs);
 

@@ -116,6 +116,63 @@ TEST_F(MidiInquirer, AnyWholeIdentityReplyEndsTheWait)
     EXPECT_EQ(result.productID, 0x22);
 }
 
+TEST_F(MidiInquirer, EveryFieldOfTheBoardsIdentityIsReadBack)
+{
+    using Identity = Sim::SimControllerBoard::Identity;
+    // A good unit's identity with the case's change.
+    const auto but = [](auto change) {
+        Identity identity;
+        change(identity);
+        return identity;
+    };
+    const struct
+    {
+        const char* what;
+        Identity identity;
+        const char* version;
+    } cases[] = {
+        {"a good unit's", Identity(), "12.05"},
+        {"firmware too old", but([](Identity& id) {
+             id.firmwareVersion = {0, 9, 0, 1};
+         }),
+         "09.01"},
+        {"another maker's one-byte id", but([](Identity& id) {
+             id.manufacturerId = {0x41};
+             id.productId = 0x22;
+         }),
+         "12.05"},
+        {"another device id and channel, every field filled", but([](Identity& id) {
+             id.deviceId = 0x05;
+             id.sysExChannel = 0x03;
+             id.firmwareVersion = {1, 2, 3, 4};
+             id.reserved = {0x11, 0x12, 0x13, 0x14};
+             id.manufacturingData = {'S', 'N', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 0};
+             id.additionalData = {0x2A, 0x01, 0x7F};
+         }),
+         "12.34"},
+    };
+    const auto bytes = [](const auto& array) { return Bytes(array.begin(), array.end()); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        board->setIdentity(c.identity);
+        // Every board answers 7F, whatever its channel.
+        ASSERT_EQ(Inquire(kBoard, 0x7F), 0) << trace;
+        Vx::MidiInquiryResult result;
+        ASSERT_EQ(inquirer->GetResult(result), 0);
+        const Identity& id = c.identity;
+        EXPECT_EQ(BytesOf(result.manufacturerID), bytes(id.manufacturerId));
+        EXPECT_EQ(static_cast<std::uint8_t>(result.productID), id.productId);
+        EXPECT_EQ(static_cast<std::uint8_t>(result.deviceID), id.deviceId);
+        EXPECT_EQ(static_cast<std::uint8_t>(result.sysExChannel), id.sysExChannel);
+        EXPECT_EQ(BytesOf(result.firmwareVersion), bytes(id.firmwareVersion));
+        EXPECT_EQ(BytesOf(result.reserved), bytes(id.reserved));
+        EXPECT_EQ(BytesOf(result.manufacturingData), bytes(id.manufacturingData));
+        EXPECT_EQ(BytesOf(result.additionalData), bytes(id.additionalData));
+        EXPECT_STREQ(inquirer->GetFirmwareVersionString().GetCString(), c.version);
+    }
+}
+
 TEST_F(MidiInquirer, ALateAnswerWithinTheTimeLimitCountsAndOneAfterItDoesNot)
 {
     board->setAnswerDelay(100ms);

@@ -2,13 +2,16 @@
 
 // The MIDI protocol tests' world: a simulated sequencer with a controller
 // board plugged in, the MIDI manager installed as the application's, byte
-// helpers and a receiver that keeps what it is given.
+// helpers and a receiver that keeps what it is given.  CountOf, for traces and
+// assertion lines, is tests/support/Assertions.h's, so that this header builds
+// beside the views' harness, which includes that one too.
 
 #include "JuceBackend/juce_linux_SequencerCalls.h"
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "sim/SimControllerBoard.h"
 #include "sim/SimSequencer.h"
+#include "tests/support/Assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +59,6 @@ inline Vx::MidiPortProperties::Bytes ByteArray(const std::string& text)
     for (const char character : text)
         bytes.Add(static_cast<signed char>(character));
     return bytes;
-}
-
-inline int CountOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 // Installs a manager as the application's for its lifetime.

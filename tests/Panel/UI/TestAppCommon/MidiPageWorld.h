@@ -3,13 +3,15 @@
 // The pages' world with MIDI and the boot loader's tools: the simulated
 // sequencer with one controller board ("Control Surface", Midi Through
 // unplugged), the MIDI manager installed as the application's, and the
-// simulated system tools first on PATH.
+// simulated system tools first on PATH.  The byte helpers (Bytes, BytesOf)
+// are the MIDI protocol tests', so that a test may include both worlds.
 
 #include "JuceBackend/juce_linux_SequencerCalls.h"
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "sim/SimControllerBoard.h"
 #include "sim/SimSequencer.h"
+#include "tests/Panel/Engine/TestAppCommon/MidiProtocolTestSupport.h"
 #include "tests/Panel/UI/TestAppCommon/PageWorld.h"
 #include "tests/support/SimTools.h"
 
@@ -22,13 +24,6 @@
 
 namespace VxTest
 {
-using Bytes = std::vector<int>;
-
-inline Bytes BytesOf(const std::vector<std::uint8_t>& bytes)
-{
-    return Bytes(bytes.begin(), bytes.end());
-}
-
 // Waits until a client is handed the marker message (Active Sensing).
 class MarkerWatcher : public Vx::LMidiClientCallbackReceiver
 {
