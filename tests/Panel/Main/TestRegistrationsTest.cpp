@@ -71,7 +71,9 @@ TEST_F(RegistrationsTest, TheRamIdMakesANewRamTestEachTime)
     EXPECT_EQ(one->GetResult(), Vx::LThreadedTest::kResultNotRun);
 }
 
-TEST_F(RegistrationsTest, TheStorageAndUSBBIdsMakeTheirTestsEachTime)
+// One row an id: the test its creator makes, of its class and with its
+// arguments, a new one on every call.  A new creator adds its row.
+TEST_F(RegistrationsTest, EachIdMakesItsOwnTestEachTime)
 {
     using namespace Vx::VB05;
     struct Case

@@ -107,13 +107,7 @@ public:
     void Play(std::vector<std::uint8_t> message, const std::function<bool()>& done)
     {
         ASSERT_TRUE(board->send(message));
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            std::this_thread::sleep_for(1ms);
-            Settle();
-        }
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(IdleUntil(done));
         ASSERT_TRUE(board->waitUntilIdle());
         ASSERT_TRUE(leds->waitUntilIdle());
         Settle();
