@@ -47,9 +47,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 namespace VxTest
 {
@@ -113,6 +115,21 @@ public:
     bool Idle() { return app->ProcessIdle(true); }
     // The clock moves on, then one idle pass of the window.
     void IdleAfter(std::uint32_t milliseconds);
+    // Idle passes, without moving the clock, until the condition holds: for
+    // what a worker (the engine's, a MIDI client's) posts.  False when it never
+    // did within a bound no passing case comes near.
+    template <typename Condition>
+    bool IdleUntil(Condition done)
+    {
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            Idle();
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    }
 
     // ---- Input
 

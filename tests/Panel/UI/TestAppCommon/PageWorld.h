@@ -19,10 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -147,19 +145,11 @@ protected:
     }
 
     // Idle passes until the condition holds, for what a worker (the engine's,
-    // a MIDI client's) posts; false when it never did within a bound no
-    // passing case comes near.
+    // a MIDI client's) posts (ControlHarness::IdleUntil).
     template <typename Condition>
     bool IdleUntil(Condition done)
     {
-        using namespace std::chrono_literals;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            h.Idle();
-            std::this_thread::sleep_for(2ms);
-        }
-        return done();
+        return h.IdleUntil(done);
     }
 
     std::int32_t Value(std::int32_t paramID)

@@ -155,14 +155,7 @@ protected:
     template <class Predicate>
     bool IdleUntil(Predicate done)
     {
-        using namespace std::chrono_literals;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            h.Idle();
-            std::this_thread::sleep_for(2ms);
-        }
-        return done();
+        return h.IdleUntil(done);
     }
 
     static Vx::RCPtr<Vx::LRootModuleEngine> Engine() { return sEngine; }
