@@ -38,9 +38,9 @@ juce::File FileAtPath (const char* path);
     for "/", and HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and JUCE_FONT_PATH are
     dropped where their text is no whole UTF-8, so that the process goes on as
     it would without them.  A line on stderr says what was set aside.  JUCE
-    reads these itself here and there (its font list asks for the working
-    folder); after this it reads only whole UTF-8, and nothing later has to
-    move the working folder for it. */
+    reads some of these itself (its special locations read HOME and
+    XDG_CONFIG_HOME); after this it reads only whole UTF-8, and nothing later
+    has to move the working folder for it. */
 void CheckStartingInputs();
 
 } // namespace Vx

@@ -379,25 +379,20 @@ int LApplicationBaseJuce::RemoveRootWindow(const RCPtr<LRootWindow>& window)
 namespace
 {
 // Before the application had a name of its own its settings lay directly in
-// the data folder.  A file found there starts the application's own file, as
-// a copy, when that does not exist yet, so that no setting is lost on the way.
-void CarryOverUnnamedSettings(int pathId, const char* fileName, const String& path)
+// the data folder: that file, when it is another than path; else empty.
+String UnnamedSettingsPath(int pathId, const char* fileName, const String& path)
 {
     if (path.IsEmpty())
-        return;
+        return String();
     const String base = MappedSpecialLocation(pathId == LApplicationBaseJuce::kPathCommonData
                                                   ? juce::File::commonApplicationDataDirectory
                                                   : juce::File::userApplicationDataDirectory);
     if (base.IsEmpty())
-        return;
-    const std::filesystem::path from = std::string(base.GetCString()) + "/" + fileName;
-    const std::filesystem::path to = path.GetCString();
-    std::error_code error;
-    if (std::filesystem::exists(to, error) || !std::filesystem::is_regular_file(from, error))
-        return;
-    if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::skip_existing, error) && error)
-        std::fprintf(stderr, "%s: the settings of %s were not carried over: %s\n", path.GetCString(), from.c_str(),
-                     error.message().c_str());
+        return String();
+    const std::filesystem::path older = std::filesystem::path(base.GetCString()) / fileName;
+    if (older.lexically_normal() == std::filesystem::path(path.GetCString()).lexically_normal())
+        return String();
+    return String(older.c_str());
 }
 } // namespace
 
@@ -422,10 +417,10 @@ IniFileHandle LApplicationBaseJuce::GetSettings(int kind)
                          fileName);
         else
             path = folder + "/" + fileName;
-        CarryOverUnnamedSettings(pathId, fileName, path);
         // A failed open leaves the handle null, so the next call tries again.
         IniFileHandle opened = nullptr;
-        if (mSettingsManager->Open(path, GetVersionText(), GetApplicationName(), opened) < 0)
+        if (mSettingsManager->OpenCarryingOver(path, UnnamedSettingsPath(pathId, fileName, path), GetVersionText(),
+                                               GetApplicationName(), opened) < 0)
             VX_ASSERT_FALSE();
         else
             *handle = opened;

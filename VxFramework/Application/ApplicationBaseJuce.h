@@ -172,9 +172,11 @@ public:
     // Kind 0 "AppSettings.ini" in the common data directory, kind 1
     // "UserSettings.ini" in the user's; each opened once and kept.  Without
     // its directory (no home) the file lives in memory for the run, after a
-    // line on stderr.  A file an unnamed application kept directly in the data
-    // directory starts a named one's new file.  A failed open is asserted and
-    // tried again by the next call; another kind: an assertion and null.
+    // line on stderr.  The settings an unnamed application kept directly in
+    // the data directory are carried over into a named one's file while that
+    // holds none (CIniFileManagerProxy::OpenCarryingOver).  A failed open is
+    // asserted and tried again by the next call; another kind: an assertion
+    // and null.
     IniFileHandle GetSettings(int kind) override;
     RCPtr<LControl> CreateControls(const String& descriptorName) override;
     // The control in a window of its own over the active root window (else
@@ -226,7 +228,7 @@ private:
     RCPtr<LControl> mMainControl;
     std::uint32_t mLastTick;
     double mElapsedSeconds = 0.0;
-    std::unique_ptr<IIniFileManager> mSettingsManager;
+    std::unique_ptr<CIniFileManagerProxy> mSettingsManager;
     IniFileHandle mAppSettings = nullptr;
     IniFileHandle mUserSettings = nullptr;
     std::unique_ptr<juce::MouseCursor> mCurrentCursor;

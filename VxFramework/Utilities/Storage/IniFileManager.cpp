@@ -3,7 +3,12 @@
 #include "VxFramework/Utilities/Storage/VxArray.h"
 #include "VxFramework/Utilities/Storage/XNode.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -81,6 +86,57 @@ XNode* CreateKey(IniFileInfo& info, const IIniFileManager::String& key)
     return info.root->Find(path, XNode::kFindCreate);
 }
 
+// Whether the file at path holds no setting the reader could take: it is
+// missing, or a regular file the reader refuses although it is within the
+// reader's bound (empty, or cut short by an interrupted write).  A file too
+// large for the reader, or no regular file, may hold settings of another kind.
+bool HoldsNoSetting(const char* path)
+{
+    struct stat info;
+    if (::stat(path, &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= XNode::kMaxDocumentSize;
+}
+
+bool IsEmptyFile(const char* path)
+{
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+// The settings of the older file, when it is a regular file the reader takes;
+// else null, with one line on stderr (none when there is no such file).
+XNodeRef LoadOlderSettings(const char* path, const char* olderPath)
+{
+    struct stat info;
+    if (::stat(olderPath, &info) != 0)
+    {
+        if (errno != ENOENT)
+            std::fprintf(stderr, "%s: the settings of %s are not carried over: %s\n", path, olderPath,
+                         std::strerror(errno));
+        return XNodeRef();
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        std::fprintf(stderr, "%s: the settings of %s are not carried over: it is not a regular file\n", path,
+                     olderPath);
+        return XNodeRef();
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > XNode::kMaxDocumentSize)
+    {
+        std::fprintf(stderr,
+                     "%s: the settings of %s are not carried over: it holds %llu bytes, more than the %zu a "
+                     "settings file may hold\n",
+                     path, olderPath, static_cast<unsigned long long>(info.st_size), XNode::kMaxDocumentSize);
+        return XNodeRef();
+    }
+    XNodeRef root = XNode::Load(olderPath, nullptr);
+    if (!root)
+        std::fprintf(stderr, "%s: the settings of %s are not carried over: the file cannot be read as settings\n", path,
+                     olderPath);
+    return root;
+}
+
 std::int32_t TruncateReal(float value)
 {
     if (std::isnan(value))
@@ -121,6 +177,12 @@ std::int32_t CIniFileManagerProxy::CloseAll()
 std::int32_t CIniFileManagerProxy::Open(const String& path, const String& section, const String& applicationName,
                                         IniFileHandle& handle)
 {
+    return OpenCarryingOver(path, String(), section, applicationName, handle);
+}
+
+std::int32_t CIniFileManagerProxy::OpenCarryingOver(const String& path, const String& olderPath, const String& section,
+                                                    const String& applicationName, IniFileHandle& handle)
+{
     handle = nullptr;
     const bool inMemory = View(path).empty();
     for (std::uint32_t i = 0; i < mData->files.GetCount() && !inMemory; ++i)
@@ -141,7 +203,21 @@ std::int32_t CIniFileManagerProxy::Open(const String& path, const String& sectio
     }
     prefix += '.';
 
-    XNodeRef root = inMemory ? XNodeRef() : XNode::Load(path.GetCString(), nullptr);
+    XNodeRef root;
+    bool carried = false;
+    if (!inMemory)
+    {
+        // An empty file is what an interrupted carry-over leaves: no fault of
+        // the file to report when the settings are carried over into it.
+        const bool carrying = !View(olderPath).empty();
+        if (!carrying || !IsEmptyFile(path.GetCString()))
+            root = XNode::Load(path.GetCString(), nullptr);
+        if (!root && carrying && HoldsNoSetting(path.GetCString()))
+        {
+            root = LoadOlderSettings(path.GetCString(), olderPath.GetCString());
+            carried = static_cast<bool>(root);
+        }
+    }
     if (!root)
     {
         // The new-file template; the name is escaped so that any name parses.
@@ -163,6 +239,21 @@ std::int32_t CIniFileManagerProxy::Open(const String& path, const String& sectio
         return kFailed;
     }
     handle = info;
+
+    if (carried)
+    {
+        // The writer's new file is renamed into place: path holds the older
+        // settings whole, or stays as it was.  Until they are written the run
+        // keeps them modified, so that its saves write them and never a new
+        // file's defaults in their place.
+        const int error = root->WriteToFile(path.GetCString(), XNode::kWriteFile);
+        info->modified = error != 0;
+        if (error != 0)
+            std::fprintf(stderr,
+                         "%s: the settings of %s could not be carried over: %s; this run starts from them, "
+                         "and each save and the next start write them again\n",
+                         path.GetCString(), olderPath.GetCString(), std::strerror(error));
+    }
     return kOk;
 }
 

@@ -74,6 +74,19 @@ public:
     std::int32_t CloseAll() override;
     std::int32_t Open(const String& path, const String& section, const String& applicationName,
                       IniFileHandle& handle) override;
+    // Opens path as Open does, and carries the settings of an older file over
+    // when path holds none yet: it is missing, empty, or a file the reader
+    // refuses (cut short by an interrupted write).  The older file must be a
+    // regular file the reader takes, else it stays where it is with a line on
+    // stderr and path opens as Open opens it.  Carried settings are written
+    // to path at once, whole or not at all.  When that write fails (a full
+    // disk) the run keeps them all the same, modified, so that each save tries
+    // again; path is then left as it was, and the next open carries them over
+    // again.  The older file is only ever read; a path too large for the
+    // reader, or not a regular file, is never replaced.  An empty olderPath
+    // carries nothing over.
+    std::int32_t OpenCarryingOver(const String& path, const String& olderPath, const String& section,
+                                  const String& applicationName, IniFileHandle& handle);
     std::int32_t Save(IniFileHandle handle) override;
     bool KeyExists(IniFileHandle handle, const String& key) const override;
     std::int32_t Close(IniFileHandle handle, bool save) override;

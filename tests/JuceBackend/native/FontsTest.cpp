@@ -177,7 +177,7 @@ TEST(Fonts, FoldersNamedByMalformedTextGiveTheFontsOfTheFoldersTheyCanName)
             const juce::Font font(juce::Font::getDefaultSansSerifFontName(), 18.0f, juce::Font::plain);
             if (font.getTypefacePtr()->getName().toStdString() != c.defaultSans)
                 return int(kOtherDefaultFamily);
-            // The list was made with the working folder set aside; the process is back in its own.
+            // Making the list never moves the process out of its working folder.
             if (WorkingFolderBytes() != c.working)
                 return int(kWorkingFolderMoved);
             return int(kAsExpected);

@@ -13,9 +13,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/kd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -299,7 +302,8 @@ TEST_F(ShellServicesTest, WithoutAHomeTheUserSettingsLiveInMemory)
 }
 
 // A named application keeps its settings in folders of its own name.  The
-// file an unnamed one kept directly in the data folder starts it, as a copy.
+// settings an unnamed one kept directly in the data folder start it, even
+// when the first start cannot write them (its file size limit is 0).
 TEST_F(ShellServicesTest, ANamedApplicationCarriesItsUnnamedSettingsOver)
 {
     mApp->mName = "TestApp";
@@ -313,6 +317,24 @@ TEST_F(ShellServicesTest, ANamedApplicationCarriesItsUnnamedSettingsOver)
 
     CaptureStderr capture;
     EXPECT_EQ(std::string(mApp->GetPath(3).GetCString()), config + "/TestApp/TestApp");
+    const VxTest::ChildResult first = VxTest::RunInChild([this] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0)
+            return 255;
+        const Vx::IniFileHandle settings = mApp->GetSettings(1);
+        Vx::IIniFileManager& manager = *mApp->GetIniFileManager();
+        std::int32_t index = 0;
+        if (settings == nullptr || manager.GetInt(settings, String("CurrentSkinIndex"), 0, index) != 0)
+            return 254;
+        manager.SetInt(settings, String("CurrentSkinIndex"), 5);
+        manager.CloseAll();
+        return static_cast<int>(index);
+    });
+    ASSERT_TRUE(WIFEXITED(first.status)) << first.status;
+    EXPECT_EQ(WEXITSTATUS(first.status), 3) << "the first start reads the older settings";
+    EXPECT_FALSE(fs::exists(config + "/TestApp/TestApp/UserSettings.ini")) << "and writes nothing in their place";
+
     const Vx::IniFileHandle settings = mApp->GetSettings(1);
     ASSERT_NE(settings, nullptr);
     Vx::IIniFileManager& manager = *mApp->GetIniFileManager();

@@ -1,12 +1,22 @@
 #include "VxFramework/Utilities/Storage/IniFileManager.h"
 
+#include "VxFramework/Utilities/Storage/XNode.h"
 #include "tests/support/CaptureStderr.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -314,4 +324,279 @@ TEST_F(Settings, CloseAllSavesEveryFile)
     std::int32_t value = 0;
     EXPECT_EQ(other.GetInt(handle, String("y"), 0, value), 0);
     EXPECT_EQ(value, 2);
+}
+
+namespace
+{
+// While set, the disk is full: every write into a regular file fails as it
+// fails on a full data partition.
+std::atomic<bool> gDiskFull{false};
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t count)
+{
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const auto real = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
+    struct stat info;
+    if (gDiskFull.load() && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, bytes, count);
+}
+
+namespace
+{
+// An older version's settings: the unnamed application's file.
+const std::string kOlderSettings = "<plist version=\"1.0\"><dict><key>Application</key><string></string>"
+                                   "<key>1_0_0</key><dict><key>CurrentSkinIndex</key><integer>3</integer>"
+                                   "<key>Volume</key><integer>9</integer></dict></dict></plist>";
+
+// What a settings folder holds: each entry's name and bytes (the size alone
+// of a file larger than any settings file).
+std::map<std::string, std::string> FolderOf(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        std::string& held = files[entry.path().filename().string()];
+        if (!entry.is_regular_file())
+            held = "<not a file>";
+        else if (entry.file_size() > Vx::XNode::kMaxDocumentSize)
+            held = "<" + std::to_string(entry.file_size()) + " bytes>";
+        else
+            held = ReadFile(entry.path());
+    }
+    return files;
+}
+
+// Writes fail, as on a full disk or past the file size limit, for the guard's
+// life.  Past the limit a write fails with EFBIG once SIGXFSZ is ignored.
+class WritesFail
+{
+public:
+    enum Kind
+    {
+        kDiskFull,
+        kFileSizeLimit,
+    };
+    explicit WritesFail(Kind kind) : mKind(kind)
+    {
+        if (kind == kDiskFull)
+        {
+            gDiskFull = true;
+            return;
+        }
+        mSignal = std::signal(SIGXFSZ, SIG_IGN);
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &mLimit), 0);
+        const rlimit none{0, mLimit.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    }
+    ~WritesFail()
+    {
+        if (mKind == kDiskFull)
+        {
+            gDiskFull = false;
+            return;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &mLimit);
+        std::signal(SIGXFSZ, mSignal);
+    }
+    WritesFail(const WritesFail&) = delete;
+    WritesFail& operator=(const WritesFail&) = delete;
+
+private:
+    Kind mKind;
+    rlimit mLimit{};
+    void (*mSignal)(int) = SIG_DFL;
+};
+
+class CarryOver : public Settings
+{
+protected:
+    // Opens UserSettings.ini, carrying Older.ini over, and tells what it said.
+    Vx::IniFileHandle OpenCarrying(std::string* told = nullptr)
+    {
+        VxTest::CaptureStderr capture;
+        Vx::IniFileHandle handle = nullptr;
+        EXPECT_EQ(mProxy.OpenCarryingOver(PathOf("UserSettings.ini"), PathOf("Older.ini"), String("1.0.0"),
+                                          String("App"), handle),
+                  0);
+        EXPECT_NE(handle, nullptr);
+        const std::string said = capture.Finish();
+        if (told != nullptr)
+            *told = said;
+        return handle;
+    }
+
+    std::int32_t Skin(Vx::IniFileHandle handle)
+    {
+        std::int32_t value = -77;
+        EXPECT_EQ(mProxy.GetInt(handle, String("CurrentSkinIndex"), -77, value), 0);
+        return value;
+    }
+
+    Vx::CIniFileManagerProxy mProxy;
+};
+} // namespace
+
+// The older settings start the file while it holds none: missing, or left
+// empty or cut short by an interrupted write.  They are on disk, whole, before
+// the first save.  A file with settings is never replaced; an older file the
+// reader would not take stays where it is, with one line, and carries nothing.
+TEST_F(CarryOver, TheOlderSettingsStartAFileThatHoldsNone)
+{
+    const std::filesystem::path named = mDir / "UserSettings.ini";
+    const std::filesystem::path older = mDir / "Older.ini";
+    const std::string own = "<plist><dict><key>1_0_0</key><dict><key>CurrentSkinIndex</key><integer>7</integer>"
+                            "</dict></dict></plist>";
+    const std::string notCarried = named.string() + ": the settings of " + older.string() + " are not carried over: ";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        std::int32_t skin; // read at once after the open
+        bool carried;      // the named file holds the older settings at once
+        std::string told;  // a line that must be said, if any
+    };
+    const Case cases[] = {
+        {"no file yet", [&] { WriteFile(older, kOlderSettings); }, 3, true, ""},
+        {"an empty file",
+         [&] {
+             WriteFile(older, kOlderSettings);
+             WriteFile(named, "");
+         },
+         3, true, ""},
+        {"a file cut short",
+         [&] {
+             WriteFile(older, kOlderSettings);
+             WriteFile(named, kOlderSettings.substr(0, 120));
+         },
+         3, true, named.string() + ":1: unclosed token\n"},
+        {"a file with settings",
+         [&] {
+             WriteFile(older, kOlderSettings);
+             WriteFile(named, own);
+         },
+         7, false, ""},
+        {"a file too large for the reader",
+         [&] {
+             WriteFile(older, kOlderSettings);
+             WriteFile(named, own);
+             std::filesystem::resize_file(named, Vx::XNode::kMaxDocumentSize + 1);
+         },
+         -77, false, named.string() + ":1: document too large\n"},
+        {"no older file", [] {}, -77, false, ""},
+        {"an older file too large for the reader",
+         [&] {
+             WriteFile(older, kOlderSettings);
+             std::filesystem::resize_file(older, std::uintmax_t{2} << 30);
+         },
+         -77, false, notCarried + "it holds 2147483648 bytes, more than the 16777216 a settings file may hold\n"},
+        {"a broken older file", [&] { WriteFile(older, kOlderSettings.substr(0, 120)); }, -77, false,
+         notCarried + "the file cannot be read as settings\n"},
+        {"an older folder", [&] { std::filesystem::create_directory(older); }, -77, false,
+         notCarried + "it is not a regular file\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(mDir);
+        std::filesystem::create_directory(mDir);
+        c.arrange();
+        const auto before = FolderOf(mDir);
+
+        std::string told;
+        const Vx::IniFileHandle handle = OpenCarrying(&told);
+        EXPECT_EQ(Skin(handle), c.skin);
+        if (c.told.empty())
+        {
+            EXPECT_EQ(told, "");
+        }
+        else
+        {
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        }
+
+        auto expected = before;
+        if (c.carried)
+        {
+            // Written through the writer: the older file's settings, and
+            // nothing beside them.
+            ASSERT_TRUE(std::filesystem::exists(named));
+            expected["UserSettings.ini"] = ReadFile(named);
+            Vx::LIniFileManager reader;
+            Vx::IniFileHandle carried = nullptr;
+            ASSERT_EQ(reader.Open(String(named.c_str()), String("1.0.0"), String("x"), carried), 0);
+            std::int32_t volume = 0;
+            EXPECT_EQ(reader.GetInt(carried, String("Volume"), 0, volume), 0);
+            EXPECT_EQ(volume, 9);
+        }
+        EXPECT_EQ(FolderOf(mDir), expected) << "the older file is left as it was, and no other is touched";
+        EXPECT_EQ(mProxy.Close(handle, false), 0);
+    }
+}
+
+// A carry-over whose write fails (a full disk, the file size limit) leaves
+// both files as they were and no temporary file; the run starts from the older
+// settings all the same.  Its saves write them with the run's changes once
+// they can, never a new file's defaults in their place, and until then every
+// start carries them over again.
+TEST_F(CarryOver, ACarryOverThatCannotBeWrittenIsTriedAgain)
+{
+    const std::filesystem::path named = mDir / "UserSettings.ini";
+    for (const WritesFail::Kind kind : {WritesFail::kDiskFull, WritesFail::kFileSizeLimit})
+    {
+        for (const bool leftEmpty : {false, true})
+        {
+            SCOPED_TRACE(std::string(kind == WritesFail::kDiskFull ? "full disk" : "file size limit") +
+                         (leftEmpty ? ", a file left empty" : ", no file yet"));
+            std::filesystem::remove_all(mDir);
+            std::filesystem::create_directory(mDir);
+            WriteFile(mDir / "Older.ini", kOlderSettings);
+            if (leftEmpty)
+                WriteFile(named, "");
+            const auto before = FolderOf(mDir);
+
+            // A run whose writes all fail: the start, a change, the save at the end.
+            std::string told;
+            {
+                const WritesFail failing(kind);
+                const Vx::IniFileHandle handle = OpenCarrying(&told);
+                EXPECT_EQ(Skin(handle), 3);
+                EXPECT_EQ(mProxy.SetInt(handle, String("CurrentSkinIndex"), 4), 0);
+                EXPECT_EQ(mProxy.Close(handle, true), -1);
+            }
+            // Past the size limit the line cannot reach the captured stderr,
+            // a file too.
+            if (kind == WritesFail::kDiskFull)
+            {
+                EXPECT_EQ(told, named.string() + ": the settings of " + (mDir / "Older.ini").string() +
+                                    " could not be carried over: No space left on device; this run starts from "
+                                    "them, and each save and the next start write them again\n");
+            }
+            EXPECT_EQ(FolderOf(mDir), before);
+
+            // A run that starts on a full disk and saves after room was made.
+            Vx::IniFileHandle handle = nullptr;
+            {
+                const WritesFail failing(kind);
+                handle = OpenCarrying();
+                EXPECT_EQ(Skin(handle), 3);
+            }
+            EXPECT_EQ(mProxy.SetInt(handle, String("CurrentSkinIndex"), 5), 0);
+            EXPECT_EQ(mProxy.CloseAll(), 0);
+
+            // The next start reads the older settings and the change.
+            handle = OpenCarrying(&told);
+            EXPECT_EQ(told, "");
+            EXPECT_EQ(Skin(handle), 5);
+            std::int32_t volume = 0;
+            EXPECT_EQ(mProxy.GetInt(handle, String("Volume"), 0, volume), 0);
+            EXPECT_EQ(volume, 9);
+            EXPECT_EQ(ReadFile(mDir / "Older.ini"), kOlderSettings);
+            EXPECT_EQ(mProxy.Close(handle, false), 0);
+        }
+    }
 }
