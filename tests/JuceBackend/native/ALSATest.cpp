@@ -1,5 +1,6 @@
 #include "JuceBackend/native/juce_linux_ALSA.h"
 #include "sim/alsa/SimAlsa.h"
+#include "tests/support/CaptureStderr.h"
 #include "tests/support/MalformedText.h"
 #include "tests/support/ThreadState.h"
 
@@ -141,6 +142,15 @@ bool LogHas(const std::vector<std::string>& log, const std::string& event)
         if (line.rfind(event, 0) == 0)
             return true;
     return false;
+}
+
+// The card's log from the first line that starts with event on.
+std::vector<std::string> EventsSince(const std::vector<std::string>& log, const std::string& event)
+{
+    auto first = log.begin();
+    while (first != log.end() && first->rfind(event, 0) != 0)
+        ++first;
+    return {first, log.end()};
 }
 
 int LogCount(const std::vector<std::string>& log, const std::string& event)
@@ -844,10 +854,11 @@ TEST_F(AlsaBackend, OpenDoesNotWaitForAFirstBlockAndCloseWakesTheWait)
     ASSERT_TRUE(WaitUntilStuck("IN")) << "waits for capture";
     EXPECT_EQ(recorder.Blocks(), 0);
 
-    const auto begin = std::chrono::steady_clock::now();
     device->close();
-    // Woken by the eventfd, not by the 400 ms wait for a stuck thread.
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 400ms);
+    // Woken by the eventfd, not by the 400 ms wait for a stuck thread: that
+    // wait ends by stopping the stream under the thread, a "stop" of its own
+    // before the one of closing the PCM.
+    EXPECT_EQ(EventsSince(sim.log("IN"), "stall"), (std::vector<std::string>{"stall", "stop", "close"}));
 }
 
 TEST_F(AlsaBackend, CloseEndsAWriteThatStalls)
@@ -864,15 +875,17 @@ TEST_F(AlsaBackend, CloseEndsAWriteThatStalls)
     // Until the write blocks on the stopped hardware.
     ASSERT_TRUE(WaitUntilStuck("OUT"));
 
+    VxTest::CaptureStderr closing;
     const auto begin = std::chrono::steady_clock::now();
     device->close();
     const auto took = std::chrono::steady_clock::now() - begin;
+    const std::string trace = closing.Finish();
     EXPECT_GE(took, 400ms) << "the thread was given its 400 ms";
-    EXPECT_LT(took, 3400ms) << "and stopped within the bound";
-
-    const auto log = sim.log("OUT");
-    EXPECT_TRUE(LogHas(log, "stall"));
-    EXPECT_EQ(log.back(), "close");
+    // Then the stream was stopped under the write, which returned, and the
+    // thread ended by itself: it was not killed once the stop's own time-out
+    // had run out.  Closing the PCM stops it once more.
+    EXPECT_EQ(EventsSince(sim.log("OUT"), "stall"), (std::vector<std::string>{"stall", "stop", "stop", "close"}));
+    EXPECT_EQ(trace.find("killing thread"), std::string::npos) << trace;
 }
 
 //==============================================================================

@@ -117,12 +117,17 @@ TEST_F(MotorFirmwareVersion, AMalformedReplyOrNoneIsUnknownAfterTheTimeLimit)
     {
         SCOPED_TRACE(c.what);
         board->setIdentityAnswer(c.answer);
+        const int requestsBefore = board->getNumIdentityRequests();
         std::string text;
         double seconds = 0.0;
         EXPECT_FALSE(Read(binding, text, &seconds));
         EXPECT_EQ(text, "UNKNOWN");
+        // Not before the time limit ran out (the wait keeps the monotonic
+        // clock, as this measure does), and it ran out once: one request,
+        // not one per attempt.
         EXPECT_GE(seconds, 0.9);
-        EXPECT_LT(seconds, 3.0);
+        ASSERT_TRUE(board->waitUntilIdle());
+        EXPECT_EQ(board->getNumIdentityRequests() - requestsBefore, 1);
     }
 
     // Unplugged: the port cannot open, which fails at once.

@@ -36,8 +36,11 @@ protected:
         inquirer = Vx::LMidiInquirer::Create();
     }
 
+    // The time limit, unless a case says otherwise, is one no machine comes
+    // near: an answer ends the wait at once, and an inquiry that gets none
+    // fails before it waits.
     VxRESULT Inquire(const char* port = kBoard, int deviceId = 0x00, std::int32_t attempts = 1,
-                     std::uint32_t timeoutMs = 1000)
+                     std::uint32_t timeoutMs = 20000)
     {
         CaptureStderr capture;
         const VxRESULT result = inquirer->Inquire(port, port, static_cast<signed char>(deviceId), attempts, timeoutMs);
@@ -176,7 +179,7 @@ TEST_F(MidiInquirer, EveryFieldOfTheBoardsIdentityIsReadBack)
 TEST_F(MidiInquirer, ALateAnswerWithinTheTimeLimitCountsAndOneAfterItDoesNot)
 {
     board->setAnswerDelay(100ms);
-    EXPECT_EQ(Inquire(kBoard, 0x00, 1, 1000), 0) << trace;
+    EXPECT_EQ(Inquire(kBoard, 0x00, 1), 0) << trace;
 
     board->setAnswerDelay(400ms);
     EXPECT_EQ(Inquire(kBoard, 0x00, 1, 100), kFail) << trace;
@@ -208,7 +211,7 @@ TEST_F(MidiInquirer, ABoardThatNeverAnswersGetsEveryAttempt)
     // A board addressed by another device id keeps quiet.
     board->setIdentityAnswer({Sim::SimControllerBoard::Bytes()});
     EXPECT_EQ(Inquire(kBoard, 0x05, 1, 50), kFail);
-    EXPECT_EQ(Inquire(kBoard, 0x7F, 1, 1000), 0) << "all boards";
+    EXPECT_EQ(Inquire(kBoard, 0x7F), 0) << "all boards";
 }
 
 TEST_F(MidiInquirer, TheMidiThroughEchoIsNoReply)

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VxTest;
@@ -127,11 +129,22 @@ TEST_F(MidiMatchVersion, ARequestThatCannotBeSentFailsAtOnce)
     Answer({kReply});
     const RCPtr<LMidiMatchVersion> match = LMidiMatchVersion::Create();
     Vx::Array<signed char> data = Array({0x55});
-    const auto before = std::chrono::steady_clock::now();
+    // The reply comes unasked, over and over, while the match runs: a match
+    // that still waited for one (its time-out is 4 s) takes it.
+    std::atomic<bool> matching{true};
+    std::thread unasked([&] {
+        const Vx::MidiMessage reply = Message(BytesOf(kReply));
+        while (matching)
+        {
+            match->HandleMidiMessage(reply, 0);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
     // No such output port; the input still opens.
-    EXPECT_FALSE(match->Match(kPort, "Nobody Lists Me", Message(kRequest), Array(kPrefix), data));
-    // Without the reply's time-out (4 s).
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    const bool matched = match->Match(kPort, "Nobody Lists Me", Message(kRequest), Array(kPrefix), data);
+    matching = false;
+    unasked.join();
+    EXPECT_FALSE(matched);
     EXPECT_EQ(BytesOf(data), Bytes{0x55});
     EXPECT_EQ(board->getNumReceived(), 0u);
 }

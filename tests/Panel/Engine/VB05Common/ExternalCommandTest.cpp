@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -185,10 +187,9 @@ TEST_F(ExternalCommandTest, LongLinesComeInChunksButAsOneToken)
               }));
 }
 
-// A ping that prints one line of 4 MB before its reply: the line costs neither
-// time in proportion to its length squared nor memory in proportion to it,
-// and the reply after it still counts.
-TEST_F(ExternalCommandTest, AnEndlessLineCostsBoundedTimeAndMemory)
+// A ping that prints one line of 4 MB before its reply: the reply after it
+// still counts, and the output text drops the line.
+TEST_F(ExternalCommandTest, AnEndlessLineIsDroppedAndTheReplyAfterItCounts)
 {
     const std::string reply = "64 bytes from 10.0.0.1: icmp_seq=1 ttl=64 time=0.1 ms";
     mTools.SetScript("ping", "head -c 4194304 /dev/zero | tr '\\0' x; echo; echo '" + reply + "'");
@@ -196,16 +197,66 @@ TEST_F(ExternalCommandTest, AnEndlessLineCostsBoundedTimeAndMemory)
     ping->SetLogOutput(false);
 
     VxTest::CaptureStderr capture;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(ping->Execute());
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     capture.Finish();
 
     EXPECT_TRUE(ping->Succeeded());
-    // It took 4 s when every chunk searched the whole line again.
-    EXPECT_LT(elapsed, std::chrono::seconds(2));
     // The output text is the last whole lines: the 4 MB line is gone.
     EXPECT_EQ(std::string(ping->GetOutput().GetCString()), reply + "\n");
+}
+
+// The processor time this thread spends handing a fresh ping command one line
+// of that many characters without its end, in chunks as a run reads them.
+// Once the time passes the budget the rest of the line is not handed in.
+std::chrono::nanoseconds CostOfAnEndlessLine(std::size_t length,
+                                             std::chrono::nanoseconds budget = std::chrono::nanoseconds::max())
+{
+    const auto now = [] {
+        timespec time{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    };
+    const Vx::RCPtr<Vx::VB05::LPingCommand> ping = Vx::MakeRCPtr<Vx::VB05::LPingCommand>(String("10.0.0.1"));
+    const String chunk(std::string(127, 'x').c_str());
+    VxTest::CaptureStderr capture;
+    ping->OnStart();
+    const auto start = now();
+    auto cost = std::chrono::nanoseconds::zero();
+    for (std::size_t fed = 0; fed < length && cost <= budget; fed += 127)
+    {
+        ping->OnOutputLine(chunk);
+        if (fed % (256 * 127) == 0)
+            cost = now() - start;
+    }
+    cost = now() - start;
+    ping->OnFinish();
+    capture.Finish();
+    return cost;
+}
+
+// A line costs time in proportion to its length, not to its length squared
+// (each chunk searching the whole line again): a line 16 times as long costs
+// at most 16 times as much, or 256 times.  Both are measured side by side in
+// this thread's processor time, so that the machine's speed and load cancel
+// out; the least of a few runs each, since whatever else happens only adds to
+// a run.  The longer line passes the output text's bound, the shorter one not.
+TEST(ExternalCommandCost, AnEndlessLineCostsTimeInProportionToItsLength)
+{
+    constexpr std::size_t kShort = 256 * 1024;
+    constexpr std::size_t kRatio = 16;
+    static_assert(kShort < ExternalCommand::kMaxOutputLength &&
+                  kRatio * kShort > 2 * ExternalCommand::kMaxOutputLength);
+    // Halfway between the two, on a logarithmic scale.
+    constexpr std::int64_t kBound = 4 * kRatio;
+    auto shortLine = std::chrono::nanoseconds::max();
+    auto longLine = std::chrono::nanoseconds::max();
+    for (int run = 0; run < 3; ++run)
+    {
+        shortLine = std::min(shortLine, CostOfAnEndlessLine(kShort));
+        longLine = std::min(longLine, CostOfAnEndlessLine(kRatio * kShort, kBound * shortLine));
+    }
+    EXPECT_LT(longLine, kBound * shortLine)
+        << "short line " << shortLine.count() << " ns, long line " << longLine.count() << " ns (or more)";
 }
 
 TEST_F(ExternalCommandTest, TheOutputTextKeepsTheLastWholeLinesThatFit)

@@ -1,10 +1,13 @@
 #include "VxFramework/Utilities/Threading/EventData.h"
+#include "VxFramework/Utilities/Threading/MonotonicDeadline.h"
 #include "VxFramework/Utilities/Threading/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -78,9 +81,32 @@ TEST(Event, TimeOutIsMeasuredOnTheMonotonicClock)
     stopwatch.Start();
     EXPECT_EQ(event.Wait(100), kTimeout);
     stopwatch.Stop();
-    // Never early; late only by scheduling, with a generous bound.
+    // Never early (a condition variable on the wall clock would take the
+    // deadline for one long past); how late is up to the scheduler.
     EXPECT_GE(stopwatch.GetElapsedMicroseconds(), 100000);
-    EXPECT_LT(stopwatch.GetElapsedMicroseconds(), 10000000);
+}
+
+// A timed wait's deadline lies that many milliseconds after the call on the
+// monotonic clock, as the clock reads just before and just after it.
+TEST(MonotonicDeadline, IsThatManyMillisecondsAfterTheCall)
+{
+    const auto nanoseconds = [](const timespec& time) {
+        return std::int64_t{time.tv_sec} * 1000000000 + std::int64_t{time.tv_nsec};
+    };
+    for (const std::uint32_t milliseconds : {0u, 1u, 100u, 999u, 1000u, 1999u, 123456u, 0xFFFFFFFFu})
+    {
+        SCOPED_TRACE(milliseconds);
+        timespec before{};
+        timespec after{};
+        ::clock_gettime(CLOCK_MONOTONIC, &before);
+        const timespec deadline = Vx::MonotonicDeadline(milliseconds);
+        ::clock_gettime(CLOCK_MONOTONIC, &after);
+        EXPECT_GE(deadline.tv_nsec, 0);
+        EXPECT_LT(deadline.tv_nsec, 1000000000);
+        const std::int64_t wait = std::int64_t{milliseconds} * 1000000;
+        EXPECT_GE(nanoseconds(deadline) - nanoseconds(before), wait);
+        EXPECT_LE(nanoseconds(deadline) - nanoseconds(after), wait);
+    }
 }
 
 TEST(Event, SetWakesAThreadThatWaits)
