@@ -5,8 +5,10 @@
 #include "VxFramework/MidiAndAudio/Midi/MidiPortProperties.h"
 #include "VxFramework/ObjectBase/Exception.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <thread>
 
 namespace Vx
 {
@@ -43,17 +45,35 @@ bool IsPositionPart(const MidiMessage& message, const MidiMessage& prefix)
 {
     return message.GetCount() == 3 && MidiMessage::StartsWith(message, prefix);
 }
+
+class MachineClock : public IRN31MotorClock
+{
+public:
+    std::int64_t Now() override { return GetMicroseconds(); }
+    void Sleep(std::uint32_t milliseconds) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    std::int32_t Wait(Event& event, std::uint32_t milliseconds) override { return event.Wait(milliseconds); }
+};
 } // namespace
 
-LRN31MotorTest::LRN31MotorTest(std::int32_t direction, std::int32_t speedType)
-    : mDirection(direction), mSpeedType(speedType)
+IRN31MotorClock& IRN31MotorClock::GetMachineClock()
+{
+    // Never destroyed: a test still running at exit may use it.
+    static MachineClock* const clock = new MachineClock;
+    return *clock;
+}
+
+LRN31MotorTest::LRN31MotorTest(std::int32_t direction, std::int32_t speedType, IRN31MotorClock& clock)
+    : mDirection(direction), mSpeedType(speedType), mClock(clock)
 {
     mSamples.reserve(kExpectedSamples);
 }
 
-RCPtr<LRN31MotorTest> LRN31MotorTest::Create(std::int32_t direction, std::int32_t speedType)
+RCPtr<LRN31MotorTest> LRN31MotorTest::Create(std::int32_t direction, std::int32_t speedType, IRN31MotorClock& clock)
 {
-    return RCPtr<LRN31MotorTest>(new LRN31MotorTest(direction, speedType));
+    return RCPtr<LRN31MotorTest>(new LRN31MotorTest(direction, speedType, clock));
 }
 
 std::int32_t LRN31MotorTest::Abort()
@@ -116,12 +136,12 @@ std::int32_t LRN31MotorTest::Run()
         static_cast<void>(client->SendMessages(start));
 
         Log(String::Format("Waiting %d ms for motor speed to stabilize", static_cast<int>(kSettleMs)));
-        Sleep(kSettleMs);
+        mClock.Sleep(kSettleMs);
 
         mMeasuring.store(true);
         Log(String("Taking platter speed measurement"));
         double speed = 0.0;
-        if (mMeasurementDone.Wait(kMeasurementWaitMs) != 0 || !mSpeedMeasured.load())
+        if (mClock.Wait(mMeasurementDone, kMeasurementWaitMs) != 0 || !mSpeedMeasured.load())
         {
             // Nothing more is counted once the wait is given up.
             mMeasuring.store(false);
@@ -140,7 +160,7 @@ std::int32_t LRN31MotorTest::Run()
     LogMessages(stop);
     static_cast<void>(client->SendMessages(stop));
     client->Close();
-    Sleep(kStopPauseMs);
+    mClock.Sleep(kStopPauseMs);
     return result;
 }
 
@@ -162,7 +182,7 @@ void LRN31MotorTest::HandleMidiMessage(const MidiMessage& message, std::uint32_t
     if (!mStarted.load())
     {
         mStarted.store(true);
-        mStopwatch.Start();
+        mFirstReportTime = mClock.Now();
         mSamples.clear();
         mCount = 0;
         mLastPosition.store(position);
@@ -172,9 +192,8 @@ void LRN31MotorTest::HandleMidiMessage(const MidiMessage& message, std::uint32_t
     mLastPosition.store(position);
     mSamples.push_back(PositionSample{timeStampMs, mCount});
 
-    if (mStopwatch.GetElapsedMicroseconds() >= kMeasurementMicroseconds)
+    if (mClock.Now() - mFirstReportTime >= kMeasurementMicroseconds)
     {
-        mStopwatch.Stop();
         double speed = 0.0;
         const bool measured = FitSpeed(mSamples, speed);
         mSpeedRpm.store(speed);

@@ -13,6 +13,26 @@
 
 namespace Vx
 {
+// The clock the motor test pauses, waits for its measurement and times it
+// by.  The device uses the machine's monotonic clock; tests drive one of
+// their own, so that when each report arrives is theirs to say rather than
+// how busy the machine is.
+class IRN31MotorClock
+{
+public:
+    virtual ~IRN31MotorClock() = default;
+
+    // The machine's monotonic clock.
+    static IRN31MotorClock& GetMachineClock();
+
+    // Microseconds of one monotonic clock.
+    virtual std::int64_t Now() = 0;
+    virtual void Sleep(std::uint32_t milliseconds) = 0;
+    // Event::Wait: 0 once the event is set, else WAIT_TIMEOUT when the time
+    // ran out.
+    virtual std::int32_t Wait(Event& event, std::uint32_t milliseconds) = 0;
+};
+
 // Checks that the platter turns in the commanded direction at the commanded
 // nominal speed: starts the motor through the control surface, lets it
 // settle for a second, takes the board's position reports for a second and
@@ -35,7 +55,9 @@ public:
     static constexpr std::int32_t kSpeed33 = 0;
     static constexpr std::int32_t kSpeed45 = 1;
 
-    static RCPtr<LRN31MotorTest> Create(std::int32_t direction, std::int32_t speedType);
+    // The clock outlives the test.
+    static RCPtr<LRN31MotorTest> Create(std::int32_t direction, std::int32_t speedType,
+                                        IRN31MotorClock& clock = IRN31MotorClock::GetMachineClock());
 
     std::int32_t GetDirection() const noexcept { return mDirection; }
     std::int32_t GetSpeedType() const noexcept { return mSpeedType; }
@@ -75,12 +97,13 @@ protected:
     std::int32_t Run() override;
 
 private:
-    LRN31MotorTest(std::int32_t direction, std::int32_t speedType);
+    LRN31MotorTest(std::int32_t direction, std::int32_t speedType, IRN31MotorClock& clock);
 
     void LogMessages(const IArray<MidiMessage>& messages);
 
     const std::int32_t mDirection;
     const std::int32_t mSpeedType;
+    IRN31MotorClock& mClock;
     const RN31MotorMidiProtocol mProtocol{};
     std::atomic<bool> mMeasuring{false};
     std::atomic<bool> mStarted{false};
@@ -89,7 +112,7 @@ private:
     std::atomic<bool> mSpeedMeasured{false};
     std::atomic<double> mSpeedRpm{0.0};
     // Only the MIDI worker uses them.
-    Stopwatch mStopwatch;
+    std::int64_t mFirstReportTime = 0;
     std::vector<PositionSample> mSamples;
     std::int32_t mCount = 0;
     // Written and read by the MIDI worker only, once the client exists.

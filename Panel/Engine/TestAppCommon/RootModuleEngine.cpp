@@ -55,7 +55,7 @@ RCPtr<LRootModuleEngine> LRootModuleEngine::GetInstance()
     return provider();
 }
 
-LRootModuleEngine::LRootModuleEngine() = default;
+LRootModuleEngine::LRootModuleEngine(TickSource ticks) : mTicks(ticks) {}
 
 LRootModuleEngine::~LRootModuleEngine()
 {
@@ -289,8 +289,8 @@ VxRESULT LRootModuleEngine::RequestParamValue(const ParamDescriptor& descriptor)
     else
         mPendingRequests.Insert(low, descriptor);
 
-    const std::uint32_t now = GetMilliseconds();
-    if (mState.load() != kConnected || now - mLastRequestTime <= static_cast<std::uint32_t>(mRequestInterval))
+    const std::uint32_t now = mTicks();
+    if (mState.load() != kConnected || now - mLastRequestTime <= kRequestIntervalMs)
         return VXR_NOTHING_DONE;
     mLastRequestTime = now;
     ParamDescriptors pending;

@@ -9,6 +9,7 @@
 #include "VxFramework/ObjectBase/Mutex.h"
 #include "VxFramework/ObjectBase/Result.h"
 #include "VxFramework/Utilities/Storage/VxArray.h"
+#include "VxFramework/Utilities/Threading/Thread.h"
 #include "VxFramework/Utilities/Threading/Threader.h"
 
 #include <atomic>
@@ -44,8 +45,13 @@ public:
     static constexpr std::int32_t kChangeWaitsPerListing = 7;
     // Bound of the wait for the worker's end, in 1 ms polls.
     static constexpr std::int32_t kStopPolls = 10000;
+    // Requests for single values go out at most once in this many ms.
+    static constexpr std::uint32_t kRequestIntervalMs = 67;
 
-    LRootModuleEngine();
+    // Milliseconds of one monotonic clock: the clock of the request interval.
+    using TickSource = std::uint32_t (*)();
+
+    explicit LRootModuleEngine(TickSource ticks = &GetMilliseconds);
     // A worker still running is reported; the root stops receiving first.
     ~LRootModuleEngine() override;
 
@@ -135,7 +141,7 @@ private:
     Variant mAutoConnectDevice;
     Mutex mLock;
     Array<ParamDescriptor> mPendingRequests;
-    std::int32_t mRequestInterval = 67;
+    const TickSource mTicks;
     std::uint32_t mLastRequestTime = 0;
 };
 

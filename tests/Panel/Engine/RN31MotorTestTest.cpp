@@ -13,13 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -99,6 +100,44 @@ double Tolerance(double rpm)
 }
 
 const Lines kStopLines{"Sending MIDI commands:", "    B04200"};
+
+// A clock of the test's own for a motor test fed by hand: it moves as the
+// motor test pauses and as the test places each report, and the
+// measurement's wait ends when the measurement is done, or once the test has
+// nothing more to hand in.
+class DrivenClock : public Vx::IRN31MotorClock
+{
+public:
+    std::int64_t Now() override { return mNow.load(); }
+    void Sleep(std::uint32_t milliseconds) override { mNow.fetch_add(std::int64_t{milliseconds} * 1000); }
+    std::int32_t Wait(Vx::Event& event, std::uint32_t milliseconds) override
+    {
+        const std::int64_t until = mNow.load() + std::int64_t{milliseconds} * 1000;
+        while (event.Wait(1) != 0)
+        {
+            // A report handed in before the end was told is seen here.
+            if (mEnded.load() || mNow.load() >= until)
+                return event.Wait(0);
+        }
+        return 0;
+    }
+
+    void SetMilliseconds(std::uint32_t milliseconds) { mNow.store(std::int64_t{milliseconds} * 1000); }
+    void EndWaits() { mEnded.store(true); }
+
+private:
+    std::atomic<std::int64_t> mNow{0};
+    std::atomic<bool> mEnded{false};
+};
+
+// Hands in a position report's two parts as the MIDI input thread would:
+// read at atMs on the clock, with the timestamp given.
+void Report(Vx::LRN31MotorTest& test, DrivenClock& clock, int position, std::uint32_t atMs, std::uint32_t timeStampMs)
+{
+    clock.SetMilliseconds(atMs);
+    test.HandleMidiMessage(Message({0xB0, 0x11, (position >> 7) & 0x7F}), timeStampMs);
+    test.HandleMidiMessage(Message({0xB0, 0x31, position & 0x7F}), timeStampMs);
+}
 } // namespace
 
 TEST_F(MotorTest, Forward45PassesWithItsLog)
@@ -216,23 +255,26 @@ TEST_F(MotorTest, AStepBackNowAndThenCountsAsAStepBack)
     EXPECT_NEAR(MeasuredSpeed(run.Lines()), 100.0 / 3.0, Tolerance(100.0 / 3.0));
 }
 
-// Positions handed in with one timestamp throughout: no time passed, so
-// there is no speed to divide out.
+// Positions handed in with one timestamp throughout, a second apart on the
+// clock: no time passed between the timestamps, so there is no speed to
+// divide out, and the measurement ends without one.
 TEST_F(MotorTest, PositionsWithoutElapsedTimeAreNoMeasurement)
 {
     Sim::SimPlatterMotor::Faults silent;
     silent.silent = true;
     motor->setFaults(silent);
-    const Vx::RCPtr<Vx::LRN31MotorTest> test(Make(Vx::TID_MOTOR_FORWARD_33_RPM));
+    DrivenClock clock;
+    const Vx::RCPtr<Vx::LRN31MotorTest> test(
+        Vx::LRN31MotorTest::Create(Vx::LRN31MotorTest::kDirectionForward, Vx::LRN31MotorTest::kSpeed33, clock));
     TestRun run(Vx::RCPtr<Vx::LThreadedTest>(test.Get()));
     ASSERT_TRUE(run.Log().WaitForLine("Taking platter speed measurement"));
     // A low part before any high part gives no position.
     test->HandleMidiMessage(Message({0xB0, 0x31, 0x10}), 500);
-    test->HandleMidiMessage(Message({0xB0, 0x11, 0x00}), 500);
-    test->HandleMidiMessage(Message({0xB0, 0x31, 0x00}), 500);
-    std::this_thread::sleep_for(1100ms);
-    test->HandleMidiMessage(Message({0xB0, 0x11, 0x0F}), 500);
-    test->HandleMidiMessage(Message({0xB0, 0x31, 0x50}), 500);
+    Report(*test, clock, 0, 1000, 500);
+    Report(*test, clock, 2000, 2100, 500);
+    // Ended by the reports, within the wait.
+    EXPECT_TRUE(run.Log().WaitForLine("Failed to measure platter speed", 1, 10s));
+    clock.EndWaits();
     EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultFailed);
     const Lines lines = run.Lines();
     EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
@@ -248,18 +290,16 @@ TEST_F(MotorTest, ALateLastReportIsNoChangeOfSpeed)
     Sim::SimPlatterMotor::Faults silent;
     silent.silent = true;
     motor->setFaults(silent);
-    const Vx::RCPtr<Vx::LRN31MotorTest> test(Make(Vx::TID_MOTOR_FORWARD_33_RPM));
+    DrivenClock clock;
+    const Vx::RCPtr<Vx::LRN31MotorTest> test(
+        Vx::LRN31MotorTest::Create(Vx::LRN31MotorTest::kDirectionForward, Vx::LRN31MotorTest::kSpeed33, clock));
     TestRun run(Vx::RCPtr<Vx::LThreadedTest>(test.Get()));
     ASSERT_TRUE(run.Log().WaitForLine("Taking platter speed measurement"));
-    const auto report = [&test](int position, std::uint32_t timeStampMs) {
-        test->HandleMidiMessage(Message({0xB0, 0x11, (position >> 7) & 0x7F}), timeStampMs);
-        test->HandleMidiMessage(Message({0xB0, 0x31, position & 0x7F}), timeStampMs);
-    };
     // 20 counts every 10 ms; the report that ends the second comes late.
-    for (int i = 0; i < 100; ++i)
-        report(20 * i, 1000u + 10u * static_cast<std::uint32_t>(i));
-    std::this_thread::sleep_for(1050ms);
-    report(2000, 2000 + 60);
+    for (std::uint32_t i = 0; i < 100; ++i)
+        Report(*test, clock, 20 * static_cast<int>(i), 1000 + 10 * i, 1000 + 10 * i);
+    Report(*test, clock, 2000, 2000 + 60, 2000 + 60);
+    clock.EndWaits();
     EXPECT_EQ(run.Finish(), Vx::LThreadedTest::kResultSucceeded);
     EXPECT_NEAR(MeasuredSpeed(run.Lines()), 100.0 / 3.0, 0.5);
 }

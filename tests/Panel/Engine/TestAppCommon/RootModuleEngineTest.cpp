@@ -290,7 +290,12 @@ TEST_F(EngineWithoutLibrary, TheRemoteListStaysOffAndRemembersTheFailedProbe)
 class EngineWithLibrary : public EngineTest
 {
 protected:
+    // The engine's clock where a test gives it this one.
+    static std::uint32_t Ticks() { return sTicks; }
+
     Sim::DeviceControlScript& Script() { return library.script(); }
+
+    static inline std::uint32_t sTicks = 0;
 
     Sim::SimDeviceControlLibrary library;
 };
@@ -362,6 +367,8 @@ TEST_F(EngineWithLibrary, GetRemoteDevicesListsOnceWhileTheListIsOff)
 
 TEST_F(EngineWithLibrary, ReadsRangesAndSendsPendingRequestsAtMostOncePerInterval)
 {
+    sTicks = 5000;
+    engine = Vx::MakeRCPtr<LRootModuleEngine>(&Ticks);
     ASSERT_EQ(engine->Start(0), 0);
     ASSERT_EQ(engine->SetParamValue(ParamDescriptor(5), Variant(std::int8_t{4})), 0);
     Vx::Array<Vx::ParamValue> values;
@@ -374,18 +381,27 @@ TEST_F(EngineWithLibrary, ReadsRangesAndSendsPendingRequestsAtMostOncePerInterva
     EXPECT_EQ(engine->GetParamValues(Vx::ParamRange{4, 1}, values, -1), 0);
     EXPECT_EQ(values.GetCount(), 1u);
 
-    const int before = Script().getCallCount(Vx::DeviceControlEntry::RequestParamValues);
+    const auto sent = [&] { return Script().getCallCount(Vx::DeviceControlEntry::RequestParamValues); };
+    const int before = sent();
+    const std::uint32_t first = sTicks;
     CaptureStderr capture;
     EXPECT_EQ(engine->RequestParamValue(ParamDescriptor(9)), 0);
-    EXPECT_EQ(engine->RequestParamValue(ParamDescriptor(2)), Vx::VXR_NOTHING_DONE);
-    capture.Finish();
-    const Sim::DeviceControlCall call = Script().getLastCall(Vx::DeviceControlEntry::RequestParamValues);
-    EXPECT_EQ(call.count, before + 1);
-    EXPECT_EQ(call.argument, MakeArray({MakeArray({Variant(9), Variant()})}));
-    std::this_thread::sleep_for(100ms);
-    CaptureStderr again;
+    EXPECT_EQ(sent(), before + 1);
+    EXPECT_EQ(Script().getLastCall(Vx::DeviceControlEntry::RequestParamValues).argument,
+              MakeArray({MakeArray({Variant(9), Variant()})}));
+    // Held back within the interval: only kept for the next request.
+    for (const std::uint32_t after : {0u, 1u, LRootModuleEngine::kRequestIntervalMs - 1})
+    {
+        sTicks = first + after;
+        EXPECT_EQ(engine->RequestParamValue(ParamDescriptor(2)), Vx::VXR_NOTHING_DONE) << after;
+    }
+    EXPECT_EQ(sent(), before + 1);
+    // Past it, once, and the interval starts again.
+    sTicks = first + LRootModuleEngine::kRequestIntervalMs + 1;
     EXPECT_EQ(engine->RequestParamValue(ParamDescriptor(-8)), 0);
-    again.Finish();
+    EXPECT_EQ(engine->RequestParamValue(ParamDescriptor(3)), Vx::VXR_NOTHING_DONE);
+    capture.Finish();
+    EXPECT_EQ(sent(), before + 2);
     // The whole pending set, in descriptor order: negative ids last.
     EXPECT_EQ(Script().getLastCall(Vx::DeviceControlEntry::RequestParamValues).argument,
               MakeArray({MakeArray({Variant(2), Variant()}), MakeArray({Variant(9), Variant()}),
